@@ -1,0 +1,7 @@
+#include <cstdio>
+
+int main()
+{
+    std::printf("Veskaro %s\n", VESKARO_VERSION);
+    return 0;
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+// What the desktop gives the application: one interface per facility. The Linux implementation
+// (GTK, WebKitGTK, AppIndicator, libnotify, GIO) lives beside this header; tests use fakes.
+// The application never includes GTK headers: it sees only these interfaces.
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace veskaro::platform {
+
+// Sends one named event with its JSON payload to the page; events arrive in the order sent.
+// Safe to call from any thread. A failed send is dropped.
+class EventSink {
+public:
+    virtual ~EventSink() = default;
+    virtual void emit(std::string_view event, nlohmann::ordered_json const& payload) = 0;
+};
+
+// System notifications. A missing notification service is ignored.
+class Notifier {
+public:
+    virtual ~Notifier() = default;
+    virtual void notify(std::string const& title, std::string const& body) = 0;
+};
+
+// Opens an address, a file or a folder with the system's handler (never a shell).
+// The error is the handler's own sentence.
+class Opener {
+public:
+    virtual ~Opener() = default;
+    virtual std::expected<void, std::string> open(std::string const& target) = 0;
+};
+
+// Native pickers. They run on the main thread; callers on a worker thread block until the user
+// answers. None means the user cancelled.
+struct FileFilter {
+    std::string name;
+    std::vector<std::string> patterns; // e.g. "*.sqlite3"
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    virtual std::optional<std::filesystem::path> pick_folder(std::string const& title) = 0;
+    virtual std::optional<std::filesystem::path> pick_file(std::string const& title, std::vector<FileFilter> const& filters) = 0;
+};
+
+// The freedesktop trash; never a permanent delete.
+class Trash {
+public:
+    virtual ~Trash() = default;
+    virtual std::expected<void, std::string> move_to_trash(std::filesystem::path const& path) = 0;
+};
+
+// The main window as the application drives it. Safe to call from any thread.
+class MainWindow {
+public:
+    virtual ~MainWindow() = default;
+    virtual void show() = 0; // shows, restores and focuses
+    virtual void hide() = 0;
+    virtual bool is_visible() = 0;
+    virtual bool is_focused() = 0;
+};
+
+// Start at login.
+class Autostart {
+public:
+    virtual ~Autostart() = default;
+    virtual bool is_enabled() = 0;
+    virtual std::expected<void, std::string> set_enabled(bool enabled) = 0;
+};
+
+// The tray icon: a tooltip and a menu of items the application builds. Clicks come back by item id.
+struct TrayItem {
+    std::string id;      // "" for a separator
+    std::string label;
+    bool enabled { true };
+    std::optional<bool> checked {};   // a check item when set
+    std::vector<TrayItem> children {}; // a submenu when not empty
+};
+
+class Tray {
+public:
+    virtual ~Tray() = default;
+    virtual void set_tooltip(std::string const& tooltip) = 0;
+    virtual void set_menu(std::vector<TrayItem> const& items) = 0;
+};
+
+// The running application: ending it and running work on the main thread.
+class Application {
+public:
+    virtual ~Application() = default;
+    virtual void quit(int exit_code) = 0;
+    // Runs the function on the main thread; runs it directly when already there.
+    virtual void run_on_main(std::function<void()> function) = 0;
+};
+
+// Everything above, as the application handle that commands and tasks receive.
+struct Desktop {
+    Application& application;
+    EventSink& events;
+    Notifier& notifier;
+    Opener& opener;
+    Dialogs& dialogs;
+    Trash& trash;
+    MainWindow& window;
+    Autostart& autostart;
+    Tray& tray;
+};
+
+}
