@@ -116,4 +116,25 @@ struct Desktop {
     Tray& tray;
 };
 
+// The answer of one command: its JSON value, or a message text for the user.
+using CommandResult = std::expected<nlohmann::ordered_json, std::string>;
+using Reply = std::function<void(CommandResult)>;
+
+// What the application hands the desktop runner. Every hook is called on the main thread and must
+// return at once: slow work goes to the application's own threads.
+struct Hooks {
+    // Runs once after the framework is up and before any window shows. A failure text ends the
+    // program: it is printed to standard error and the exit code is 1.
+    std::function<std::expected<void, std::string>(Desktop&)> setup;
+    // One call from the page; reply must be called exactly once, from any thread.
+    std::function<void(std::string const& name, nlohmann::ordered_json const& args, Reply reply)> on_command;
+    // The user closed the main window (the runner does not hide it by itself).
+    std::function<void()> on_close_requested;
+    // A second start of the program handed over its arguments.
+    std::function<void(std::vector<std::string> const& arguments)> on_second_instance;
+    // A tray menu item was chosen.
+    std::function<void(std::string const& item_id)> on_tray_item;
+};
+
 }
+

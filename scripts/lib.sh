@@ -44,3 +44,9 @@ build_tree() {
   cmake -S "$root_dir" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
   cmake --build "$dir" -j "$(nproc)"
 }
+
+# Builds the page into web/dist, which the program embeds.
+build_web() {
+  [ -f "$root_dir/web/package.json" ] || return 0
+  (cd "$root_dir/web" && npm run build)
+}
