@@ -1,0 +1,218 @@
+#include "core/local/detect.hpp"
+
+#include "core/local/folder_entries.hpp"
+#include "core/local/folder_index.hpp"
+#include "core/local/launch_choice.hpp"
+#include "core/local/version_in_name.hpp"
+
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <system_error>
+#include <vector>
+
+namespace veskaro {
+
+namespace fs = std::filesystem;
+using local::FolderIndex;
+
+namespace {
+
+// Archives often wrap a game in one or more folders of their own; three levels are enough.
+constexpr int max_descents = 3;
+
+struct Found {
+    fs::path launch;
+    LocalEngine engine;
+};
+
+// The working folder after descending into lone sub-folders, with its listing.
+FolderIndex descend(fs::path const& folder)
+{
+    auto index = FolderIndex::read(folder);
+    for (int descents = 0; descents < max_descents; ++descents) {
+        if (index.has_files_with_extension("exe") || index.has_files_with_extension("html"))
+            break;
+        std::vector<local::IndexedEntry const*> kept;
+        for (auto const& entry : index.entries()) {
+            if (entry.is_directory && !entry.name.starts_with('.') && entry.name != "__MACOSX")
+                kept.push_back(&entry);
+        }
+        if (kept.size() != 1)
+            break;
+        index = FolderIndex::read(fs::path(kept.front()->path));
+    }
+    return index;
+}
+
+// Whether `inner`, a real path, lies below `outer`, a real path, component by component.
+bool lies_inside(fs::path const& inner, fs::path const& outer)
+{
+    auto [outer_end, inner_end] = std::ranges::mismatch(outer, inner);
+    if (outer_end != outer.end())
+        return false;
+    return inner_end != inner.end();
+}
+
+// A file reached through a symbolic link counts only when its real path stays inside the game's
+// folder: a link in a downloaded archive must not make us start a file elsewhere.
+std::vector<fs::path> launchable(FolderIndex const& index, std::string_view extension)
+{
+    std::vector<fs::path> out;
+    std::optional<fs::path> real_folder;
+    for (auto& path : index.files_with_extension(extension)) {
+        auto const entry = std::ranges::find(index.entries(), path, &local::IndexedEntry::path);
+        if (entry != index.entries().end() && entry->is_symlink) {
+            std::error_code ec;
+            if (!real_folder)
+                real_folder = fs::canonical(index.folder(), ec);
+            if (ec)
+                continue;
+            auto const real = fs::canonical(path, ec);
+            if (ec || !lies_inside(real, *real_folder))
+                continue;
+        }
+        out.push_back(std::move(path));
+    }
+    return out;
+}
+
+std::vector<fs::path> launch_candidates(FolderIndex const& index)
+{
+    auto candidates = launchable(index, "exe");
+    std::erase_if(candidates, [](fs::path const& path) { return is_helper_exe(path); });
+    return candidates;
+}
+
+std::optional<fs::path> candidate_named_game_exe(std::vector<fs::path> const& candidates)
+{
+    auto const it = std::ranges::find_if(candidates, [](fs::path const& path) {
+        return local::ascii_iequals(path.filename().native(), "Game.exe");
+    });
+    if (it == candidates.end())
+        return std::nullopt;
+    return *it;
+}
+
+// Ren'Py ships "<name>.py" beside "<name>.exe"; without one, the first 64-bit build.
+fs::path renpy_launch(FolderIndex const& index, std::vector<fs::path> const& candidates)
+{
+    for (auto const& script : index.files_with_extension("py")) {
+        auto const stem = file_stem_string(script);
+        auto const it = std::ranges::find_if(candidates, [&](fs::path const& candidate) {
+            return local::ascii_iequals(file_stem_string(candidate), stem);
+        });
+        if (it != candidates.end())
+            return *it;
+    }
+    auto const it = std::ranges::find_if(candidates, [&](fs::path const& candidate) {
+        return !is_32bit_twin(candidate, candidates);
+    });
+    return it != candidates.end() ? *it : candidates.front();
+}
+
+std::optional<fs::path> rpg_maker_launch(fs::path const& folder, std::vector<fs::path> const& candidates)
+{
+    if (auto game = candidate_named_game_exe(candidates))
+        return game;
+    return choose_launch_exe(folder, candidates);
+}
+
+std::optional<Found> decide_engine(FolderIndex const& index, std::vector<fs::path> const& candidates)
+{
+    auto const& folder = index.folder();
+    if (!candidates.empty() && index.has_entry("game") && index.has_entry("renpy"))
+        return Found { renpy_launch(index, candidates), LocalEngine::RenPy };
+
+    if (local::marker_exists(index, { "js", "rmmz_core.js" }) || local::marker_exists(index, { "www", "js", "rmmz_core.js" })) {
+        if (auto launch = rpg_maker_launch(folder, candidates))
+            return Found { *launch, LocalEngine::RpgMakerMz };
+    }
+    if (local::marker_exists(index, { "www", "js", "rpg_core.js" }) || local::marker_exists(index, { "js", "rpg_core.js" })) {
+        if (auto launch = rpg_maker_launch(folder, candidates))
+            return Found { *launch, LocalEngine::RpgMakerMv };
+    }
+
+    auto const game_exe = candidate_named_game_exe(candidates);
+    if (game_exe && index.has_entry("Game.ini")) {
+        if (index.has_files_with_extension("rgss3a") || local::subfolder_has_files_with_extension(index, "Data", "rvdata2"))
+            return Found { *game_exe, LocalEngine::RpgMakerVxAce };
+        if (index.has_files_with_extension("rgssad") || local::subfolder_has_files_with_extension(index, "Data", "rxdata"))
+            return Found { *game_exe, LocalEngine::RpgMakerXp };
+    }
+
+    for (auto const& candidate : candidates) {
+        if (index.has_directory(candidate.stem().native() + "_Data"))
+            return Found { candidate, LocalEngine::Unity };
+    }
+
+    if (index.has_entry("Engine")) {
+        if (auto launch = choose_launch_exe(folder, candidates))
+            return Found { *launch, LocalEngine::Unreal };
+    }
+
+    for (auto const& candidate : candidates) {
+        if (index.has_regular_file(candidate.stem().native() + ".pck"))
+            return Found { candidate, LocalEngine::Godot };
+    }
+
+    if (game_exe && (index.has_entry("Data.wolf") || local::subfolder_has_files_with_extension(index, "Data", "wolf")))
+        return Found { *game_exe, LocalEngine::WolfRpg };
+
+    if (auto launch = choose_launch_exe(folder, candidates))
+        return Found { *launch, LocalEngine::Unknown };
+
+    if (auto page = pick_html_page(launchable(index, "html")))
+        return Found { *page, LocalEngine::Html };
+    return std::nullopt;
+}
+
+bool is_valid_utf8(std::string const& text)
+{
+    auto const* data = reinterpret_cast<uint8_t const*>(text.data());
+    auto const length = static_cast<int32_t>(text.size());
+    int32_t offset = 0;
+    while (offset < length) {
+        UChar32 code_point = 0;
+        U8_NEXT(data, offset, length, code_point);
+        if (code_point < 0)
+            return false;
+    }
+    return true;
+}
+
+// The working folder's name first, then the given folder's; a name that is not valid text is
+// passed over rather than guessed at.
+std::optional<std::string> version_from_names(fs::path const& working, fs::path const& given)
+{
+    for (auto const* path : { &working, &given }) {
+        auto const name = path->has_filename() ? path->filename() : path->parent_path().filename();
+        if (name.empty() || !is_valid_utf8(name.native()))
+            continue;
+        if (auto version = version_in_name(name.native()))
+            return version;
+    }
+    return std::nullopt;
+}
+
+}
+
+std::expected<LocalGame, DetectError> detect_local_game(fs::path const& folder)
+{
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec) || ec)
+        return std::unexpected(DetectError { DetectErrorKind::NotAFolder, folder });
+
+    auto const index = descend(folder);
+    auto const found = decide_engine(index, launch_candidates(index));
+    if (!found)
+        return std::unexpected(DetectError { DetectErrorKind::NothingToLaunch, folder });
+    return LocalGame {
+        .folder = index.folder(),
+        .launch = found->launch,
+        .engine = found->engine,
+        .version = version_from_names(index.folder(), folder),
+    };
+}
+
+}

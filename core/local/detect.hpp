@@ -1,0 +1,40 @@
+#pragma once
+
+// Recognising a game in a folder: where it is (descending into lone sub-folders), which engine
+// made it, which file starts it, and which version the folder name announces. Only reads the
+// file system; never throws, safe from any thread.
+
+#include "core/local/local_engine.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace veskaro {
+
+struct LocalGame {
+    std::filesystem::path folder; // where the game was found, possibly below the folder asked about
+    std::filesystem::path launch; // an "exe" of `folder`, or for Html a page of it
+    LocalEngine engine = LocalEngine::Unknown;
+    std::optional<std::string> version; // from a folder name, "_" turned into "."
+
+    bool operator==(LocalGame const&) const = default;
+};
+
+enum class DetectErrorKind : std::uint8_t {
+    NotAFolder,      // not a directory, or it cannot be examined
+    NothingToLaunch, // a directory, but nothing in it can be started
+};
+
+struct DetectError {
+    DetectErrorKind kind;
+    std::filesystem::path path; // exactly as given, not the descended folder
+
+    bool operator==(DetectError const&) const = default;
+};
+
+[[nodiscard]] std::expected<LocalGame, DetectError> detect_local_game(std::filesystem::path const& folder);
+
+}
