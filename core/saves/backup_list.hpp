@@ -1,0 +1,27 @@
+#pragma once
+
+// The vault on disk: one folder per game (its thread id), one folder per backup inside it, each
+// with its manifest "backup.json". The listing is what the rest of the vault sees of a game's
+// backups: folders without a valid manifest are invisible.
+
+#include "core/saves/backup.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace veskaro {
+
+// The vault folder joined with the thread id in decimal. Nothing is created or tested.
+[[nodiscard]] std::filesystem::path vault_folder(std::filesystem::path const& vault, std::int64_t game_id);
+
+// Advances over the entries until one holds a valid manifest and answers its backup; none at
+// the end of the enumeration. Unreadable entries and damaged manifests are passed over.
+[[nodiscard]] std::optional<Backup> read_backup_entry(std::filesystem::directory_iterator& entries);
+
+// Every backup of the game with a valid manifest, newest first (larger `created`, then larger
+// `id` byte by byte). A missing or unreadable vault folder gives the empty list.
+[[nodiscard]] std::vector<Backup> list_backups(std::filesystem::path const& vault, std::int64_t game_id);
+
+}

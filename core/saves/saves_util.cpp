@@ -1,0 +1,105 @@
+#include "core/saves/saves_util.hpp"
+
+#include "core/text/unicode.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace veskaro::saves {
+
+namespace fs = std::filesystem;
+
+bool path_less(fs::path const& a, fs::path const& b)
+{
+    // std::string_view compares char as unsigned bytes.
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+        [](fs::path const& x, fs::path const& y) { return std::string_view(x.native()) < std::string_view(y.native()); });
+}
+
+void sort_paths(std::vector<fs::path>& paths)
+{
+    std::stable_sort(paths.begin(), paths.end(), path_less);
+}
+
+std::optional<std::string> read_whole_file(fs::path const& path)
+{
+    // Non-blocking so that a named pipe in place of the file cannot stall the caller.
+    int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(info.st_size));
+    char buffer[65536];
+    while (true) {
+        ssize_t const count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (count == 0)
+            break;
+        bytes.append(buffer, static_cast<size_t>(count));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+bool is_valid_utf8(std::string_view bytes)
+{
+    return text::lossy_utf8(bytes) == bytes;
+}
+
+bool is_plain_component(std::string_view name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos)
+        return false;
+    return !fs::path(name).has_root_path();
+}
+
+std::optional<std::string_view> file_extension(std::string_view file_name)
+{
+    auto const dot = file_name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return std::nullopt;
+    return file_name.substr(dot + 1);
+}
+
+std::string_view file_stem(std::string_view file_name)
+{
+    auto const dot = file_name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return file_name;
+    return file_name.substr(0, dot);
+}
+
+bool equals_ascii_case_insensitive(std::string_view a, std::string_view b)
+{
+    auto const fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
+}
+
+bool is_folder(fs::path const& path)
+{
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+bool is_regular_file(fs::path const& path)
+{
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
+}

@@ -1,0 +1,110 @@
+#include "core/saves/backup_json.hpp"
+#include "core/saves/backup_list.hpp"
+
+#include "saves_testing.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace veskaro;
+using veskaro::testing::TempFolder;
+using veskaro::testing::write_file;
+
+namespace {
+
+Backup backup_with(std::string id, std::int64_t created)
+{
+    Backup backup;
+    backup.id = std::move(id);
+    backup.created = created;
+    backup.reason = BackupReason::AfterPlaying;
+    backup.fingerprint = "0000000000000000";
+    return backup;
+}
+
+void store(std::filesystem::path const& game_folder, std::string const& folder, Backup const& backup)
+{
+    write_file(game_folder / folder / "backup.json", manifest_text(backup).value());
+}
+
+std::vector<std::string> ids(std::vector<Backup> const& backups)
+{
+    std::vector<std::string> out;
+    for (auto const& backup : backups)
+        out.push_back(backup.id);
+    return out;
+}
+
+}
+
+TEST(BackupList, VaultFolderIsTheIdInDecimal)
+{
+    EXPECT_EQ(vault_folder("/data/vault", 12345), std::filesystem::path("/data/vault/12345"));
+    EXPECT_EQ(vault_folder("/data/vault", -7), std::filesystem::path("/data/vault/-7"));
+}
+
+TEST(BackupList, NewestFirstThenIdsByteByByte)
+{
+    TempFolder temp;
+    auto const game = vault_folder(temp.path(), 42);
+    store(game, "a", backup_with("100-manual", 100));
+    store(game, "b", backup_with("100-played", 100));
+    store(game, "c", backup_with("200-played", 200));
+    store(game, "d", backup_with("100-manual-2", 100));
+    store(game, "e", backup_with("100-manual-10", 100));
+    store(game, "f", backup_with("100-manual-9", 100));
+    store(game, "g", backup_with("negative", -1));
+    // Listed under the id it holds, not its folder's name.
+    store(game, "h", backup_with("0-renamed", 0));
+
+    EXPECT_EQ(ids(list_backups(temp.path(), 42)),
+        (std::vector<std::string> { "200-played", "100-played", "100-manual-9", "100-manual-2", "100-manual-10",
+            "100-manual", "0-renamed", "negative" }));
+}
+
+TEST(BackupList, DamagedAndStrayEntriesAreLeftOut)
+{
+    TempFolder temp;
+    auto const game = vault_folder(temp.path(), 7);
+    store(game, "good", backup_with("1-played", 1));
+    auto const good = manifest_text(backup_with("2-played", 2)).value();
+    write_file(game / "empty" / "backup.json", "");
+    write_file(game / "truncated" / "backup.json", good.substr(0, good.size() / 2));
+    write_file(game / "bom" / "backup.json", "\xEF\xBB\xBF" + good);
+    std::filesystem::create_directories(game / "no-manifest");
+    std::filesystem::create_directories(game / "manifest-is-folder" / "backup.json");
+    write_file(game / "stray-file", good);
+
+    EXPECT_EQ(ids(list_backups(temp.path(), 7)), std::vector<std::string> { "1-played" });
+}
+
+TEST(BackupList, NoVaultFolderOrAFileInItsPlaceListsNothing)
+{
+    TempFolder temp;
+    EXPECT_TRUE(list_backups(temp.path(), 1).empty());
+    write_file(vault_folder(temp.path(), 2), "not a folder");
+    EXPECT_TRUE(list_backups(temp.path(), 2).empty());
+}
+
+TEST(BackupList, ReadBackupEntryStopsAtEachValidManifest)
+{
+    TempFolder temp;
+    store(temp.path(), "one", backup_with("one", 1));
+    write_file(temp.path() / "bad" / "backup.json", "{");
+    store(temp.path(), "two", backup_with("two", 2));
+
+    std::filesystem::directory_iterator entries(temp.path());
+    std::vector<std::string> found;
+    while (auto backup = read_backup_entry(entries))
+        found.push_back(backup->id);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string> { "one", "two" }));
+    EXPECT_FALSE(read_backup_entry(entries).has_value());
+}
+
+TEST(ErrorWithCause, SystemErrorsCarryTheirCode)
+{
+    EXPECT_EQ(error_with_cause("couldn't create the backup folder", std::error_code(ENOENT, std::system_category())),
+        "couldn't create the backup folder: No such file or directory (os error 2)");
+    EXPECT_EQ(error_with_cause("couldn't copy", std::make_error_code(std::errc::permission_denied)),
+        "couldn't copy: Permission denied (os error 13)");
+}

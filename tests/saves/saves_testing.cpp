@@ -1,0 +1,97 @@
+#include "saves_testing.hpp"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace veskaro::testing {
+
+namespace fs = std::filesystem;
+
+TempFolder::TempFolder()
+{
+    auto pattern = (fs::temp_directory_path() / "veskaro-saves-XXXXXX").string();
+    char const* made = ::mkdtemp(pattern.data());
+    if (!made)
+        throw std::runtime_error("mkdtemp failed");
+    m_path = made;
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code error;
+    fs::remove_all(m_path, error);
+}
+
+void write_file(fs::path const& path, std::string_view bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+void make_folder(fs::path const& path)
+{
+    fs::create_directories(path);
+}
+
+std::string zlib_compress(std::string_view bytes)
+{
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    std::string out(size, '\0');
+    if (compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<Bytef const*>(bytes.data()), static_cast<uLong>(bytes.size())) != Z_OK)
+        throw std::runtime_error("compress failed");
+    out.resize(size);
+    return out;
+}
+
+static void append_u32(std::string& out, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+std::string rpyc_file(std::vector<SlotEntry> const& entries, std::string_view payload)
+{
+    std::string out = "RENPY RPC2";
+    for (auto const& entry : entries) {
+        append_u32(out, entry.slot);
+        append_u32(out, entry.start);
+        append_u32(out, entry.length);
+    }
+    out += payload;
+    return out;
+}
+
+std::string rpyc_with_slot_one(std::string_view data)
+{
+    // Header, a slot-2 entry, the slot-1 entry and the terminating slot-0 entry.
+    auto const start = static_cast<std::uint32_t>(10 + 3 * 12);
+    std::string junk = "slot two";
+    return rpyc_file({ { 2, start + static_cast<std::uint32_t>(data.size()), static_cast<std::uint32_t>(junk.size()) },
+                         { 1, start, static_cast<std::uint32_t>(data.size()) },
+                         { 0, 0, 0 } },
+        std::string(data) + junk);
+}
+
+std::vector<std::string> names_of(std::vector<fs::path> const& paths)
+{
+    std::vector<std::string> names;
+    for (auto const& path : paths)
+        names.push_back(path.filename().string());
+    return names;
+}
+
+std::vector<std::string> relative_to(fs::path const& base, std::vector<fs::path> const& paths)
+{
+    std::vector<std::string> out;
+    for (auto const& path : paths)
+        out.push_back(path.lexically_relative(base).generic_string());
+    return out;
+}
+
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// Fixture helpers: a temporary folder per test, files written into it, zlib streams and compiled
+// Ren'Py files built in memory.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace veskaro::testing {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(TempFolder const&) = delete;
+    TempFolder& operator=(TempFolder const&) = delete;
+
+    [[nodiscard]] std::filesystem::path const& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Writes the bytes, creating missing parent folders.
+void write_file(std::filesystem::path const& path, std::string_view bytes);
+void make_folder(std::filesystem::path const& path);
+
+// A zlib stream (RFC 1950) of the bytes.
+[[nodiscard]] std::string zlib_compress(std::string_view bytes);
+
+// A compiled Ren'Py file: "RENPY RPC2", then one 12-byte entry per (slot, start, length), then
+// the payload; starts and lengths are given as they should be written.
+struct SlotEntry {
+    std::uint32_t slot;
+    std::uint32_t start;
+    std::uint32_t length;
+};
+[[nodiscard]] std::string rpyc_file(std::vector<SlotEntry> const& entries, std::string_view payload);
+
+// A compiled file whose slot 1 holds the compressed data, with a slot-2 entry before it.
+[[nodiscard]] std::string rpyc_with_slot_one(std::string_view data);
+
+// The file names of the paths, in order.
+[[nodiscard]] std::vector<std::string> names_of(std::vector<std::filesystem::path> const& paths);
+
+// The paths relative to a base folder, in order, as generic text.
+[[nodiscard]] std::vector<std::string> relative_to(std::filesystem::path const& base, std::vector<std::filesystem::path> const& paths);
+
+}
