@@ -1,0 +1,244 @@
+#include "core/store/database.hpp"
+
+#include "core/util/try.hpp"
+
+#include <sqlite3.h>
+
+#include <climits>
+#include <string>
+#include <utility>
+
+namespace veskaro {
+
+namespace {
+
+constexpr int busy_timeout_ms = 5000;
+
+char const* storage_name(int type)
+{
+    switch (type) {
+    case SQLITE_INTEGER:
+        return "an integer";
+    case SQLITE_FLOAT:
+        return "a real number";
+    case SQLITE_TEXT:
+        return "text";
+    case SQLITE_BLOB:
+        return "a blob";
+    default:
+        return "NULL";
+    }
+}
+
+}
+
+DbError DbError::from_sqlite(sqlite3* db)
+{
+    return DbError { db ? sqlite3_errmsg(db) : "out of memory" };
+}
+
+DbResult<Database> Database::open(std::filesystem::path const& path)
+{
+    sqlite3* db = nullptr;
+    int const flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    int const rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    // The handle exists even when opening failed; it carries the message and must be closed.
+    Database database { db };
+    if (rc != SQLITE_OK)
+        return std::unexpected(DbError::from_sqlite(db));
+    if (sqlite3_busy_timeout(db, busy_timeout_ms) != SQLITE_OK)
+        return std::unexpected(DbError::from_sqlite(db));
+    return database;
+}
+
+Database::Database(Database&& other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr))
+{
+}
+
+Database& Database::operator=(Database&& other) noexcept
+{
+    if (this != &other) {
+        sqlite3_close_v2(m_db);
+        m_db = std::exchange(other.m_db, nullptr);
+    }
+    return *this;
+}
+
+Database::~Database()
+{
+    sqlite3_close_v2(m_db);
+}
+
+DbResult<Statement> Database::prepare(std::string_view sql)
+{
+    if (sql.size() > static_cast<std::size_t>(INT_MAX))
+        return std::unexpected(DbError { "statement too long" });
+    sqlite3_stmt* statement = nullptr;
+    int const rc = sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &statement, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return std::unexpected(DbError::from_sqlite(m_db));
+    }
+    if (!statement)
+        return std::unexpected(DbError { "empty statement" });
+    return Statement { m_db, statement };
+}
+
+DbResult<void> Database::execute(std::string_view sql)
+{
+    auto statement = TRY(prepare(sql));
+    return statement.run();
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr))
+    , m_statement(std::exchange(other.m_statement, nullptr))
+{
+}
+
+Statement& Statement::operator=(Statement&& other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(m_statement);
+        m_db = std::exchange(other.m_db, nullptr);
+        m_statement = std::exchange(other.m_statement, nullptr);
+    }
+    return *this;
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_statement);
+}
+
+DbResult<void> Statement::check_bind(int rc) const
+{
+    if (rc != SQLITE_OK)
+        return std::unexpected(DbError::from_sqlite(m_db));
+    return {};
+}
+
+DbResult<void> Statement::bind_integer(int index, std::int64_t value)
+{
+    return check_bind(sqlite3_bind_int64(m_statement, index, value));
+}
+
+DbResult<void> Statement::bind_text(int index, std::string_view value)
+{
+    return check_bind(sqlite3_bind_text64(m_statement, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+DbResult<void> Statement::bind_null(int index)
+{
+    return check_bind(sqlite3_bind_null(m_statement, index));
+}
+
+DbResult<void> Statement::bind_optional_integer(int index, std::optional<std::int64_t> const& value)
+{
+    return value ? bind_integer(index, *value) : bind_null(index);
+}
+
+DbResult<void> Statement::bind_optional_text(int index, std::optional<std::string> const& value)
+{
+    return value ? bind_text(index, *value) : bind_null(index);
+}
+
+DbResult<bool> Statement::step()
+{
+    int const rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    return std::unexpected(DbError::from_sqlite(m_db));
+}
+
+DbResult<void> Statement::run()
+{
+    while (TRY(step())) { }
+    return {};
+}
+
+DbResult<int> Statement::column_index(std::string_view name) const
+{
+    int const count = sqlite3_column_count(m_statement);
+    for (int i = 0; i < count; ++i) {
+        char const* column = sqlite3_column_name(m_statement, i);
+        if (column && name == column)
+            return i;
+    }
+    return std::unexpected(DbError { "no column named \"" + std::string(name) + "\"" });
+}
+
+DbError Statement::wrong_type(int index, char const* expected) const
+{
+    char const* column = sqlite3_column_name(m_statement, index);
+    return DbError { std::string("column \"") + (column ? column : "?") + "\" holds "
+        + storage_name(sqlite3_column_type(m_statement, index)) + " where " + expected + " is expected" };
+}
+
+DbResult<std::optional<std::int64_t>> Statement::optional_integer(int index) const
+{
+    switch (sqlite3_column_type(m_statement, index)) {
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(m_statement, index);
+    default:
+        return std::unexpected(wrong_type(index, "an integer"));
+    }
+}
+
+DbResult<std::int64_t> Statement::integer(int index) const
+{
+    if (sqlite3_column_type(m_statement, index) != SQLITE_INTEGER)
+        return std::unexpected(wrong_type(index, "an integer"));
+    return sqlite3_column_int64(m_statement, index);
+}
+
+DbResult<std::optional<std::string>> Statement::optional_text(int index) const
+{
+    switch (sqlite3_column_type(m_statement, index)) {
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_TEXT: {
+        auto const* data = reinterpret_cast<char const*>(sqlite3_column_text(m_statement, index));
+        auto const size = static_cast<std::size_t>(sqlite3_column_bytes(m_statement, index));
+        if (!data)
+            return std::unexpected(DbError::from_sqlite(m_db));
+        return std::string(data, size);
+    }
+    default:
+        return std::unexpected(wrong_type(index, "text"));
+    }
+}
+
+DbResult<std::string> Statement::text(int index) const
+{
+    if (sqlite3_column_type(m_statement, index) != SQLITE_TEXT)
+        return std::unexpected(wrong_type(index, "text"));
+    return *TRY(optional_text(index));
+}
+
+DbResult<std::int64_t> Statement::integer(std::string_view name) const
+{
+    return integer(TRY(column_index(name)));
+}
+
+DbResult<std::optional<std::int64_t>> Statement::optional_integer(std::string_view name) const
+{
+    return optional_integer(TRY(column_index(name)));
+}
+
+DbResult<std::string> Statement::text(std::string_view name) const
+{
+    return text(TRY(column_index(name)));
+}
+
+DbResult<std::optional<std::string>> Statement::optional_text(std::string_view name) const
+{
+    return optional_text(TRY(column_index(name)));
+}
+
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+// A small RAII face over the SQLite C API: one connection (`Database`) and one prepared statement
+// (`Statement`). Failures are `DbError` values carrying SQLite's own message, or the reason a
+// stored value cannot be read; commands show it after "library database: ".
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace veskaro {
+
+// A database failure as one text.
+struct DbError {
+    std::string message;
+
+    // The connection's last error message.
+    [[nodiscard]] static DbError from_sqlite(sqlite3* db);
+};
+
+template<typename T>
+using DbResult = std::expected<T, DbError>;
+
+class Statement;
+
+// One open SQLite connection, closed when destroyed. Used by one thread at a time.
+class Database {
+public:
+    // Opens the file for reading and writing, creating it when missing, without SQLite's own
+    // connection mutex (callers serialise use), waiting up to 5000 ms on a lock held elsewhere.
+    [[nodiscard]] static DbResult<Database> open(std::filesystem::path const& path);
+
+    Database(Database&& other) noexcept;
+    Database& operator=(Database&& other) noexcept;
+    Database(Database const&) = delete;
+    Database& operator=(Database const&) = delete;
+    ~Database();
+
+    // Prepares one statement (parameters numbered ?1, ?2, ...).
+    [[nodiscard]] DbResult<Statement> prepare(std::string_view sql);
+
+    // Prepares and runs one statement to its end, dropping any rows it answers.
+    [[nodiscard]] DbResult<void> execute(std::string_view sql);
+
+    // The raw handle, for the rare call this wrapper does not cover.
+    [[nodiscard]] sqlite3* handle() const { return m_db; }
+
+private:
+    explicit Database(sqlite3* db)
+        : m_db(db)
+    {
+    }
+
+    sqlite3* m_db { nullptr };
+};
+
+// One prepared statement, finalised when destroyed. Column readers check the storage type
+// strictly: text is never read as an integer nor the reverse, and NULL only where optional.
+class Statement {
+public:
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(Statement const&) = delete;
+    Statement& operator=(Statement const&) = delete;
+    ~Statement();
+
+    // Binds parameter ?index (counted from 1).
+    [[nodiscard]] DbResult<void> bind_integer(int index, std::int64_t value);
+    [[nodiscard]] DbResult<void> bind_text(int index, std::string_view value);
+    [[nodiscard]] DbResult<void> bind_null(int index);
+    // NULL when there is no value.
+    [[nodiscard]] DbResult<void> bind_optional_integer(int index, std::optional<std::int64_t> const& value);
+    [[nodiscard]] DbResult<void> bind_optional_text(int index, std::optional<std::string> const& value);
+
+    // Steps once: true when a row is ready to read, false when the statement is done.
+    [[nodiscard]] DbResult<bool> step();
+
+    // Steps to the end, dropping any rows.
+    [[nodiscard]] DbResult<void> run();
+
+    // The index of the answer's column of that name; a missing column fails.
+    [[nodiscard]] DbResult<int> column_index(std::string_view name) const;
+
+    // Typed reads of the current row by column index.
+    [[nodiscard]] DbResult<std::int64_t> integer(int index) const;
+    [[nodiscard]] DbResult<std::optional<std::int64_t>> optional_integer(int index) const;
+    [[nodiscard]] DbResult<std::string> text(int index) const;
+    [[nodiscard]] DbResult<std::optional<std::string>> optional_text(int index) const;
+
+    // The same reads by column name.
+    [[nodiscard]] DbResult<std::int64_t> integer(std::string_view name) const;
+    [[nodiscard]] DbResult<std::optional<std::int64_t>> optional_integer(std::string_view name) const;
+    [[nodiscard]] DbResult<std::string> text(std::string_view name) const;
+    [[nodiscard]] DbResult<std::optional<std::string>> optional_text(std::string_view name) const;
+
+private:
+    friend class Database;
+    Statement(sqlite3* db, sqlite3_stmt* statement)
+        : m_db(db)
+        , m_statement(statement)
+    {
+    }
+
+    [[nodiscard]] DbResult<void> check_bind(int rc) const;
+    [[nodiscard]] DbError wrong_type(int index, char const* expected) const;
+
+    sqlite3* m_db { nullptr };
+    sqlite3_stmt* m_statement { nullptr };
+};
+
+}

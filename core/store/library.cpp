@@ -1,0 +1,176 @@
+#include "core/store/library.hpp"
+
+#include "core/text/unicode.hpp"
+#include "core/util/try.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <span>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace veskaro {
+
+namespace {
+
+// One statement of a migration script. A step whose table or column already exists is skipped,
+// so a script cut short half-way runs again cleanly; scripts run without a transaction.
+struct MigrationStep {
+    std::string_view table;
+    std::string_view column; // empty for a CREATE TABLE step
+    std::string_view sql;
+};
+
+constexpr std::array version_1 {
+    MigrationStep { "games", "", R"(CREATE TABLE games (
+    id                INTEGER PRIMARY KEY, -- the F95zone thread id
+    title             TEXT NOT NULL,
+    developer         TEXT NOT NULL DEFAULT '',
+    engine            TEXT NOT NULL,
+    dev_status        TEXT NOT NULL,
+    latest_version    TEXT NOT NULL,
+    thread_updated    TEXT,                -- YYYY-MM-DD
+    changelog         TEXT,
+    cover_url         TEXT,                -- where the cover came from
+    cover_file        TEXT,                -- the cached copy on disk
+    installed_version TEXT,
+    played_version    TEXT,
+    added_at          INTEGER NOT NULL,    -- unix seconds
+    details_at        INTEGER,             -- last time the details were refreshed
+    checked_at        INTEGER              -- last version check
+))" },
+    MigrationStep { "meta", "", R"(CREATE TABLE meta (
+    key   TEXT PRIMARY KEY,
+    value TEXT NOT NULL
+))" },
+};
+
+constexpr std::array version_2 {
+    MigrationStep { "games", "game_dir", "ALTER TABLE games ADD COLUMN game_dir TEXT /* the game's folder */" },
+    MigrationStep { "games", "launch_path", "ALTER TABLE games ADD COLUMN launch_path TEXT /* the exe (or page) to start */" },
+    MigrationStep { "games", "local_engine", "ALTER TABLE games ADD COLUMN local_engine TEXT /* as the files show it */" },
+    MigrationStep { "games", "playtime_secs", "ALTER TABLE games ADD COLUMN playtime_secs INTEGER NOT NULL DEFAULT 0" },
+    MigrationStep { "games", "sessions", "ALTER TABLE games ADD COLUMN sessions INTEGER NOT NULL DEFAULT 0" },
+    MigrationStep { "games", "last_played", "ALTER TABLE games ADD COLUMN last_played INTEGER /* unix seconds */" },
+};
+
+constexpr std::array version_3 {
+    MigrationStep { "games", "notes", "ALTER TABLE games ADD COLUMN notes TEXT NOT NULL DEFAULT ''" },
+    MigrationStep { "games", "rating", "ALTER TABLE games ADD COLUMN rating INTEGER NOT NULL DEFAULT 0 /* 0 = not rated, 1..5 */" },
+    MigrationStep { "games", "labels", "ALTER TABLE games ADD COLUMN labels TEXT NOT NULL DEFAULT '[]' /* JSON array of names */" },
+    MigrationStep { "games", "muted", "ALTER TABLE games ADD COLUMN muted INTEGER NOT NULL DEFAULT 0 /* F95Checker's archived */" },
+};
+
+constexpr std::array<std::span<MigrationStep const>, 3> scripts { version_1, version_2, version_3 };
+
+DbResult<bool> step_done(Database& db, MigrationStep const& step)
+{
+    auto statement = step.column.empty()
+        ? TRY(db.prepare("SELECT count(*) AS n FROM sqlite_master WHERE type = 'table' AND name = ?1"))
+        : TRY(db.prepare("SELECT count(*) AS n FROM pragma_table_info(?1) WHERE name = ?2"));
+    TRY_VOID(statement.bind_text(1, step.table));
+    if (!step.column.empty())
+        TRY_VOID(statement.bind_text(2, step.column));
+    TRY(statement.step());
+    return TRY(statement.integer(0)) > 0;
+}
+
+DbResult<void> run_script(Database& db, std::span<MigrationStep const> script)
+{
+    for (auto const& step : script) {
+        if (TRY(step_done(db, step)))
+            continue;
+        TRY_VOID(db.execute(step.sql));
+    }
+    return {};
+}
+
+// The path's parts, ignoring doubled and trailing separators and "." parts.
+std::vector<std::filesystem::path> components(std::filesystem::path const& path)
+{
+    std::vector<std::filesystem::path> parts;
+    for (auto const& part : path) {
+        if (part.empty() || part == ".")
+            continue;
+        parts.push_back(part);
+    }
+    return parts;
+}
+
+bool is_valid_text(std::string const& bytes)
+{
+    return text::lossy_utf8(bytes) == bytes;
+}
+
+}
+
+DbResult<Database> open_library(std::filesystem::path const& path)
+{
+    auto db = TRY(Database::open(path));
+    TRY_VOID(db.execute("PRAGMA journal_mode = WAL"));
+
+    std::int32_t stored = 0;
+    {
+        auto version = TRY(db.prepare("PRAGMA user_version"));
+        TRY(version.step());
+        stored = static_cast<std::int32_t>(TRY(version.integer(0)));
+    }
+
+    if (stored > SCHEMA_VERSION) {
+        return std::unexpected(DbError { "the library was written by a newer Veskaro (schema " + std::to_string(stored)
+            + ", this one reads up to " + std::to_string(SCHEMA_VERSION) + ")" });
+    }
+    for (int version = std::max(stored, 0) + 1; version <= SCHEMA_VERSION; ++version)
+        TRY_VOID(run_script(db, scripts[static_cast<std::size_t>(version - 1)]));
+    TRY_VOID(db.execute("PRAGMA user_version = " + std::to_string(SCHEMA_VERSION)));
+    return db;
+}
+
+DbResult<std::size_t> relocate_cover_paths(Database& db, std::filesystem::path const& covers)
+{
+    struct Row {
+        std::int64_t id;
+        std::string cover_file;
+    };
+    std::vector<Row> rows;
+    {
+        auto select = TRY(db.prepare("SELECT id, cover_file FROM games WHERE cover_file IS NOT NULL"));
+        int const id_column = TRY(select.column_index("id"));
+        int const file_column = TRY(select.column_index("cover_file"));
+        while (TRY(select.step()))
+            rows.push_back(Row { TRY(select.integer(id_column)), TRY(select.text(file_column)) });
+    }
+
+    auto const covers_parts = components(covers);
+    std::size_t changed = 0;
+    for (auto const& row : rows) {
+        auto parts = components(std::filesystem::path(row.cover_file));
+        if (parts.empty())
+            continue;
+        auto const name = parts.back();
+        parts.pop_back();
+        if (parts == covers_parts)
+            continue;
+        // No file name: a bare root, or a path ending in "..".
+        if (name.has_root_path() || name == "..")
+            continue;
+
+        auto const candidate = covers / name;
+        std::error_code error;
+        if (!std::filesystem::exists(candidate, error) || error)
+            continue;
+        if (!is_valid_text(candidate.native()))
+            continue;
+
+        auto update = TRY(db.prepare("UPDATE games SET cover_file = ?2 WHERE id = ?1"));
+        TRY_VOID(update.bind_integer(1, row.id));
+        TRY_VOID(update.bind_text(2, candidate.native()));
+        TRY_VOID(update.run());
+        ++changed;
+    }
+    return changed;
+}
+
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+// Opening the library database ("library.sqlite3") and bringing its schema up to date.
+
+#include "core/store/database.hpp"
+
+#include <cstddef>
+#include <filesystem>
+
+namespace veskaro {
+
+// The highest schema version this program reads, and the one it leaves in every library it opens.
+inline constexpr int SCHEMA_VERSION = 3;
+
+// Opens (or creates) the library file in write-ahead mode and migrates it to SCHEMA_VERSION.
+// A library of a newer schema is refused and left as it was, apart from its journal mode.
+// Every migration step may run again, so an upgrade cut short finishes on the next open.
+[[nodiscard]] DbResult<Database> open_library(std::filesystem::path const& path);
+
+// Points stored cover paths that lie outside `covers` at the file of the same name in `covers`,
+// where that file exists. Answers the number of rows changed.
+[[nodiscard]] DbResult<std::size_t> relocate_cover_paths(Database& db, std::filesystem::path const& covers);
+
+}

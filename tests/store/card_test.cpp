@@ -1,0 +1,136 @@
+#include "core/store/card.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+using namespace veskaro;
+
+namespace {
+
+Game versions(std::optional<std::string> installed, std::string latest, std::optional<std::string> played,
+    DevStatus status = DevStatus::Ongoing)
+{
+    Game game;
+    game.installed_version = std::move(installed);
+    game.latest_version = std::move(latest);
+    game.played_version = std::move(played);
+    game.dev_status = status;
+    return game;
+}
+
+Game full_game()
+{
+    Game game;
+    game.id = 12345;
+    game.title = "Eternum \"Remastered\"";
+    game.developer = "Caribdis";
+    game.engine = Engine::RenPy;
+    game.dev_status = DevStatus::OnHold;
+    game.latest_version = "0.8";
+    game.thread_updated = "2025-01-31";
+    game.changelog = "not carried";
+    game.cover_url = "https://attachments.f95zone.to/x.webp";
+    game.cover_file = "/data/covers/12345.webp";
+    game.installed_version = "v0.8";
+    game.played_version = "0.7";
+    game.added_at = 1;
+    game.details_at = 2;
+    game.checked_at = 3;
+    game.game_dir = "/games/Eternum-0.8";
+    game.launch_path = "/games/Eternum-0.8/Eternum.sh";
+    game.local_engine = LocalEngine::RenPy;
+    game.playtime_secs = 3600;
+    game.sessions = 9;
+    game.last_played = 1700000000;
+    game.notes = "Route A\ttodo\\";
+    game.rating = 4;
+    game.labels = { "fav", "caf\xC3\xA9" };
+    game.muted = true;
+    return game;
+}
+
+Game sparse_game()
+{
+    Game game;
+    game.id = 7;
+    game.title = "T";
+    return game;
+}
+
+}
+
+TEST(GameStanding, FirstRuleThatAppliesWins)
+{
+    using K = StandingKind;
+    struct Case { char const* name; Game game; Standing standing; };
+    Case const cases[] = {
+        { "nothing installed", versions(std::nullopt, "1.0", std::nullopt), { K::NotInstalled } },
+        { "played but not installed", versions(std::nullopt, "1.0", "1.0"), { K::NotInstalled } },
+        { "older installed", versions("1.0", "1.1", "1.1", DevStatus::Completed), { K::UpdateAvailable, "1.0", "1.1" } },
+        { "texts kept as stored", versions(" V1.0", "1.1 ", std::nullopt), { K::UpdateAvailable, " V1.0", "1.1 " } },
+        { "installed, never played", versions("V1.0", "1.0", std::nullopt), { K::NewToPlay, "", "", "V1.0" } },
+        { "an older one played", versions("1.1", "1.1", "1.0", DevStatus::Completed), { K::NewToPlay, "", "", "1.1" } },
+        { "caught up, on hold", versions("1.1", "1.1", "1.1", DevStatus::OnHold), { K::CaughtUp, "", "", "1.1" } },
+        { "caught up, ongoing", versions("V1.1", "1.1", "v1.1"), { K::CaughtUp, "", "", "V1.1" } },
+        { "completed", versions("1.1", "1.1", "1.1", DevStatus::Completed), { K::Completed } },
+        { "abandoned", versions("1.1", "1.1", "1.1", DevStatus::Abandoned), { K::Abandoned } },
+    };
+    for (auto const& c : cases) {
+        EXPECT_EQ(game_standing(c.game), c.standing) << c.name;
+        EXPECT_EQ(game_card(c.game).standing, c.standing) << c.name;
+    }
+}
+
+TEST(GameCardJson, FullGameByteForByte)
+{
+    auto card = game_card(full_game());
+    EXPECT_FALSE(card.running);
+    card.running = true;
+    std::string const expected = "{\"id\":12345,\"title\":\"Eternum \\\"Remastered\\\"\",\"developer\":\"Caribdis\","
+        "\"engine\":\"renPy\",\"latestVersion\":\"0.8\",\"devStatus\":\"onHold\",\"threadUpdated\":\"2025-01-31\","
+        "\"cover\":\"/data/covers/12345.webp\",\"standing\":{\"kind\":\"newToPlay\",\"version\":\"v0.8\"},"
+        "\"folder\":\"/games/Eternum-0.8\",\"launch\":\"/games/Eternum-0.8/Eternum.sh\",\"localEngine\":\"renPy\","
+        "\"playtimeSecs\":3600,\"lastPlayed\":1700000000,\"running\":true,\"notes\":\"Route A\\ttodo\\\\\","
+        "\"rating\":4,\"labels\":[\"fav\",\"caf\xC3\xA9\"],\"muted\":true}";
+    EXPECT_EQ(serialize_game_card(card), expected);
+    EXPECT_EQ(card_json(card).dump(), expected);
+}
+
+TEST(GameCardJson, SparseGameByteForByte)
+{
+    auto const card = game_card(sparse_game());
+    std::string const expected = "{\"id\":7,\"title\":\"T\",\"developer\":\"\",\"engine\":\"other\",\"latestVersion\":\"\","
+        "\"devStatus\":\"ongoing\",\"threadUpdated\":null,\"cover\":null,\"standing\":{\"kind\":\"notInstalled\"},"
+        "\"folder\":null,\"launch\":null,\"localEngine\":null,\"playtimeSecs\":0,\"lastPlayed\":null,"
+        "\"running\":false,\"notes\":\"\",\"rating\":0,\"labels\":[],\"muted\":false}";
+    EXPECT_EQ(serialize_game_card(card), expected);
+    EXPECT_EQ(card_json(card).dump(), expected);
+}
+
+TEST(GameCardJson, StandingsNumbersAndListsMatchTheObjectForm)
+{
+    std::vector<GameCard> cards;
+    for (auto game : { versions("1.0", "1.1", std::nullopt), versions("1", "1", "1"), versions("1", "1", "1", DevStatus::Abandoned) })
+        cards.push_back(game_card(std::move(game)));
+    auto odd = sparse_game();
+    odd.id = -1;
+    odd.playtime_secs = -5;
+    odd.last_played = -7;
+    odd.local_engine = LocalEngine::Unknown;
+    cards.push_back(game_card(odd));
+
+    EXPECT_EQ(standing_json(cards[0].standing).dump(), "{\"kind\":\"updateAvailable\",\"installed\":\"1.0\",\"latest\":\"1.1\"}");
+    EXPECT_EQ(standing_json(cards[1].standing).dump(), "{\"kind\":\"caughtUp\",\"version\":\"1\"}");
+    EXPECT_EQ(standing_json(cards[2].standing).dump(), "{\"kind\":\"abandoned\"}");
+
+    auto const odd_json = serialize_game_card(cards[3]);
+    EXPECT_TRUE(odd_json.starts_with("{\"id\":18446744073709551615,")) << odd_json;
+    EXPECT_NE(odd_json.find("\"localEngine\":\"unknown\",\"playtimeSecs\":-5,\"lastPlayed\":-7,"), std::string::npos) << odd_json;
+
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (auto const& card : cards)
+        list.push_back(card_json(card));
+    EXPECT_EQ(serialize_game_cards(cards), list.dump());
+    EXPECT_EQ(serialize_game_cards({}), "[]");
+}

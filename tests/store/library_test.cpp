@@ -1,0 +1,259 @@
+#include "core/store/library.hpp"
+#include "core/store/store.hpp"
+
+#include "store_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace veskaro;
+using veskaro::testing::raw_exec;
+using veskaro::testing::raw_query;
+using veskaro::testing::TempDir;
+
+namespace {
+
+std::vector<std::string> const all_columns {
+    "id", "title", "developer", "engine", "dev_status", "latest_version", "thread_updated", "changelog",
+    "cover_url", "cover_file", "installed_version", "played_version", "added_at", "details_at", "checked_at",
+    "game_dir", "launch_path", "local_engine", "playtime_secs", "sessions", "last_played", "notes", "rating",
+    "labels", "muted",
+};
+
+std::vector<std::string> games_columns(std::filesystem::path const& file)
+{
+    std::vector<std::string> names;
+    for (auto const& row : raw_query(file, "SELECT name FROM pragma_table_info('games') ORDER BY cid"))
+        names.push_back(row[0]);
+    return names;
+}
+
+std::string user_version(std::filesystem::path const& file)
+{
+    return raw_query(file, "PRAGMA user_version").at(0).at(0);
+}
+
+std::string journal_mode(std::filesystem::path const& file)
+{
+    return raw_query(file, "PRAGMA journal_mode").at(0).at(0);
+}
+
+}
+
+TEST(OpenLibrary, CreatesANewLibraryAtTheCurrentSchema)
+{
+    TempDir dir;
+    auto const file = dir.path() / "library.sqlite3";
+    {
+        auto db = open_library(file);
+        ASSERT_TRUE(db) << db.error().message;
+        EXPECT_EQ(list_games(*db).value().size(), 0u);
+    }
+    EXPECT_EQ(user_version(file), "3");
+    EXPECT_EQ(journal_mode(file), "wal");
+    EXPECT_EQ(games_columns(file), all_columns);
+    auto const tables = raw_query(file, "SELECT name FROM sqlite_master ORDER BY name");
+    ASSERT_EQ(tables.size(), 3u); // games, meta and the index behind meta's primary key
+    EXPECT_EQ(tables[0][0], "games");
+    EXPECT_EQ(tables[1][0], "meta");
+}
+
+TEST(OpenLibrary, UpgradesOldSchemasKeepingTheirRows)
+{
+    struct Case { char const* name; int version; std::string schema; };
+    Case const cases[] = {
+        { "version 0 with tables", 0, veskaro::testing::schema_v1 },
+        { "version 1", 1, veskaro::testing::schema_v1 },
+        { "version 2", 2, std::string(veskaro::testing::schema_v1) + veskaro::testing::schema_v2_additions },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        auto const file = dir.path() / "library.sqlite3";
+        raw_exec(file, c.schema + R"(
+            INSERT INTO games (id, title, developer, engine, dev_status, latest_version, thread_updated,
+                cover_file, installed_version, added_at)
+            VALUES (42, 'Old Game', 'Dev', 'renPy', 'onHold', '0.3', '2024-05-01', '/c/42.jpg', '0.2', 1700000000);
+            INSERT INTO meta (key, value) VALUES ('last_check', '1700000100');
+            PRAGMA user_version = )" + std::to_string(c.version) + ";");
+
+        auto db = open_library(file);
+        ASSERT_TRUE(db) << db.error().message;
+        EXPECT_EQ(games_columns(file), all_columns);
+        EXPECT_EQ(user_version(file), "3");
+
+        auto game = get_game(*db, 42);
+        ASSERT_TRUE(game) << game.error().message;
+        ASSERT_TRUE(game->has_value());
+        auto const& g = **game;
+        EXPECT_EQ(g.title, "Old Game");
+        EXPECT_EQ(g.engine, Engine::RenPy);
+        EXPECT_EQ(g.dev_status, DevStatus::OnHold);
+        EXPECT_EQ(g.installed_version, "0.2");
+        EXPECT_EQ(g.cover_file, "/c/42.jpg");
+        EXPECT_EQ(g.added_at, 1700000000);
+        EXPECT_EQ(g.game_dir, std::nullopt);
+        EXPECT_EQ(g.local_engine, std::nullopt);
+        EXPECT_EQ(g.last_played, std::nullopt);
+        EXPECT_EQ(g.playtime_secs, 0);
+        EXPECT_EQ(g.sessions, 0);
+        EXPECT_EQ(g.notes, "");
+        EXPECT_EQ(g.rating, 0);
+        EXPECT_TRUE(g.labels.empty());
+        EXPECT_FALSE(g.muted);
+        EXPECT_EQ(raw_query(file, "SELECT labels, notes FROM games")[0], (std::vector<std::string> { "[]", "" }));
+        EXPECT_EQ(meta_get(*db, "last_check").value(), "1700000100");
+    }
+}
+
+TEST(OpenLibrary, ReopeningACurrentLibraryChangesNothingButTheVersion)
+{
+    TempDir dir;
+    auto const file = dir.path() / "library.sqlite3";
+    ASSERT_TRUE(open_library(file));
+    raw_exec(file, "INSERT INTO meta (key, value) VALUES ('k', 'v'); PRAGMA user_version = 3;");
+    auto db = open_library(file);
+    ASSERT_TRUE(db) << db.error().message;
+    EXPECT_EQ(meta_get(*db, "k").value(), "v");
+    EXPECT_EQ(games_columns(file), all_columns);
+}
+
+TEST(OpenLibrary, RefusesANewerSchemaWithoutTouchingIt)
+{
+    TempDir dir;
+    auto const file = dir.path() / "library.sqlite3";
+    raw_exec(file, "CREATE TABLE games (id INTEGER PRIMARY KEY, title TEXT, future TEXT);"
+                   "INSERT INTO games VALUES (1, 'x', 'y'); PRAGMA user_version = 4;");
+    auto const schema_before = raw_query(file, "SELECT sql FROM sqlite_master");
+
+    auto db = open_library(file);
+    ASSERT_FALSE(db);
+    EXPECT_EQ(db.error().message, "the library was written by a newer Veskaro (schema 4, this one reads up to 3)");
+
+    EXPECT_EQ(user_version(file), "4");
+    EXPECT_EQ(raw_query(file, "SELECT sql FROM sqlite_master"), schema_before);
+    EXPECT_EQ(raw_query(file, "SELECT * FROM games"), (std::vector<std::vector<std::string>> { { "1", "x", "y" } }));
+    EXPECT_EQ(journal_mode(file), "wal");
+}
+
+TEST(OpenLibrary, FinishesAnUpgradeCutShortOnTheNextOpen)
+{
+    // Each case is the state a migration leaves when the program dies between two statements:
+    // the script's first statements ran, "user_version" still holds the old version.
+    struct Case { char const* name; std::string state; };
+    Case const cases[] = {
+        { "inside the version 1 script", "CREATE TABLE games (id INTEGER PRIMARY KEY, title TEXT NOT NULL,"
+            " developer TEXT NOT NULL DEFAULT '', engine TEXT NOT NULL, dev_status TEXT NOT NULL,"
+            " latest_version TEXT NOT NULL, thread_updated TEXT, changelog TEXT, cover_url TEXT, cover_file TEXT,"
+            " installed_version TEXT, played_version TEXT, added_at INTEGER NOT NULL, details_at INTEGER,"
+            " checked_at INTEGER);" },
+        { "inside the version 2 script", std::string(veskaro::testing::schema_v1)
+            + "ALTER TABLE games ADD COLUMN game_dir TEXT; ALTER TABLE games ADD COLUMN launch_path TEXT;"
+              "PRAGMA user_version = 1;" },
+        { "inside the version 3 script", std::string(veskaro::testing::schema_v1) + veskaro::testing::schema_v2_additions
+            + "ALTER TABLE games ADD COLUMN notes TEXT NOT NULL DEFAULT ''; PRAGMA user_version = 2;" },
+        { "after the last script, before the version", std::string(veskaro::testing::schema_v1)
+            + veskaro::testing::schema_v2_additions
+            + "ALTER TABLE games ADD COLUMN notes TEXT NOT NULL DEFAULT '';"
+              "ALTER TABLE games ADD COLUMN rating INTEGER NOT NULL DEFAULT 0;"
+              "ALTER TABLE games ADD COLUMN labels TEXT NOT NULL DEFAULT '[]';"
+              "ALTER TABLE games ADD COLUMN muted INTEGER NOT NULL DEFAULT 0;"
+              "PRAGMA user_version = 2;" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        auto const file = dir.path() / "library.sqlite3";
+        raw_exec(file, c.state + "INSERT INTO games (id, title, engine, dev_status, latest_version, added_at)"
+                                 " VALUES (7, 'Kept', 'unity', 'ongoing', '1.0', 1);");
+        auto db = open_library(file);
+        ASSERT_TRUE(db) << db.error().message;
+        EXPECT_EQ(user_version(file), "3");
+        EXPECT_EQ(games_columns(file), all_columns);
+        auto const game = get_game(*db, 7);
+        ASSERT_TRUE(game && game->has_value());
+        EXPECT_EQ((*game)->title, "Kept");
+        EXPECT_TRUE(meta_set(*db, "k", "v")); // the meta table exists too
+    }
+}
+
+TEST(OpenLibrary, AnswersSqlitesOwnMessageWhenTheFileCannotBeOpened)
+{
+    TempDir dir;
+    auto const inside_missing_folder = dir.path() / "no-such-folder" / "library.sqlite3";
+    auto db = open_library(inside_missing_folder);
+    ASSERT_FALSE(db);
+    EXPECT_EQ(db.error().message, "unable to open database file");
+
+    auto const not_a_database = dir.path() / "garbage.sqlite3";
+    std::ofstream(not_a_database) << std::string(4096, 'x');
+    db = open_library(not_a_database);
+    ASSERT_FALSE(db);
+    EXPECT_EQ(db.error().message, "file is not a database");
+}
+
+TEST(RelocateCoverPaths, PointsOutsidePathsAtTheCoversFolderWhereTheFileExists)
+{
+    TempDir dir;
+    auto const covers = dir.path() / "data" / "covers";
+    std::filesystem::create_directories(covers);
+    std::filesystem::create_directories(dir.path() / "data" / "COVERS");
+    for (auto const* name : { "7.jpg", "8.png" })
+        std::ofstream(covers / name) << "img";
+
+    auto const file = dir.path() / "library.sqlite3";
+    auto db = open_library(file);
+    ASSERT_TRUE(db) << db.error().message;
+
+    auto const c = covers.string();
+    auto const old = (dir.path() / "old" / "covers").string();
+    struct Case { std::int64_t id; std::optional<std::string> stored; std::optional<std::string> after; };
+    std::vector<Case> const cases {
+        { 1, c + "/7.jpg", c + "/7.jpg" },                // already in place
+        { 2, c + "//7.jpg", c + "//7.jpg" },              // doubled separator: same folder
+        { 3, c + "/./7.jpg", c + "/./7.jpg" },            // "." part: same folder
+        { 4, c + "/7.jpg/", c + "/7.jpg/" },              // trailing separator: same folder
+        { 5, old + "/7.jpg", c + "/7.jpg" },              // moved data folder
+        { 6, old + "/9.jpg", old + "/9.jpg" },            // no such file in covers
+        { 7, "8.png", c + "/8.png" },                      // bare file name
+        { 8, "", "" },                                     // empty
+        { 9, old + "/..", old + "/.." },                   // no file name
+        { 10, "/", "/" },                                  // bare root
+        { 11, (dir.path() / "data" / "COVERS" / "7.jpg").string(), c + "/7.jpg" }, // letter case counts
+        { 12, std::nullopt, std::nullopt },
+    };
+    for (auto const& row : cases) {
+        ASSERT_TRUE(insert_game(*db, row.id, GameDetails { .title = "g" }));
+        ASSERT_TRUE(set_cover_file(*db, row.id, row.stored));
+    }
+
+    auto changed = relocate_cover_paths(*db, covers);
+    ASSERT_TRUE(changed) << changed.error().message;
+    EXPECT_EQ(*changed, 3u);
+    for (auto const& row : cases)
+        EXPECT_EQ(get_game(*db, row.id).value()->cover_file, row.after) << "row " << row.id;
+
+    // A covers folder named with a trailing separator is the same folder: nothing left to change.
+    changed = relocate_cover_paths(*db, covers.string() + "/");
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(*changed, 0u);
+}
+
+TEST(RelocateCoverPaths, FailsOnAnUnreadableRowBeforeChangingAny)
+{
+    TempDir dir;
+    auto const covers = dir.path() / "covers";
+    std::filesystem::create_directories(covers);
+    std::ofstream(covers / "1.jpg") << "img";
+    auto const file = dir.path() / "library.sqlite3";
+    auto db = open_library(file);
+    ASSERT_TRUE(db);
+    raw_exec(file, "INSERT INTO games (id, title, engine, dev_status, latest_version, added_at, cover_file) VALUES"
+                   " (1, 'a', 'other', 'ongoing', '1', 0, '/elsewhere/1.jpg'),"
+                   " (2, 'b', 'other', 'ongoing', '1', 0, x'00ff');");
+    auto changed = relocate_cover_paths(*db, covers);
+    ASSERT_FALSE(changed);
+    EXPECT_EQ(changed.error().message, "column \"cover_file\" holds a blob where text is expected");
+    EXPECT_EQ(get_game(*db, 1).value()->cover_file, "/elsewhere/1.jpg");
+}
