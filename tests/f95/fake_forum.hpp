@@ -1,0 +1,122 @@
+#pragma once
+
+// A fake F95zone on 127.0.0.1 (a free port), and a helper that runs one forum coroutine to its end.
+
+#include "core/f95/client.hpp"
+
+#include <httplib.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
+#include <asio/use_future.hpp>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace veskaro {
+
+// Readable failures in assertions on forum errors.
+inline void PrintTo(F95Error const& error, std::ostream* out)
+{
+    *out << describe_f95_error(error);
+}
+
+}
+
+namespace veskaro::testing {
+
+using Clock = std::chrono::steady_clock;
+
+// One request as the fake forum saw it.
+struct SeenRequest {
+    std::string target; // path and query, as sent
+    std::string user_agent;
+    Clock::time_point start;
+    Clock::time_point end; // when the handler returned
+};
+
+class FakeForum {
+public:
+    using Handler = std::function<void(httplib::Request const&, httplib::Response&)>;
+
+    explicit FakeForum(Handler handler)
+        : m_handler(std::move(handler))
+    {
+        m_server.Get(".*", [this](httplib::Request const& request, httplib::Response& response) {
+            SeenRequest seen { request.target, request.get_header_value("User-Agent"), Clock::now(), {} };
+            m_handler(request, response);
+            seen.end = Clock::now();
+            std::lock_guard guard(m_mutex);
+            m_seen.push_back(std::move(seen));
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    }
+
+    ~FakeForum()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+
+    [[nodiscard]] std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    [[nodiscard]] int port() const { return m_port; }
+
+    [[nodiscard]] std::vector<SeenRequest> seen() const
+    {
+        std::lock_guard guard(m_mutex);
+        return m_seen;
+    }
+
+    [[nodiscard]] std::vector<std::string> targets() const
+    {
+        std::vector<std::string> targets;
+        for (auto const& request : seen())
+            targets.push_back(request.target);
+        return targets;
+    }
+
+private:
+    Handler m_handler;
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::vector<SeenRequest> m_seen;
+};
+
+// A configuration aimed at the fake forum, with a short gap so tests run quickly.
+inline F95Config test_config(FakeForum const& forum, std::chrono::milliseconds gap = std::chrono::milliseconds(50))
+{
+    F95Config config;
+    config.base = forum.base();
+    config.request_gap = gap;
+    config.timeout = std::chrono::milliseconds(5'000);
+    config.allow_http = true;
+    return config;
+}
+
+inline std::unique_ptr<F95Client> make_client(F95Config config)
+{
+    auto client = F95Client::create(std::move(config));
+    if (!client)
+        throw std::runtime_error(describe_f95_error(client.error()));
+    return std::move(*client);
+}
+
+// Runs one coroutine on a fresh runtime and answers its result.
+template<typename T>
+T run(asio::awaitable<T> task)
+{
+    asio::io_context context;
+    auto future = asio::co_spawn(context, std::move(task), asio::use_future);
+    context.run();
+    return future.get();
+}
+
+}
