@@ -1,0 +1,198 @@
+#include "core/saves/save_locations.hpp"
+
+#include "saves_testing.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace veskaro;
+using veskaro::testing::make_folder;
+using veskaro::testing::TempFolder;
+using veskaro::testing::write_file;
+namespace fs = std::filesystem;
+
+TEST(SaveRoots, ChosenFromTheEnvironmentValues)
+{
+    fs::path const data = "/data";
+    RootsEnvironment const all { std::nullopt, "/u/Roaming", "/u/Local", "/home/u" };
+    EXPECT_EQ(choose_save_roots(all, data), (SaveRoots { "/u/Roaming", "/u/Local", "/home/u/AppData/LocalLow", true }));
+
+    auto with_roots_dir = all;
+    with_roots_dir.roots_dir = "/profile";
+    EXPECT_EQ(choose_save_roots(with_roots_dir, data),
+        (SaveRoots { "/profile/AppData/Roaming", "/profile/AppData/Local", "/profile/AppData/LocalLow", false }));
+
+    auto const no_appdata = SaveRoots { "/data/no-appdata/AppData/Roaming", "/data/no-appdata/AppData/Local",
+        "/data/no-appdata/AppData/LocalLow", false };
+    for (auto missing : { &RootsEnvironment::app_data, &RootsEnvironment::local_app_data, &RootsEnvironment::user_profile }) {
+        auto partial = all;
+        partial.*missing = std::nullopt;
+        EXPECT_EQ(choose_save_roots(partial, data), no_appdata);
+    }
+    EXPECT_EQ(app_data_roots("/p"), (SaveRoots { "/p/AppData/Roaming", "/p/AppData/Local", "/p/AppData/LocalLow", false }));
+}
+
+namespace {
+
+struct Fixture {
+    fs::path game;
+    SaveRoots roots;
+};
+
+using Setup = std::function<void(Fixture const&)>;
+using Expect = std::function<std::vector<SaveLocation>(Fixture const&)>;
+
+struct Case {
+    std::string name;
+    LocalEngine engine;
+    Setup setup;
+    Expect expected;
+};
+
+SaveLocation renpy_in_game() { return in_game_location("Ren'Py, in the game's folder", "game/saves"); }
+SaveLocation renpy_app_data(Fixture const& f, std::string const& folder) { return system_location("Ren'Py, in AppData", f.roots.roaming / "RenPy" / folder); }
+
+void options(Fixture const& f, std::string const& text) { write_file(f.game / "game" / "options.rpy", text); }
+void app_info(Fixture const& f, std::string const& text) { write_file(f.game / "SunsetDrive_Data" / "app.info", text); }
+
+std::vector<SaveLocation> unity(Fixture const& f, std::string const& company, std::string const& product)
+{
+    std::vector<SaveLocation> locations { system_location("Unity, in AppData\\LocalLow", f.roots.local_low / company / product) };
+    if (f.roots.from_environment)
+        locations.push_back(SaveLocation { place::Registry { "HKCU\\Software\\" + company + "\\" + product }, "Unity settings, in the registry", std::nullopt });
+    return locations;
+}
+
+std::vector<Case> cases()
+{
+    auto const nothing = [](Fixture const&) {};
+    auto const none = [](Fixture const&) { return std::vector<SaveLocation> {}; };
+    return {
+        { "renPy declared in options", LocalEngine::RenPy, [](auto const& f) {
+             options(f, "define config.save_directory = \"MyGame-1234\"\n");
+             make_folder(f.roots.roaming / "RenPy" / "SunsetDrive");
+         }, [](auto const& f) { return std::vector { renpy_in_game(), renpy_app_data(f, "MyGame-1234") }; } },
+        { "renPy None lets the name decide", LocalEngine::RenPy, [](auto const& f) {
+             options(f, "define config.save_directory = \"None\"\n");
+             write_file(f.game / "game" / "options.rpyc", veskaro::testing::zlib_compress("save_directory \"Compiled\""));
+             make_folder(f.roots.roaming / "RenPy" / "sunset-drive-2");
+         }, [](auto const& f) { return std::vector { renpy_in_game(), renpy_app_data(f, "sunset-drive-2") }; } },
+        { "renPy nothing declared or found", LocalEngine::RenPy, nothing, [](auto const&) { return std::vector { renpy_in_game() }; } },
+        { "renPy crafted directory is left out", LocalEngine::RenPy, [](auto const& f) {
+             options(f, "config.save_directory = \"../../../Documents\"\n");
+             make_folder(f.roots.roaming / "RenPy" / "SunsetDrive");
+         }, [](auto const&) { return std::vector { renpy_in_game() }; } },
+        { "renPy directory of dots is left out", LocalEngine::RenPy, [](auto const& f) { options(f, "config.save_directory = \"..\"\n"); },
+            [](auto const&) { return std::vector { renpy_in_game() }; } },
+        { "rpgMakerMv", LocalEngine::RpgMakerMv, nothing, [](auto const&) { return std::vector { in_game_location("RPG Maker MV, in the game's folder", "www/save") }; } },
+        { "rpgMakerMz", LocalEngine::RpgMakerMz, nothing, [](auto const&) { return std::vector { in_game_location("RPG Maker MZ, in the game's folder", "save") }; } },
+        { "rpgMakerVxAce", LocalEngine::RpgMakerVxAce, nothing, [](auto const&) {
+             return std::vector { SaveLocation { place::InGame {}, "RPG Maker, in the game's folder", SaveFilter { "Save", "rvdata2" } } };
+         } },
+        { "rpgMakerXp", LocalEngine::RpgMakerXp, nothing, [](auto const&) {
+             return std::vector { SaveLocation { place::InGame {}, "RPG Maker, in the game's folder", SaveFilter { "Save", "rxdata" } } };
+         } },
+        { "wolfRpg", LocalEngine::WolfRpg, nothing, [](auto const&) { return std::vector { in_game_location("Wolf RPG, in the game's folder", "Save") }; } },
+        { "unity app.info", LocalEngine::Unity, [](auto const& f) { app_info(f, "Dev Co\r\nSunset Drive\r\n"); },
+            [](auto const& f) { return unity(f, "Dev Co", "Sunset Drive"); } },
+        { "unity blank lines and white space", LocalEngine::Unity, [](auto const& f) { app_info(f, "\n  \r\n\tDev\xC2\xA0\n\n Game \n3rd"); },
+            [](auto const& f) { return unity(f, "Dev", "Game"); } },
+        { "unity one line", LocalEngine::Unity, [](auto const& f) { app_info(f, "Dev Co\n\n"); }, none },
+        { "unity without app.info", LocalEngine::Unity, [](auto const& f) { make_folder(f.game / "SunsetDrive_Data"); }, none },
+        { "unity a file named _Data is no folder", LocalEngine::Unity, [](auto const& f) {
+             write_file(f.game / "A_Data", "");
+             write_file(f.game / "B_Data" / "app.info", "Co\nGame\n");
+         }, [](auto const& f) { return unity(f, "Co", "Game"); } },
+        { "unity crafted company", LocalEngine::Unity, [](auto const& f) { app_info(f, "..\nGame\n"); }, none },
+        { "unity crafted product", LocalEngine::Unity, [](auto const& f) { app_info(f, "Co\n../../x\n"); }, none },
+        { "unity product with a backslash", LocalEngine::Unity, [](auto const& f) { app_info(f, "Co\nA\\B\n"); }, none },
+        { "unity absolute product", LocalEngine::Unity, [](auto const& f) { app_info(f, "Co\n/etc\n"); }, none },
+        { "unity app.info not UTF-8", LocalEngine::Unity, [](auto const& f) { app_info(f, "Co\xFF\nGame\n"); }, none },
+        { "unreal project folder", LocalEngine::Unreal, [](auto const& f) {
+             make_folder(f.game / "Engine" / "Binaries");
+             make_folder(f.game / "MyGame" / "Binaries");
+             make_folder(f.game / "Other");
+         }, [](auto const& f) { return std::vector { system_location("Unreal, in AppData\\Local", f.roots.local / "MyGame" / "Saved" / "SaveGames") }; } },
+        { "unreal Engine alone", LocalEngine::Unreal, [](auto const& f) { make_folder(f.game / "Engine" / "Binaries"); }, none },
+        { "unreal Binaries as a file", LocalEngine::Unreal, [](auto const& f) { write_file(f.game / "MyGame" / "Binaries", ""); }, none },
+        { "godot folder by name", LocalEngine::Godot, [](auto const& f) { make_folder(f.roots.roaming / "Godot" / "app_userdata" / "Sunset Drive"); },
+            [](auto const& f) { return std::vector { system_location("Godot, in AppData", f.roots.roaming / "Godot" / "app_userdata" / "Sunset Drive") }; } },
+        { "godot nothing matches", LocalEngine::Godot, [](auto const& f) { make_folder(f.roots.roaming / "Godot" / "app_userdata" / "Other Game"); }, none },
+        { "html", LocalEngine::Html, nothing, none },
+        { "unknown", LocalEngine::Unknown, nothing, none },
+    };
+}
+
+}
+
+TEST(SaveLocations, PerEngineWithBothKindsOfRoots)
+{
+    for (bool from_environment : { true, false }) {
+        for (auto const& c : cases()) {
+            TempFolder temp;
+            RootsEnvironment environment;
+            if (from_environment)
+                environment = { std::nullopt, (temp.path() / "env" / "Roaming").string(), (temp.path() / "env" / "Local").string(), (temp.path() / "env" / "home").string() };
+            else
+                environment = { (temp.path() / "profile").string(), std::nullopt, std::nullopt, std::nullopt };
+            Fixture const fixture { temp.path() / "Sunset Drive 1.0", choose_save_roots(environment, temp.path() / "data") };
+            ASSERT_EQ(fixture.roots.from_environment, from_environment);
+            make_folder(fixture.game);
+            c.setup(fixture);
+            auto const found = save_locations(c.engine, fixture.game, fixture.game / "SunsetDrive.exe", "Sunset Drive", fixture.roots);
+            EXPECT_EQ(found, c.expected(fixture)) << c.name << (from_environment ? " (environment)" : " (roots folder)");
+        }
+    }
+}
+
+TEST(FindNamedFolder, ScoresKeysAgainstFolderNames)
+{
+    struct FolderCase {
+        std::string name;
+        std::vector<std::string> folders;
+        std::vector<std::string> names;
+        std::optional<std::string> expected;
+    };
+    FolderCase const cases[] = {
+        { "equal key after the numeric suffix", { "sunset", "sunset-drive-2" }, { "Sunset Drive" }, "sunset-drive-2" },
+        { "prefix scores 1", { "sunset" }, { "Sunset Drive" }, "sunset" },
+        { "folder key longer than the name key", { "SunsetDriveDeluxe" }, { "Sunset Drive" }, "SunsetDriveDeluxe" },
+        { "trailing dash alone is cut", { "sunset-drive-" }, { "Sunset Drive" }, "sunset-drive-" },
+        { "non-numeric suffix stays", { "sunset-drive-x" }, { "Sunset Drive" }, "sunset-drive-x" },
+        { "two-character folder key is never taken", { "su" }, { "Sunset Drive" }, std::nullopt },
+        { "folder key of two after the cut", { "su-12" }, { "Sunset Drive" }, std::nullopt },
+        { "launch stem matches too", { "SDGame" }, { "SDGame", "Sunset Drive" }, "SDGame" },
+        { "short names give no key", { "ab", "abc" }, { "ab", "" }, std::nullopt },
+        { "unrelated folders", { "Other Game", "Different" }, { "Sunset Drive" }, std::nullopt },
+        { "files are not folders", {}, { "Sunset Drive" }, std::nullopt },
+    };
+    for (auto const& c : cases) {
+        TempFolder temp;
+        for (auto const& folder : c.folders)
+            make_folder(temp.path() / folder);
+        write_file(temp.path() / "Sunset Drive", "a file, not a folder");
+        EXPECT_EQ(find_named_folder(temp.path(), c.names), c.expected) << c.name;
+    }
+    EXPECT_EQ(find_named_folder("/nonexistent/base", { "Sunset Drive" }), std::nullopt);
+}
+
+TEST(FindNamedFolder, FirstListedWinsAmongEqualScores)
+{
+    TempFolder temp;
+    make_folder(temp.path() / "sunset");
+    make_folder(temp.path() / "sunsetdr");
+    std::vector<fs::path> listed;
+    for (auto const& entry : fs::directory_iterator(temp.path()))
+        listed.push_back(entry.path().filename());
+    EXPECT_EQ(find_named_folder(temp.path(), { "Sunset Drive" }), listed.front().string());
+}
+
+TEST(FindNamedFolder, AnswersTheNameAsItIsOnDisk)
+{
+    TempFolder temp;
+    make_folder(temp.path() / "Sunset Drive \xFF");
+    auto const found = find_named_folder(temp.path(), { "Sunset Drive" });
+    ASSERT_TRUE(found.has_value());
+    EXPECT_TRUE(fs::is_directory(temp.path() / *found));
+}
