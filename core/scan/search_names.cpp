@@ -79,14 +79,13 @@ std::size_t character_count(std::string_view utf8)
 
 re2::RE2 const& noise_word_regex()
 {
-    static re2::RE2 const pattern(
-        R"((?i)^(v\d*|ver|version|ep\d*|episode\d*|ch\d*|chapter\d*|part\d*|season\d*|s\d+|book\d*|act\d*|\d+|final|public|patreon|beta|alpha|demo|pc|win|windows|win32|win64|x64|x86|64bit|32bit|market|steam|compressed|mod|modded|android|mac|linux|dist|release|full|uncensored|patched|eng|english)$)");
+    static re2::RE2 const pattern(NOISE_WORD_REGEX);
     return pattern;
 }
 
 re2::RE2 const& bracket_regex()
 {
-    static re2::RE2 const pattern(R"(\[[^\]]*\]|\([^)]*\))");
+    static re2::RE2 const pattern(BRACKET_REGEX);
     return pattern;
 }
 

@@ -24,10 +24,15 @@ inline constexpr std::array<std::string_view, 10> GENERIC_EXE_STEMS {
 };
 
 // One whole word that is a version, episode or part marker, a bare number, or a release or
-// platform label. Compiled once, shared.
-[[nodiscard]] re2::RE2 const& noise_word_regex();
+// platform label.
+inline constexpr std::string_view NOISE_WORD_REGEX =
+    R"((?i)^(v\d*|ver|version|ep\d*|episode\d*|ch\d*|chapter\d*|part\d*|season\d*|s\d+|book\d*|act\d*|\d+|final|public|patreon|beta|alpha|demo|pc|win|windows|win32|win64|x64|x86|64bit|32bit|market|steam|compressed|mod|modded|android|mac|linux|dist|release|full|uncensored|patched|eng|english)$)";
 
-// A square-bracket or a round-bracket group, without nesting. Compiled once, shared.
+// A square-bracket or a round-bracket group, without nesting.
+inline constexpr std::string_view BRACKET_REGEX = R"(\[[^\]]*\]|\([^)]*\))";
+
+// The two patterns above, compiled once on first use and shared by all threads.
+[[nodiscard]] re2::RE2 const& noise_word_regex();
 [[nodiscard]] re2::RE2 const& bracket_regex();
 
 // The cleaned names of the game's folder, the inspected folder and the launch file's stem, in

@@ -1,6 +1,7 @@
 #include "core/scan/search_names.hpp"
 
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 
 #include <string>
 #include <vector>
@@ -69,4 +70,14 @@ TEST(TitleKey, BlanksBracketsBeforeKeying)
     EXPECT_EQ(title_key("Cool Game [v0.5] (Final)"), "coolgame");
     EXPECT_EQ(title_key("Cool [Game"), "coolgame");
     EXPECT_EQ(title_key("A(b)C[d]E"), "ace");
+}
+
+TEST(SearchPatterns, CompileAndMatchWholeWords)
+{
+    EXPECT_TRUE(noise_word_regex().ok());
+    EXPECT_TRUE(bracket_regex().ok());
+    for (auto const* word : { "v", "V2", "Ep10", "s1", "64BIT", "English", "2024" })
+        EXPECT_TRUE(re2::RE2::FullMatch(word, noise_word_regex())) << word;
+    for (auto const* word : { "s", "Remake", "v2a", "episodes" })
+        EXPECT_FALSE(re2::RE2::FullMatch(word, noise_word_regex())) << word;
 }
