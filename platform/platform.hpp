@@ -92,6 +92,17 @@ public:
     virtual ~Tray() = default;
     virtual void set_tooltip(std::string const& tooltip) = 0;
     virtual void set_menu(std::vector<TrayItem> const& items) = 0;
+    // Switches between the normal image and the attention image (a dot on the mark).
+    virtual void set_attention(bool attention) = 0;
+};
+
+// The folders whose files the page may load (covers, thumbnails). A folder is allowed with
+// everything below it; a file is served only when its real path lies inside an allowed folder.
+class FileScope {
+public:
+    virtual ~FileScope() = default;
+    // Fails with the system's text when the folder cannot be resolved (it must exist).
+    virtual std::expected<void, std::string> allow_folder(std::filesystem::path const& folder) = 0;
 };
 
 // The running application: ending it and running work on the main thread.
@@ -114,6 +125,7 @@ struct Desktop {
     MainWindow& window;
     Autostart& autostart;
     Tray& tray;
+    FileScope& files;
 };
 
 // The answer of one command: its JSON value, or a message text for the user.

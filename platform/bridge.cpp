@@ -1,0 +1,211 @@
+#include "platform/bridge.hpp"
+
+#include <atomic>
+#include <memory>
+
+#include <webkit2/webkit2.h>
+
+#include "platform/bridge_script.hpp"
+#include "platform/main_thread.hpp"
+
+namespace veskaro::platform {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string dump(Json const& value)
+{
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// One reply of WebKit, settled exactly once: by the application, or with an error when every
+// copy of the Reply was dropped without answering.
+class ReplySlot {
+public:
+    ReplySlot(WebKitScriptMessageReply* reply, JSCContext* context)
+        : m_reply(webkit_script_message_reply_ref(reply))
+        , m_context(JSC_CONTEXT(g_object_ref(context)))
+    {
+    }
+    ~ReplySlot() { settle(answer_text(std::unexpected(std::string("The command ended without an answer.")))); }
+    ReplySlot(ReplySlot const&) = delete;
+    ReplySlot& operator=(ReplySlot const&) = delete;
+
+    void settle(std::string text)
+    {
+        if (m_settled.exchange(true))
+            return;
+        run_on_main([reply = m_reply, context = m_context, text = std::move(text)] {
+            JSCValue* value = jsc_value_new_string(context, text.c_str());
+            webkit_script_message_reply_return_value(reply, value);
+            g_object_unref(value);
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(context);
+        });
+    }
+
+private:
+    WebKitScriptMessageReply* m_reply;
+    JSCContext* m_context;
+    std::atomic<bool> m_settled { false };
+};
+
+Reply make_reply(JSCValue* value, WebKitScriptMessageReply* reply)
+{
+    auto slot = std::make_shared<ReplySlot>(reply, jsc_value_get_context(value));
+    return [slot](CommandResult result) { slot->settle(answer_text(result)); };
+}
+
+std::string message_text(JSCValue* value)
+{
+    if (!jsc_value_is_string(value))
+        return {};
+    gchar* text = jsc_value_to_string(value);
+    std::string result = text != nullptr ? text : "";
+    g_free(text);
+    return result;
+}
+
+gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data)
+{
+    static_cast<Bridge*>(data)->on_command_message(message_text(value), make_reply(value, reply));
+    return TRUE;
+}
+
+gboolean on_window(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data)
+{
+    static_cast<Bridge*>(data)->on_window_message(message_text(value), make_reply(value, reply));
+    return TRUE;
+}
+
+}
+
+std::string answer_text(CommandResult const& result)
+{
+    if (result)
+        return dump(Json { { "ok", *result } });
+    return dump(Json { { "error", result.error() } });
+}
+
+std::string event_script(std::string_view event, Json const& payload, bool host_event)
+{
+    Json message { { "event", event }, { "payload", payload } };
+    if (host_event)
+        message["host"] = true;
+    // ensure_ascii keeps the literal free of line separators that would end a JS string.
+    auto literal = Json(dump(message)).dump(-1, ' ', true, Json::error_handler_t::replace);
+    return "window.__veskaroHostReceive && window.__veskaroHostReceive(" + literal + ");";
+}
+
+Bridge::Bridge(WebKitUserContentManager* manager, WindowActions actions)
+    : m_manager(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager)))
+    , m_actions(std::move(actions))
+{
+    auto source = std::string(bridge_script());
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(m_manager, script);
+    webkit_user_script_unref(script);
+
+    g_signal_connect(m_manager, "script-message-with-reply-received::veskaro", G_CALLBACK(on_command), this);
+    g_signal_connect(m_manager, "script-message-with-reply-received::veskaroWindow", G_CALLBACK(on_window), this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(m_manager, command_handler_name, nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(m_manager, window_handler_name, nullptr);
+}
+
+Bridge::~Bridge()
+{
+    g_signal_handlers_disconnect_by_data(m_manager, this);
+    g_object_unref(m_manager);
+}
+
+void Bridge::set_command_handler(CommandHandler handler)
+{
+    m_commands = std::move(handler);
+}
+
+void Bridge::attach(WebKitWebView* view)
+{
+    m_view = view;
+}
+
+void Bridge::on_command_message(std::string const& text, Reply reply)
+{
+    auto message = Json::parse(text, nullptr, false);
+    if (!message.is_object() || !message.contains("name") || !message["name"].is_string()) {
+        reply(std::unexpected(std::string("The command message was malformed.")));
+        return;
+    }
+    auto args = message.contains("args") ? message["args"] : Json::object();
+    if (!m_commands) {
+        reply(std::unexpected(std::string("Veskaro is still starting.")));
+        return;
+    }
+    m_commands(message["name"].get<std::string>(), args, std::move(reply));
+}
+
+void Bridge::on_window_message(std::string const& text, Reply reply)
+{
+    auto message = Json::parse(text, nullptr, false);
+    std::string action = message.is_object() && message.contains("action") && message["action"].is_string()
+        ? message["action"].get<std::string>()
+        : std::string();
+    if (action == "isMaximized") {
+        reply(Json(m_actions.is_maximized && m_actions.is_maximized()));
+        return;
+    }
+    std::function<void()> const* run = action == "minimize" ? &m_actions.minimize
+        : action == "toggleMaximize"                     ? &m_actions.toggle_maximize
+        : action == "close"                              ? &m_actions.close
+        : action == "startDragging"                      ? &m_actions.start_dragging
+                                                         : nullptr;
+    if (run == nullptr) {
+        reply(std::unexpected(std::string("The window action was malformed.")));
+        return;
+    }
+    if (*run)
+        (*run)();
+    reply(Json(nullptr));
+}
+
+void Bridge::emit(std::string_view event, Json const& payload)
+{
+    queue(event_script(event, payload, false));
+}
+
+void Bridge::emit_host(std::string_view event, Json const& payload)
+{
+    queue(event_script(event, payload, true));
+}
+
+void Bridge::queue(std::string script)
+{
+    bool schedule = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_pending.push_back(std::move(script));
+        schedule = !m_flush_scheduled;
+        m_flush_scheduled = true;
+    }
+    if (on_main_thread())
+        flush();
+    else if (schedule)
+        run_on_main([this] { flush(); });
+}
+
+void Bridge::flush()
+{
+    std::vector<std::string> scripts;
+    {
+        std::lock_guard lock(m_mutex);
+        scripts.swap(m_pending);
+        m_flush_scheduled = false;
+    }
+    if (m_view == nullptr)
+        return;
+    for (auto const& script : scripts)
+        webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+}

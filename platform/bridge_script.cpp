@@ -1,0 +1,88 @@
+#include "platform/bridge_script.hpp"
+
+namespace veskaro::platform {
+
+namespace {
+
+// Answers and events arrive as JSON text and are parsed here, never evaluated. An answer is
+// {"ok": value} or {"error": "text"}; a rejection is the text itself, as the page expects.
+constexpr std::string_view script = R"js((() => {
+  "use strict";
+  if (window.veskaroHost || !window.webkit || !window.webkit.messageHandlers) return;
+  const handlers = window.webkit.messageHandlers;
+  const pageListeners = new Map();
+  const hostListeners = new Map();
+
+  function subscribe(map, name, handler) {
+    if (typeof handler !== "function") return () => {};
+    let set = map.get(name);
+    if (!set) { set = new Set(); map.set(name, set); }
+    const entry = (payload) => handler(payload);
+    set.add(entry);
+    return () => { set.delete(entry); };
+  }
+
+  function deliver(map, name, payload) {
+    const set = map.get(name);
+    if (!set) return;
+    for (const handler of Array.from(set)) {
+      try { handler(payload); } catch (error) { console.error(error); }
+    }
+  }
+
+  Object.defineProperty(window, "__veskaroHostReceive", {
+    value: (text) => {
+      let message;
+      try { message = JSON.parse(text); } catch (error) { return; }
+      deliver(message.host ? hostListeners : pageListeners, message.event, message.payload);
+    },
+  });
+
+  async function call(handler, message) {
+    let text;
+    try {
+      text = await handlers[handler].postMessage(JSON.stringify(message));
+    } catch (error) {
+      throw String(error && error.message !== undefined ? error.message : error);
+    }
+    const answer = JSON.parse(text);
+    if (Object.prototype.hasOwnProperty.call(answer, "error")) throw answer.error;
+    return answer.ok;
+  }
+
+  const windowAction = (action) => () => call("veskaroWindow", { action });
+  const host = {
+    invoke(name, args) {
+      return call("veskaro", { name: String(name), args: args === undefined ? {} : args });
+    },
+    listen(event, handler) {
+      return Promise.resolve(subscribe(pageListeners, String(event), handler));
+    },
+    convertFileSrc(path) {
+      return "veskaro://app/files/" + encodeURIComponent(String(path));
+    },
+    window: Object.freeze({
+      isMaximized: windowAction("isMaximized"),
+      minimize: windowAction("minimize"),
+      toggleMaximize: windowAction("toggleMaximize"),
+      close: windowAction("close"),
+      startDragging: windowAction("startDragging"),
+      onResized(callback) { return Promise.resolve(subscribe(hostListeners, "resized", callback)); },
+      onFocusChanged(callback) { return Promise.resolve(subscribe(hostListeners, "focus", callback)); },
+    }),
+    onDragDrop(callback) {
+      return Promise.resolve(subscribe(hostListeners, "drag-drop", callback));
+    },
+  };
+  Object.defineProperty(window, "veskaroHost", { value: Object.freeze(host), enumerable: true });
+})();
+)js";
+
+}
+
+std::string_view bridge_script()
+{
+    return script;
+}
+
+}

@@ -1,0 +1,242 @@
+#include "platform/desktop.hpp"
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "platform/autostart.hpp"
+#include "platform/automation.hpp"
+#include "platform/bridge.hpp"
+#include "platform/drop.hpp"
+#include "platform/facilities.hpp"
+#include "platform/folder_scope.hpp"
+#include "platform/main_thread.hpp"
+#include "platform/paths.hpp"
+#include "platform/route.hpp"
+#include "platform/scheme.hpp"
+#include "platform/single_instance.hpp"
+#include "platform/tray.hpp"
+#include "platform/web_view.hpp"
+#include "platform/window.hpp"
+
+namespace veskaro::platform {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class RunnerApplication final : public Application {
+public:
+    explicit RunnerApplication(std::function<void()> before_quit)
+        : m_before_quit(std::move(before_quit))
+    {
+    }
+    void quit(int exit_code) override
+    {
+        run_on_main([this, exit_code] {
+            if (m_quitting)
+                return;
+            m_quitting = true;
+            m_exit_code = exit_code;
+            m_before_quit();
+            gtk_main_quit();
+        });
+    }
+    void run_on_main(std::function<void()> function) override { platform::run_on_main(std::move(function)); }
+    int exit_code() const { return m_exit_code; }
+
+private:
+    std::function<void()> m_before_quit;
+    bool m_quitting { false };
+    int m_exit_code { 0 };
+};
+
+class ScopeFiles final : public FileScope {
+public:
+    std::expected<void, std::string> allow_folder(std::filesystem::path const& folder) override { return m_scope.allow(folder); }
+    FolderScope const& scope() const { return m_scope; }
+
+private:
+    FolderScope m_scope;
+};
+
+// Everything the running program holds, built in the order of the facilities.
+struct Shell {
+    Hooks hooks;
+    std::unique_ptr<SingleInstance> instance;
+    GioOpener opener;
+    GtkDialogs dialogs;
+    GioTrash trash;
+    LibnotifyNotifier notifier { "Veskaro" };
+    XdgAutostart autostart { autostart_entry_path(), own_executable() };
+    std::filesystem::path state_file { app_folder() / window_state_file_name };
+    ScopeFiles files;
+    std::unique_ptr<PageScheme> scheme;
+    WebKitWebContext* context { nullptr };
+    WebKitUserContentManager* content { nullptr };
+    WebKitWebView* view { nullptr }; // owned by the window
+    std::unique_ptr<Bridge> bridge;
+    std::unique_ptr<GtkMainWindow> window;
+    std::unique_ptr<IndicatorTray> tray;
+    std::unique_ptr<RunnerApplication> application;
+    std::unique_ptr<Desktop> desktop;
+    guint instance_watch { 0 };
+
+    ~Shell()
+    {
+        if (instance_watch != 0)
+            g_source_remove(instance_watch);
+        tray.reset();
+        bridge.reset();
+        window.reset();
+        if (content != nullptr)
+            g_object_unref(content);
+        if (context != nullptr)
+            g_object_unref(context);
+    }
+};
+
+gboolean on_second_start(gint, GIOCondition, gpointer data)
+{
+    auto& shell = *static_cast<Shell*>(data);
+    if (auto handover = shell.instance->receive(); handover && shell.hooks.on_second_instance)
+        shell.hooks.on_second_instance(handover->arguments);
+    return G_SOURCE_CONTINUE;
+}
+
+gboolean on_terminate(gpointer data)
+{
+    static_cast<Shell*>(data)->application->quit(0);
+    return G_SOURCE_CONTINUE;
+}
+
+struct SetupRun {
+    Shell* shell;
+    int* exit_code;
+};
+
+gboolean run_setup(gpointer data)
+{
+    auto [shell, exit_code] = *static_cast<SetupRun*>(data);
+    if (shell->hooks.setup) {
+        auto result = shell->hooks.setup(*shell->desktop);
+        if (!result) {
+            std::fprintf(stderr, "%s\n", result.error().c_str());
+            *exit_code = 1;
+            gtk_main_quit();
+            return G_SOURCE_REMOVE;
+        }
+    }
+    // Commands are taken only now: the page loads after set-up has ended.
+    shell->bridge->set_command_handler(shell->hooks.on_command);
+    webkit_web_view_load_uri(shell->view, (std::string(page_origin) + "/").c_str());
+    return G_SOURCE_REMOVE;
+}
+
+std::vector<std::string> arguments_of(int argc, char** argv)
+{
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.emplace_back(argv[i]);
+    return arguments;
+}
+
+std::string working_folder()
+{
+    std::error_code error;
+    auto folder = std::filesystem::current_path(error);
+    return error ? std::string() : folder.string();
+}
+
+}
+
+std::string default_content_security_policy()
+{
+    return content_security_policy({ "preview.f95zone.to", "attachments.f95zone.to" });
+}
+
+int run_desktop(int argc, char** argv, DesktopConfig const& config, Hooks hooks)
+{
+    auto arguments = arguments_of(argc, argv);
+    bool automation = std::ranges::find(arguments, std::string("--automation")) != arguments.end();
+
+    // 1. Single instance, before anything touches the display.
+    auto claim = claim_instance(runtime_folder(), { arguments, working_folder() });
+    if (!claim) {
+        std::fprintf(stderr, "%s\n", claim.error().c_str());
+        return 1;
+    }
+    if (claim->handed_over())
+        return 0;
+
+    mark_main_thread();
+    if (!gtk_init_check(&argc, &argv)) {
+        std::fprintf(stderr, "can't open the display\n");
+        return 1;
+    }
+
+    auto shell = std::make_unique<Shell>();
+    shell->hooks = std::move(hooks);
+    shell->instance = std::move(claim->first);
+    // 2-5 (opener, pickers, notifications, start at login) are members built above; 6. window state.
+    auto saved = read_window_state(shell->state_file);
+
+    auto policy = config.content_security_policy.empty() ? default_content_security_policy() : config.content_security_policy;
+    shell->scheme = std::make_unique<PageScheme>(policy, shell->files.scope());
+    shell->context = webkit_web_context_new();
+    shell->scheme->register_on(shell->context);
+    shell->content = webkit_user_content_manager_new();
+    auto parts = create_web_view(shell->context, shell->content, automation);
+    shell->view = parts.view;
+    if (automation)
+        allow_automation(shell->context, parts.view);
+
+    Shell* raw = shell.get();
+    WindowActions actions {
+        .is_maximized = [raw] { return raw->window->is_maximized(); },
+        .minimize = [raw] { raw->window->minimize(); },
+        .toggle_maximize = [raw] { raw->window->toggle_maximize(); },
+        .close = [raw] { if (raw->hooks.on_close_requested) raw->hooks.on_close_requested(); },
+        .start_dragging = [raw] { raw->window->start_dragging(); },
+    };
+    shell->bridge = std::make_unique<Bridge>(shell->content, actions);
+    shell->bridge->attach(parts.view);
+    WindowEvents events {
+        .close_requested = [raw] { if (raw->hooks.on_close_requested) raw->hooks.on_close_requested(); },
+        .resized = [raw](int width, int height) { raw->bridge->emit_host("resized", Json { { "width", width }, { "height", height } }); },
+        .focus_changed = [raw](bool focused) { raw->bridge->emit_host("focus", Json(focused)); },
+    };
+    shell->window = std::make_unique<GtkMainWindow>(config, saved, parts.view, events);
+    watch_drops(parts.view, [raw](std::string const& type, std::vector<std::string> const& paths) {
+        raw->bridge->emit_host("drag-drop", Json { { "type", type }, { "paths", paths } });
+    });
+
+    shell->tray = std::make_unique<IndicatorTray>(runtime_folder() / (std::string(app_identifier) + "-tray"),
+        [raw](std::string const& id) { if (raw->hooks.on_tray_item) raw->hooks.on_tray_item(id); });
+    shell->application = std::make_unique<RunnerApplication>([raw] {
+        if (auto written = write_window_state(raw->state_file, raw->window->state()); !written)
+            std::fprintf(stderr, "%s\n", written.error().c_str());
+    });
+    shell->desktop = std::make_unique<Desktop>(Desktop { *shell->application, *shell->bridge, shell->notifier, shell->opener,
+        shell->dialogs, shell->trash, *shell->window, shell->autostart, *shell->tray, shell->files });
+
+    shell->instance_watch = g_unix_fd_add(shell->instance->listen_fd(), G_IO_IN, on_second_start, raw);
+    g_unix_signal_add(SIGTERM, on_terminate, raw);
+    g_unix_signal_add(SIGINT, on_terminate, raw);
+
+    int setup_exit = 0;
+    SetupRun run { raw, &setup_exit };
+    g_idle_add(run_setup, &run);
+    gtk_main();
+    main_loop_ended();
+    int code = setup_exit != 0 ? setup_exit : shell->application->exit_code();
+    shell.reset();
+    return code;
+}
+
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+// The Linux desktop runner: builds GTK, the facilities, the window with its web view, runs the
+// application's set-up and the main loop, and ends with the application's exit code.
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+namespace veskaro::platform {
+
+struct DesktopConfig {
+    std::string title { "Veskaro" };
+    int width { 1280 };
+    int height { 800 };
+    int min_width { 960 };
+    int min_height { 600 };
+    // Sent with every page file; see content_security_policy() in route.hpp.
+    std::string content_security_policy;
+};
+
+// The forum's image hosts that the page may show pictures from, and the policy built with them.
+std::string default_content_security_policy();
+
+// Runs the program. Order: single instance first (a second start hands over its arguments and
+// answers 0 at once), then the opener, the pickers, notifications, start at login, window state,
+// the window (hidden) with its web view, hooks.setup, the tray, the main loop.
+// A set-up failure is printed to standard error and answers 1 before any window shows.
+// "--automation" among the arguments lets WebKitWebDriver drive the web view.
+int run_desktop(int argc, char** argv, DesktopConfig const& config, Hooks hooks);
+
+}

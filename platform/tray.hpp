@@ -1,0 +1,41 @@
+#pragma once
+
+// The tray icon: an AppIndicator (StatusNotifierItem) with the application's menu. AppIndicator
+// shows no tooltip, so the tooltip is shown as the indicator's title and kept in the model.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/tray_model.hpp"
+
+typedef struct _AppIndicator AppIndicator;
+
+namespace veskaro::platform {
+
+// Writes the two tray images (normal and attention, 64×64 PNG) into the folder.
+bool write_tray_images(std::filesystem::path const& folder);
+
+class IndicatorTray final : public Tray {
+public:
+    IndicatorTray(std::filesystem::path image_folder, std::function<void(std::string const& item_id)> on_item);
+    ~IndicatorTray() override;
+    IndicatorTray(IndicatorTray const&) = delete;
+    IndicatorTray& operator=(IndicatorTray const&) = delete;
+
+    void set_tooltip(std::string const& tooltip) override;
+    void set_menu(std::vector<TrayItem> const& items) override;
+    void set_attention(bool attention) override;
+
+    TrayModel const& model() const { return m_model; }
+    void item_chosen(std::string const& id) const;
+
+private:
+    void rebuild_menu();
+
+    TrayModel m_model;
+    AppIndicator* m_indicator { nullptr };
+    std::function<void(std::string const&)> m_on_item;
+};
+
+}
