@@ -5,7 +5,7 @@
 #include "core/local/launch_choice.hpp"
 #include "core/local/version_in_name.hpp"
 
-#include <unicode/utf8.h>
+#include "core/text/unicode.hpp"
 
 #include <algorithm>
 #include <system_error>
@@ -167,27 +167,13 @@ std::optional<Found> decide_engine(FolderIndex const& index, std::vector<fs::pat
     return std::nullopt;
 }
 
-bool is_valid_utf8(std::string const& text)
-{
-    auto const* data = reinterpret_cast<uint8_t const*>(text.data());
-    auto const length = static_cast<int32_t>(text.size());
-    int32_t offset = 0;
-    while (offset < length) {
-        UChar32 code_point = 0;
-        U8_NEXT(data, offset, length, code_point);
-        if (code_point < 0)
-            return false;
-    }
-    return true;
-}
-
 // The working folder's name first, then the given folder's; a name that is not valid text is
 // passed over rather than guessed at.
 std::optional<std::string> version_from_names(fs::path const& working, fs::path const& given)
 {
     for (auto const* path : { &working, &given }) {
         auto const name = path->has_filename() ? path->filename() : path->parent_path().filename();
-        if (name.empty() || !is_valid_utf8(name.native()))
+        if (name.empty() || text::lossy_utf8(name.native()) != name.native())
             continue;
         if (auto version = version_in_name(name.native()))
             return version;

@@ -84,6 +84,7 @@ TEST(Detect, DescendsIntoLoneSubFolders)
         { "two folders stop the descent", { { "top/a/Run.exe" }, { "top/b/Run.exe" } }, "top", "", "", LocalEngine::Unknown, std::nullopt },
         { "a helper stops the descent but is never chosen", { { "top/UnityCrashHandler64.exe" }, { "top/Game/Run.exe" } }, "top", "", "", LocalEngine::Unknown, std::nullopt },
         { "a page stops the descent", { { "top/readme.html" }, { "top/Game/Run.exe" } }, "top", "top", "top/readme.html", LocalEngine::Html, std::nullopt },
+        { "a name that is not valid UTF-8 gives no version", { { "Bad\xFF 1.2/Run.exe" } }, "Bad\xFF 1.2", "Bad\xFF 1.2", "Bad\xFF 1.2/Run.exe", LocalEngine::Unknown, std::nullopt },
         { "extensions in another case", { { "top/sub/RUN.EXE" } }, "top", "top/sub", "top/sub/RUN.EXE", LocalEngine::Unknown, std::nullopt },
     };
     for (auto const& c : cases)

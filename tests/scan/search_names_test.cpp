@@ -59,6 +59,7 @@ TEST(SearchNames, CandidatesInOrderWithoutRepeatedKeys)
         { found("g/Quest", "g/Quest", "g/Quest/Story.html", LocalEngine::Html), { "Quest" } },
         { found("g/v0.5", "g/v0.5", "g/v0.5/Zed.exe"), { "Zed" } },
         { found("g/X", "g/X", "g/X/Y.exe"), {} },
+        { found("g/Bad\xFFName 1.0", "g/Bad\xFFName 1.0", "g/Bad\xFFName 1.0/Game.exe"), { "Bad Name" } }, // U+FFFD separates words
         { found("g/cool_game", "g/CoolGame", "g/CoolGame/Cool Game.exe"), { "Cool Game" } },
     };
     for (auto const& c : cases)
