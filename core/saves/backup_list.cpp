@@ -25,7 +25,9 @@ std::optional<Backup> read_backup_entry(fs::directory_iterator& entries)
         if (!bytes)
             continue;
         auto backup = deserialize_backup(*bytes);
-        if (!backup)
+        // Pruning and restoring join the id to the game's vault folder: an id that would name
+        // anything but one folder inside it comes from a manifest this program did not write.
+        if (!backup || !saves::is_plain_component(backup->id))
             continue;
         entries.increment(error);
         if (error)

@@ -17,7 +17,8 @@ namespace veskaro {
 [[nodiscard]] std::filesystem::path vault_folder(std::filesystem::path const& vault, std::int64_t game_id);
 
 // Advances over the entries until one holds a valid manifest and answers its backup; none at
-// the end of the enumeration. Unreadable entries and damaged manifests are passed over.
+// the end of the enumeration. Unreadable entries, damaged manifests and manifests whose id is
+// not one plain folder name are passed over.
 [[nodiscard]] std::optional<Backup> read_backup_entry(std::filesystem::directory_iterator& entries);
 
 // Every backup of the game with a valid manifest, newest first (larger `created`, then larger

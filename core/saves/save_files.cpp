@@ -54,19 +54,23 @@ std::vector<fs::path> list_files_recursive(fs::path const& folder)
     while (!pending.empty()) {
         auto const current = std::move(pending.back());
         pending.pop_back();
-        // Links may lead back to a folder already listed; each folder is listed once.
+        // Links may lead back to a folder already listed; each folder is listed once, under the
+        // first of its paths in path order, since sub-folders are visited in that order.
         auto const identity = folder_identity(current);
         if (!identity || !visited.insert(*identity).second)
             continue;
+        std::vector<fs::path> folders;
         std::error_code error;
         fs::directory_iterator entries(current, error);
         for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
             auto const& path = entries->path();
             if (saves::is_folder(path))
-                pending.push_back(path);
+                folders.push_back(path);
             else if (saves::is_regular_file(path))
                 files.push_back(path);
         }
+        saves::sort_paths(folders);
+        pending.insert(pending.end(), folders.rbegin(), folders.rend());
     }
     saves::sort_paths(files);
     return files;

@@ -17,8 +17,8 @@ namespace veskaro {
 // are, none for the registry. Nothing is checked on disk.
 [[nodiscard]] std::optional<std::filesystem::path> place_folder(Place const& place, std::filesystem::path const& game_dir);
 
-// Every regular file anywhere under the folder, links followed. A folder reached twice (a link
-// loop) is entered once.
+// Every regular file anywhere under the folder, links followed. A folder reached by more than one
+// path (a link loop, two links to one folder) is listed once, under its first path in path order.
 [[nodiscard]] std::vector<std::filesystem::path> list_files_recursive(std::filesystem::path const& folder);
 
 // The regular files directly in the folder whose extension equals `extension`, ASCII case

@@ -73,6 +73,10 @@ TEST(BackupList, DamagedAndStrayEntriesAreLeftOut)
     std::filesystem::create_directories(game / "no-manifest");
     std::filesystem::create_directories(game / "manifest-is-folder" / "backup.json");
     write_file(game / "stray-file", good);
+    // Ids that would lead pruning or a restore outside the backup's own folder.
+    std::string const bad_ids[] = { "", ".", "..", "../other", "a/b", "a\\b" };
+    for (size_t i = 0; i < std::size(bad_ids); ++i)
+        store(game, "bad-id-" + std::to_string(i), backup_with(bad_ids[i], 5));
 
     EXPECT_EQ(ids(list_backups(temp.path(), 7)), std::vector<std::string> { "1-played" });
 }

@@ -99,6 +99,10 @@ TEST(SaveFiles, RecursiveListingFollowsLinksAndEndsOnLoops)
     fs::create_symlink(temp.path() / "nowhere", root / "broken");
 
     EXPECT_EQ(relative_to(root, list_files_recursive(root)), (Names { "a.save", "file-link.save", "linked/c.save", "sub/b.save" }));
+
+    // A second link to the same folder: listed once, under the first path.
+    fs::create_directory_symlink(temp.path() / "elsewhere", root / "again");
+    EXPECT_EQ(relative_to(root, list_files_recursive(root)), (Names { "a.save", "again/c.save", "file-link.save", "sub/b.save" }));
 }
 
 TEST(SaveFiles, CollectPerLocation)
