@@ -1,0 +1,133 @@
+import { describe, expect, it } from "vitest";
+import {
+  errorText,
+  formatAgo,
+  formatBackupTime,
+  formatPlaytime,
+  formatPlaytimeShort,
+  formatSize,
+  formatThreadDate,
+  formatUpdatedAge,
+  plural,
+  shortPath,
+} from "../format";
+
+// A fixed clock: 2024-06-15 12:00:00 UTC.
+const NOW = Date.UTC(2024, 5, 15, 12, 0, 0);
+const nowSecs = NOW / 1000;
+
+describe("errorText", () => {
+  it.each([
+    ["a message text", "Close the game first.", "Close the game first."],
+    ["an error object", new Error("boom"), "boom"],
+    ["a plain object with a message", { message: "from host" }, "from host"],
+    ["null", null, "Something went wrong."],
+    ["a number", 42, "Something went wrong."],
+    ["an object without a message", { code: 5 }, "Something went wrong."],
+  ])("%s", (_, input, expected) => {
+    expect(errorText(input)).toBe(expected);
+  });
+});
+
+describe("plural", () => {
+  it.each([
+    [0, "0 games"],
+    [1, "1 game"],
+    [2, "2 games"],
+  ])("%i", (n, expected) => expect(plural(n, "game", "games")).toBe(expected));
+});
+
+describe("formatAgo", () => {
+  it.each([
+    [0, "just now"],
+    [59, "just now"],
+    [60, "1 min ago"],
+    [3599, "59 min ago"],
+    [3600, "1 h ago"],
+    [86399, "23 h ago"],
+    [86400, "yesterday"],
+    [2 * 86400, "2 days ago"],
+    [6 * 86400 + 86399, "6 days ago"],
+  ])("%i seconds ago", (ago, expected) => expect(formatAgo(nowSecs - ago, NOW)).toBe(expected));
+
+  it("gives the month and day from a week on", () => {
+    const t = new Date(2024, 2, 5, 12, 0, 0).getTime() / 1000;
+    expect(formatAgo(t, NOW)).toBe("Mar 5");
+  });
+});
+
+describe("formatPlaytime", () => {
+  it.each([
+    [0, "under a minute", "<1m"],
+    [59, "under a minute", "<1m"],
+    [60, "1 min", "1m"],
+    [89, "1 min", "1m"],
+    [90, "2 min", "2m"],
+    [3570, "1 h", "1h"], // 59.5 minutes round up to a whole hour
+    [5400, "1 h 30 min", "1h 30m"],
+    [7200, "2 h", "2h"],
+  ])("%i seconds", (secs, long, short) => {
+    expect(formatPlaytime(secs)).toBe(long);
+    expect(formatPlaytimeShort(secs)).toBe(short);
+  });
+});
+
+describe("formatUpdatedAge", () => {
+  const daysBefore = (d: number) => new Date(NOW - d * 86400000).toISOString().slice(0, 10);
+  it.each([
+    [0, "Today"],
+    [1, "1d"],
+    [6, "6d"],
+    [7, "1w"],
+    [29, "4w"],
+    [30, "1mo"],
+    [364, "12mo"],
+    [365, "1y"],
+    [800, "2y"],
+  ])("%i days ago", (d, expected) => expect(formatUpdatedAge(daysBefore(d), NOW)).toBe(expected));
+
+  it.each([
+    ["none", null, "—"],
+    ["a date in the future", "2024-07-01", "Today"],
+  ])("%s", (_, date, expected) => expect(formatUpdatedAge(date, NOW)).toBe(expected));
+});
+
+describe("formatBackupTime", () => {
+  it("reads recent backups as an age", () => {
+    expect(formatBackupTime(nowSecs - 7200, NOW)).toBe("2 h ago");
+  });
+  it("gives month, day and 24-hour time for older ones", () => {
+    const t = new Date(2024, 2, 5, 9, 7).getTime() / 1000;
+    expect(formatBackupTime(t, NOW)).toBe("Mar 5, 09:07");
+  });
+});
+
+describe("formatThreadDate", () => {
+  it("reads the date as local midnight", () => {
+    expect(formatThreadDate("2024-03-05")).toBe("Mar 5, 2024");
+    expect(formatThreadDate("2023-12-31")).toBe("Dec 31, 2023");
+  });
+});
+
+describe("formatSize", () => {
+  it.each([
+    [400, "1 KB"],
+    [0, "1 KB"],
+    [1500, "2 KB"],
+    [999_999, "1000 KB"],
+    [1_000_000, "1 MB"],
+    [48_600_000, "49 MB"],
+    [1_000_000_000, "1.0 GB"],
+    [2_345_000_000, "2.3 GB"],
+  ])("%i bytes", (b, expected) => expect(formatSize(b)).toBe(expected));
+});
+
+describe("shortPath", () => {
+  it.each([
+    ["D:\\Games\\Foo", "D:\\Games\\Foo"],
+    ["/home/me/games", "home\\me\\games"],
+    ["D:\\Games\\Adult\\Foo 0.3", "D:\\…\\Foo 0.3"],
+    ["C:\\\\Games\\\\Foo\\", "C:\\Games\\Foo"],
+    ["/a/b/c/d/e", "a\\…\\e"],
+  ])("%s", (path, expected) => expect(shortPath(path)).toBe(expected));
+});

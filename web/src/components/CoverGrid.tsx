@@ -1,0 +1,112 @@
+import { memo, useEffect, useRef } from "react";
+import { formatPlaytimeShort } from "../format";
+import type { GameCard } from "../types";
+import { useScrollTo, useViewport, visibleRange } from "../useVirtual";
+import { Cover } from "./Cover";
+import { Icon } from "./Icon";
+import type { ScrollRequest } from "./MainArea";
+import { MiniStars } from "./MiniStars";
+import { Prefixes } from "./Prefixes";
+import { StandingChip } from "./StandingChip";
+
+const MIN_TILE = 196;
+const GAP = 12;
+const PAD = 16;
+/** Height of a tile's text below its cover. */
+const INFO_H = 70;
+
+interface TileProps {
+  card: GameCard;
+  shown: boolean;
+  onSelect: (id: number) => void;
+  onAct: (card: GameCard) => void;
+}
+
+const Tile = memo(function Tile({ card, shown, onSelect, onAct }: TileProps) {
+  const cls = ["tile", `tile--${card.standing.kind}`];
+  if (card.running) cls.push("tile--running");
+  if (shown) cls.push("tile--shown");
+  return (
+    <div
+      className={cls.join(" ")}
+      role="option"
+      id={`game-${card.id}`}
+      data-game={card.id}
+      aria-selected={shown}
+      onClick={() => onSelect(card.id)}
+      onDoubleClick={() => onAct(card)}
+    >
+      <div className="tile__art">
+        <Cover id={card.id} title={card.title} url={card.cover} />
+        <Prefixes engine={card.engine} devStatus={card.devStatus} />
+      </div>
+      <div className="tile__info">
+        <span className="tile__title" title={card.title}>
+          {card.title}
+        </span>
+        <span className="tile__line">
+          <StandingChip kind={card.standing.kind} running={card.running} />
+          <span className="tile__version">{card.latestVersion}</span>
+        </span>
+        {(card.playtimeSecs > 0 || card.rating > 0) && (
+          <span className="tile__line tile__line--meta">
+            <span className="tile__time" title="Play time">
+              <Icon name="play" size={10} />
+              {formatPlaytimeShort(card.playtimeSecs)}
+            </span>
+            {card.rating > 0 && <MiniStars value={card.rating} size={10} />}
+          </span>
+        )}
+      </div>
+    </div>
+  );
+});
+
+interface Props {
+  rows: GameCard[];
+  shownId: number | null;
+  onSelect: (id: number) => void;
+  onAct: (card: GameCard) => void;
+  scrollRequest: ScrollRequest | null;
+}
+
+/** The covers view: tiles in as many columns as fit, drawing only the lines in view. */
+export function CoverGrid({ rows, shownId, onSelect, onAct, scrollRequest }: Props) {
+  const ref = useRef<HTMLDivElement>(null);
+  const view = useViewport(ref);
+  const scrollTo = useScrollTo(ref);
+  const inner = Math.max(MIN_TILE, view.width - 2 * PAD);
+  const columns = Math.max(1, Math.floor((inner + GAP) / (MIN_TILE + GAP)));
+  const tileW = (inner - (columns - 1) * GAP) / columns;
+  const tileH = Math.round((tileW * 9) / 16) + INFO_H;
+  const lineH = tileH + GAP;
+  const lines = Math.ceil(rows.length / columns);
+  const { start, end } = visibleRange(Math.max(0, view.top - PAD), view.height, lineH, lines, 2);
+
+  useEffect(() => {
+    if (!scrollRequest) return;
+    const i = rows.findIndex((r) => r.id === scrollRequest.id);
+    if (i >= 0) scrollTo(PAD + Math.floor(i / columns) * lineH, tileH, scrollRequest.block);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [scrollRequest]);
+
+  const tiles = rows.slice(start * columns, end * columns);
+  return (
+    <div className="grid" ref={ref} role="listbox" aria-label="Games">
+      <div className="grid__canvas" style={{ height: lines * lineH - GAP + 2 * PAD }}>
+        <div
+          className="grid__tiles"
+          style={{
+            top: PAD + start * lineH,
+            gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))`,
+            gridAutoRows: tileH,
+          }}
+        >
+          {tiles.map((card) => (
+            <Tile key={card.id} card={card} shown={card.id === shownId} onSelect={onSelect} onAct={onAct} />
+          ))}
+        </div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,244 @@
+import { memo, useEffect, useRef } from "react";
+import { formatAgo, formatPlaytimeShort, formatUpdatedAge } from "../format";
+import { nextSort, primaryActionOf, type Sort, type SortKey } from "../lists";
+import type { GameCard } from "../types";
+import { useScrollTo, useViewport, visibleRange } from "../useVirtual";
+import { Cover } from "./Cover";
+import { Icon } from "./Icon";
+import type { ScrollRequest } from "./MainArea";
+import { MiniStars } from "./MiniStars";
+import { Prefixes } from "./Prefixes";
+import { StandingChip } from "./StandingChip";
+
+/** Which columns fit: by the list area's width first, then by the window's. */
+export type Tier = "wide" | "normal" | "mid" | "narrow";
+
+export function columnTier(listWidth: number, windowWidth: number): Tier {
+  if (listWidth >= 980) return "wide";
+  if (windowWidth <= 1040) return "narrow";
+  if (windowWidth <= 1180) return "mid";
+  return "normal";
+}
+
+type Col = "art" | "title" | "version" | "rating" | "played" | "status" | "updated" | "action";
+
+const TIERS: Record<Tier, { cols: Col[]; template: string }> = {
+  wide: {
+    cols: ["art", "title", "version", "rating", "played", "status", "updated", "action"],
+    template: "60px minmax(0, 3fr) minmax(150px, 1.2fr) 84px 96px 112px 60px 92px",
+  },
+  normal: {
+    cols: ["art", "title", "version", "status", "updated", "action"],
+    template: "60px minmax(0, 3fr) minmax(150px, 1.3fr) 112px 60px 92px",
+  },
+  mid: {
+    cols: ["art", "title", "version", "status", "action"],
+    template: "60px minmax(0, 2.6fr) minmax(124px, 1.1fr) 104px 84px",
+  },
+  narrow: {
+    cols: ["title", "version", "status", "action"],
+    template: "minmax(0, 2.6fr) minmax(116px, 1.1fr) 100px 84px",
+  },
+};
+
+const HEADERS: Partial<Record<Col, [SortKey, string]>> = {
+  title: ["title", "Name"],
+  version: ["version", "Version"],
+  rating: ["rating", "Rating"],
+  played: ["played", "Played"],
+  status: ["status", "Status"],
+  updated: ["updated", "Updated"],
+};
+
+export const ROW_H = 48;
+const HEAD_H = 26;
+
+interface RowProps {
+  card: GameCard;
+  index: number;
+  shown: boolean;
+  cols: Col[];
+  onSelect: (id: number) => void;
+  onAct: (card: GameCard) => void;
+}
+
+function VersionCell({ card }: { card: GameCard }) {
+  const s = card.standing;
+  if (s.kind === "updateAvailable") {
+    return (
+      <span className="col-version__text" title={`${s.installed} → ${s.latest}`}>
+        <span className="v-old">{s.installed}</span>
+        <Icon name="arrow" size={11} className="v-arrow" />
+        <span className="v-new">{s.latest}</span>
+      </span>
+    );
+  }
+  return (
+    <span className="col-version__text" title={card.latestVersion}>
+      {card.latestVersion}
+    </span>
+  );
+}
+
+function PlayedCell({ card }: { card: GameCard }) {
+  const title = card.lastPlayed != null ? `Last played ${formatAgo(card.lastPlayed)}` : undefined;
+  if (card.playtimeSecs > 0) {
+    return (
+      <span className="played" title={title}>
+        <span className="played__time">{formatPlaytimeShort(card.playtimeSecs)}</span>
+        {card.lastPlayed != null && <span className="played__ago">{formatAgo(card.lastPlayed)}</span>}
+      </span>
+    );
+  }
+  return (
+    <span className="played played--never" title={title}>
+      Not yet
+    </span>
+  );
+}
+
+const Row = memo(function Row({ card, index, shown, cols, onSelect, onAct }: RowProps) {
+  const action = primaryActionOf(card);
+  const inlineStars = !cols.includes("rating");
+  const cls = ["tr", `tr--${card.standing.kind}`];
+  if (card.running) cls.push("tr--running");
+  if (shown) cls.push("tr--shown");
+  if (index % 2 === 1) cls.push("tr--zebra");
+
+  const cell = (col: Col) => {
+    switch (col) {
+      case "art":
+        return <Cover id={card.id} title={card.title} url={card.cover} className="cover--row" />;
+      case "title":
+        return (
+          <>
+            <span className="col-title__line">
+              <Prefixes engine={card.engine} devStatus={card.devStatus} />
+              <span className="col-title__name">{card.title}</span>
+            </span>
+            <span className="col-title__sub">
+              <span className="col-title__dev">{card.developer}</span>
+              {inlineStars && card.rating > 0 && <MiniStars value={card.rating} size={10} />}
+              {card.labels.map((l) => (
+                <span key={l} className="label-chip">
+                  {l}
+                </span>
+              ))}
+            </span>
+          </>
+        );
+      case "version":
+        return <VersionCell card={card} />;
+      case "rating":
+        return card.rating > 0 ? <MiniStars value={card.rating} /> : null;
+      case "played":
+        return <PlayedCell card={card} />;
+      case "status":
+        return <StandingChip kind={card.standing.kind} running={card.running} />;
+      case "updated":
+        return <span title={card.threadUpdated ?? undefined}>{formatUpdatedAge(card.threadUpdated)}</span>;
+      case "action":
+        return (
+          <button
+            type="button"
+            className={`row-btn row-btn--${action.tone}`}
+            tabIndex={-1}
+            disabled={card.running}
+            onClick={(e) => {
+              e.stopPropagation();
+              onAct(card);
+            }}
+            onDoubleClick={(e) => e.stopPropagation()}
+          >
+            <Icon name={action.icon} size={12} />
+            {action.label}
+          </button>
+        );
+    }
+  };
+
+  return (
+    <div
+      className={cls.join(" ")}
+      role="row"
+      id={`game-${card.id}`}
+      data-game={card.id}
+      aria-selected={shown}
+      aria-rowindex={index + 2}
+      style={{ top: index * ROW_H }}
+      onClick={() => onSelect(card.id)}
+      onDoubleClick={() => onAct(card)}
+    >
+      {cols.map((col) => (
+        <div key={col} role="gridcell" className={`td col-${col}`}>
+          {cell(col)}
+        </div>
+      ))}
+    </div>
+  );
+});
+
+interface Props {
+  rows: GameCard[];
+  shownId: number | null;
+  onSelect: (id: number) => void;
+  onAct: (card: GameCard) => void;
+  sort: Sort;
+  onSort: (s: Sort) => void;
+  tier: Tier;
+  scrollRequest: ScrollRequest | null;
+}
+
+/** The list view: a sortable table drawing only the rows in view. */
+export function GameTable({ rows, shownId, onSelect, onAct, sort, onSort, tier, scrollRequest }: Props) {
+  const ref = useRef<HTMLDivElement>(null);
+  const view = useViewport(ref);
+  const scrollTo = useScrollTo(ref);
+  const { cols, template } = TIERS[tier];
+  const { start, end } = visibleRange(Math.max(0, view.top - HEAD_H), view.height, ROW_H, rows.length);
+
+  useEffect(() => {
+    if (!scrollRequest) return;
+    const i = rows.findIndex((r) => r.id === scrollRequest.id);
+    if (i >= 0) scrollTo(HEAD_H + i * ROW_H, ROW_H, scrollRequest.block, HEAD_H);
+    // Only a new request scrolls; later changes of the rows do not.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [scrollRequest]);
+
+  const visible = [];
+  for (let i = start; i < end; i++) {
+    const card = rows[i];
+    visible.push(
+      <Row key={card.id} card={card} index={i} shown={card.id === shownId} cols={cols} onSelect={onSelect} onAct={onAct} />,
+    );
+  }
+
+  return (
+    <div className="table" ref={ref} role="grid" aria-label="Games" aria-rowcount={rows.length + 1} style={{ "--cols": template } as React.CSSProperties}>
+      <div className="thead" role="row" aria-rowindex={1}>
+        {cols.map((col) => {
+          const header = HEADERS[col];
+          if (!header) return <div key={col} role="columnheader" className={`th col-${col}`} />;
+          const [key, label] = header;
+          const sorted = sort.key === key;
+          return (
+            <div
+              key={col}
+              role="columnheader"
+              className={`th col-${col}`}
+              aria-sort={sorted ? (sort.desc ? "descending" : "ascending") : "none"}
+            >
+              <button type="button" className={sorted ? "th__btn th__btn--sorted" : "th__btn"} onClick={() => onSort(nextSort(sort, key))}>
+                {label}
+                {sorted && <Icon name={sort.desc ? "down" : "up"} size={12} />}
+              </button>
+            </div>
+          );
+        })}
+      </div>
+      <div className="tbody" role="rowgroup" style={{ height: rows.length * ROW_H }}>
+        {visible}
+      </div>
+    </div>
+  );
+}

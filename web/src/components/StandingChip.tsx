@@ -1,0 +1,24 @@
+import { standingLabels } from "../lists";
+import type { StandingKind } from "../types";
+
+/** The standing's label, or "Playing" while the game runs. */
+export function StandingChip({ kind, running }: { kind: StandingKind; running: boolean }) {
+  if (running) {
+    return (
+      <span className="standing standing--running">
+        <span className="live" aria-hidden="true" />
+        Playing
+      </span>
+    );
+  }
+  return (
+    <span className={`standing standing--${kind}`}>
+      {kind === "completed" && (
+        <span className="stamp" aria-hidden="true">
+          済
+        </span>
+      )}
+      {standingLabels[kind]}
+    </span>
+  );
+}

@@ -1,0 +1,37 @@
+import { plural } from "../format";
+import { sourceLabels, type LibrarySource } from "../lists";
+import type { GameCard } from "../types";
+
+interface Props {
+  games: readonly GameCard[] | null;
+  source: LibrarySource | null;
+  showcase: boolean;
+}
+
+/** The bottom line: how many games, what is pending, and where the library came from. */
+export function StatusBar({ games, source, showcase }: Props) {
+  const all = games ?? [];
+  const fresh = all.filter((g) => g.standing.kind === "newToPlay").length;
+  const updates = all.filter((g) => g.standing.kind === "updateAvailable").length;
+  const sourceLabel = source === null ? "" : source === "invented" && showcase ? "Library" : sourceLabels[source];
+  return (
+    <footer className="statusbar">
+      <span className="statusbar__tally">
+        {plural(all.length, "game", "games")}
+        {fresh > 0 && (
+          <>
+            {" · "}
+            <span className="statusbar__new">{fresh} new to play</span>
+          </>
+        )}
+        {updates > 0 && (
+          <>
+            {" · "}
+            <span className="statusbar__updates">{plural(updates, "update", "updates")}</span>
+          </>
+        )}
+      </span>
+      <span className="statusbar__source">{sourceLabel}</span>
+    </footer>
+  );
+}

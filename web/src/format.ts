@@ -1,0 +1,119 @@
+// Small text formatters shared across the page. Functions that depend on the current
+// time take it as an optional last argument (milliseconds) so tests can fix the clock.
+
+import type { LocalEngine } from "./types";
+
+const FALLBACK_ERROR = "Something went wrong.";
+
+/** The text to show for a rejected call. */
+export function errorText(reason: unknown): string {
+  if (typeof reason === "string") return reason;
+  if (reason instanceof Error) return reason.message;
+  if (
+    reason !== null &&
+    typeof reason === "object" &&
+    typeof (reason as { message?: unknown }).message === "string"
+  ) {
+    return (reason as { message: string }).message;
+  }
+  return FALLBACK_ERROR;
+}
+
+export function plural(n: number, singular: string, pluralForm: string): string {
+  return `${n} ${n === 1 ? singular : pluralForm}`;
+}
+
+const MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"];
+
+function monthDay(d: Date): string {
+  return `${MONTHS[d.getMonth()]} ${d.getDate()}`;
+}
+
+const pad2 = (n: number) => String(n).padStart(2, "0");
+
+/** "just now", "5 min ago", "3 h ago", "yesterday", "4 days ago", else "Mar 5". */
+export function formatAgo(unixSecs: number, nowMs: number = Date.now()): string {
+  const s = nowMs / 1000 - unixSecs;
+  if (s < 60) return "just now";
+  if (s < 3600) return `${Math.floor(s / 60)} min ago`;
+  if (s < 86400) return `${Math.floor(s / 3600)} h ago`;
+  const d = Math.floor(s / 86400);
+  if (d === 1) return "yesterday";
+  if (d < 7) return `${d} days ago`;
+  return monthDay(new Date(unixSecs * 1000));
+}
+
+function playtime(secs: number, under: string, min: string, hour: string, sep: string): string {
+  if (secs < 60) return under;
+  const m = Math.round(secs / 60);
+  if (m < 60) return `${m}${min}`;
+  const h = Math.floor(m / 60);
+  const r = m % 60;
+  return r === 0 ? `${h}${hour}` : `${h}${hour}${sep}${r}${min}`;
+}
+
+/** "under a minute", "45 min", "2 h", "1 h 30 min". */
+export function formatPlaytime(secs: number): string {
+  return playtime(secs, "under a minute", " min", " h", " ");
+}
+
+/** "<1m", "45m", "2h", "1h 30m". */
+export function formatPlaytimeShort(secs: number): string {
+  return playtime(secs, "<1m", "m", "h", " ");
+}
+
+/** Age of a thread's last update: "Today", "3d", "2w", "5mo", "1y"; "—" when unknown. */
+export function formatUpdatedAge(date: string | null | undefined, nowMs: number = Date.now()): string {
+  if (!date) return "—";
+  const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(date);
+  if (!m) return "—";
+  const then = Date.UTC(Number(m[1]), Number(m[2]) - 1, Number(m[3]));
+  const d = Math.max(0, Math.floor((nowMs - then) / 86400000));
+  if (d === 0) return "Today";
+  if (d < 7) return `${d}d`;
+  if (d < 30) return `${Math.floor(d / 7)}w`;
+  if (d < 365) return `${Math.floor(d / 30)}mo`;
+  return `${Math.floor(d / 365)}y`;
+}
+
+/** Recent backups read as ages; older ones as "Mar 5, 14:07". */
+export function formatBackupTime(unixSecs: number, nowMs: number = Date.now()): string {
+  if (nowMs / 1000 - unixSecs < 86400) return formatAgo(unixSecs, nowMs);
+  const d = new Date(unixSecs * 1000);
+  return `${monthDay(d)}, ${pad2(d.getHours())}:${pad2(d.getMinutes())}`;
+}
+
+/** "2024-03-05" as "Mar 5, 2024". */
+export function formatThreadDate(date: string): string {
+  const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(date);
+  if (!m) return date;
+  const d = new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]));
+  return `${monthDay(d)}, ${d.getFullYear()}`;
+}
+
+export function formatSize(bytes: number): string {
+  if (bytes >= 1e9) return `${(bytes / 1e9).toFixed(1)} GB`;
+  if (bytes >= 1e6) return `${Math.round(bytes / 1e6)} MB`;
+  return `${Math.max(1, Math.round(bytes / 1000))} KB`;
+}
+
+/** A long folder path cut to its first and last parts. */
+export function shortPath(path: string): string {
+  const parts = path.split(/[\\/]/).filter((p) => p !== "");
+  if (parts.length <= 3) return parts.join("\\");
+  return `${parts[0]}\\…\\${parts[parts.length - 1]}`;
+}
+
+export const localEngineNames: Record<LocalEngine, string> = {
+  renPy: "Ren'Py",
+  rpgMakerMv: "RPG Maker MV",
+  rpgMakerMz: "RPG Maker MZ",
+  rpgMakerVxAce: "RPG Maker VX Ace",
+  rpgMakerXp: "RPG Maker XP",
+  unity: "Unity",
+  unreal: "Unreal Engine",
+  godot: "Godot",
+  wolfRpg: "Wolf RPG",
+  html: "HTML",
+  unknown: "Unknown engine",
+};

@@ -1,0 +1,215 @@
+// The library's lists, search, sort and each game's primary action.
+
+import type { DevStatus, Engine, GameCard, StandingKind } from "./types";
+
+export interface ListDef {
+  id: string;
+  label: string;
+  match: (card: GameCard) => boolean;
+}
+
+const byKind =
+  (...kinds: StandingKind[]) =>
+  (card: GameCard) =>
+    kinds.includes(card.standing.kind);
+
+export const LISTS: ListDef[] = [
+  { id: "upNext", label: "Up Next", match: byKind("newToPlay", "updateAvailable") },
+  { id: "newToPlay", label: "New to play", match: byKind("newToPlay") },
+  { id: "updateAvailable", label: "Updates", match: byKind("updateAvailable") },
+  { id: "caughtUp", label: "Waiting", match: byKind("caughtUp") },
+  { id: "notInstalled", label: "Not installed", match: byKind("notInstalled") },
+  { id: "completed", label: "Completed", match: byKind("completed") },
+  { id: "abandoned", label: "Abandoned", match: byKind("abandoned") },
+  { id: "all", label: "All games", match: () => true },
+];
+
+const ALL = LISTS[LISTS.length - 1];
+const LABEL_PREFIX = "label:";
+
+export function labelList(label: string): ListDef {
+  return { id: LABEL_PREFIX + label, label, match: (card) => card.labels.includes(label) };
+}
+
+export function listById(id: string): ListDef {
+  if (id.startsWith(LABEL_PREFIX)) return labelList(id.slice(LABEL_PREFIX.length));
+  return LISTS.find((l) => l.id === id) ?? ALL;
+}
+
+export type SortKey = "title" | "version" | "rating" | "played" | "status" | "updated";
+
+export interface Sort {
+  key: SortKey;
+  desc: boolean;
+}
+
+export function defaultSort(listId: string): Sort {
+  return listId === "upNext" ? { key: "status", desc: false } : { key: "updated", desc: true };
+}
+
+/** The sort a header click starts with when its column is not the sorted one. */
+export function firstSortOf(key: SortKey): Sort {
+  return { key, desc: key === "updated" || key === "rating" || key === "played" };
+}
+
+export function nextSort(current: Sort, clicked: SortKey): Sort {
+  return current.key === clicked ? { key: clicked, desc: !current.desc } : firstSortOf(clicked);
+}
+
+export const statusRank: Record<StandingKind, number> = {
+  newToPlay: 0,
+  updateAvailable: 1,
+  caughtUp: 2,
+  notInstalled: 3,
+  completed: 4,
+  abandoned: 5,
+};
+
+const collator = new Intl.Collator();
+const numericCollator = new Intl.Collator(undefined, { numeric: true });
+
+const byTitle = (a: GameCard, b: GameCard) => collator.compare(a.title, b.title);
+// Newer thread updates first; games without a date sort after dated ones.
+const newerFirst = (a: GameCard, b: GameCard) =>
+  collator.compare(b.threadUpdated ?? "", a.threadUpdated ?? "");
+
+const comparators: Record<SortKey, (a: GameCard, b: GameCard) => number> = {
+  title: byTitle,
+  version: (a, b) => numericCollator.compare(a.latestVersion, b.latestVersion),
+  rating: (a, b) => a.rating - b.rating || byTitle(a, b),
+  played: (a, b) => a.playtimeSecs - b.playtimeSecs || (a.lastPlayed ?? 0) - (b.lastPlayed ?? 0),
+  status: (a, b) => statusRank[a.standing.kind] - statusRank[b.standing.kind] || newerFirst(a, b),
+  updated: (a, b) => newerFirst(a, b) || byTitle(a, b),
+};
+
+/** A stable sort; the direction applies to the whole comparison, tie-breaks included. */
+export function sortGames(games: readonly GameCard[], sort: Sort): GameCard[] {
+  const cmp = comparators[sort.key];
+  // "updated" compares newest first by itself, so its direction is reversed.
+  const dir = sort.key === "updated" ? (sort.desc ? 1 : -1) : sort.desc ? -1 : 1;
+  return [...games].sort((a, b) => dir * cmp(a, b));
+}
+
+export function filterBySearch(games: readonly GameCard[], query: string): GameCard[] {
+  const q = query.trim().toLowerCase();
+  if (q === "") return [...games];
+  return games.filter(
+    (g) => g.title.toLowerCase().includes(q) || g.developer.toLowerCase().includes(q),
+  );
+}
+
+/** The rows of the main area: a search over the whole library, else the list's members. */
+export function rowsOf(games: readonly GameCard[], listId: string, query: string, sort: Sort): GameCard[] {
+  const members = query.trim() !== "" ? filterBySearch(games, query) : games.filter(listById(listId).match);
+  return sortGames(members, sort);
+}
+
+export function distinctLabels(games: readonly GameCard[]): string[] {
+  const set = new Set<string>();
+  for (const g of games) for (const l of g.labels) set.add(l);
+  return [...set].sort(collator.compare);
+}
+
+export function emptyListText(listId: string): string {
+  if (listId === "upNext") return "You're caught up. Nothing new to play and no updates to fetch.";
+  if (listId === "updateAvailable") return "Every installed game is on its latest version.";
+  return "Games move here as their standing changes.";
+}
+
+export type IconName =
+  | "play"
+  | "arrow"
+  | "download"
+  | "check"
+  | "search"
+  | "refresh"
+  | "list"
+  | "grid"
+  | "external"
+  | "folder"
+  | "plus"
+  | "bin"
+  | "up"
+  | "down"
+  | "inbox"
+  | "library"
+  | "dot"
+  | "tag"
+  | "settings"
+  | "star";
+
+export type ActionTone = "accent" | "amber" | "running" | "plain";
+
+export interface PrimaryAction {
+  kind: "running" | "get" | "play" | "locate";
+  label: string;
+  icon: IconName;
+  tone: ActionTone;
+}
+
+export function primaryActionOf(card: GameCard): PrimaryAction {
+  const kind = card.standing.kind;
+  if (card.running) return { kind: "running", label: "Playing", icon: "play", tone: "running" };
+  if (kind === "updateAvailable") return { kind: "get", label: "Update", icon: "download", tone: "amber" };
+  if (kind === "notInstalled") return { kind: "get", label: "Download", icon: "download", tone: "plain" };
+  const tone: ActionTone = kind === "newToPlay" ? "accent" : "plain";
+  if (card.folder) return { kind: "play", label: "Play", icon: "play", tone };
+  return { kind: "locate", label: "Locate", icon: "folder", tone };
+}
+
+export const standingLabels: Record<StandingKind, string> = {
+  newToPlay: "New to play",
+  updateAvailable: "Update out",
+  caughtUp: "Caught up",
+  notInstalled: "Not installed",
+  completed: "Finished",
+  abandoned: "Played all",
+};
+
+export interface ChipStyle {
+  text: string;
+  bg: string;
+  fg: string;
+}
+
+export const engineChips: Record<Engine, ChipStyle> = {
+  renPy: { text: "Ren'Py", bg: "#b069e8", fg: "#ffffff" },
+  rpgMaker: { text: "RPGM", bg: "#2196f3", fg: "#000000" },
+  unity: { text: "Unity", bg: "#fe5901", fg: "#ffffff" },
+  unreal: { text: "Unreal Engine", bg: "#0d47a1", fg: "#ffffff" },
+  html: { text: "HTML", bg: "#689f38", fg: "#ffffff" },
+  godot: { text: "Godot", bg: "#03a9f4", fg: "#ffffff" },
+  wolfRpg: { text: "Wolf RPG", bg: "#4caf50", fg: "#ffffff" },
+  java: { text: "Java", bg: "#52a6b0", fg: "#000000" },
+  qsp: { text: "QSP", bg: "#d32f2f", fg: "#ffffff" },
+  flash: { text: "Flash", bg: "#616161", fg: "#ffffff" },
+  other: { text: "Others", bg: "#8bc34a", fg: "#ffffff" },
+};
+
+export const statusChips: Partial<Record<DevStatus, ChipStyle>> = {
+  completed: { text: "Completed", bg: "#2196f3", fg: "#000000" },
+  onHold: { text: "Onhold", bg: "#03a9f4", fg: "#ffffff" },
+  abandoned: { text: "Abandoned", bg: "#ff9800", fg: "#000000" },
+};
+
+export type LibrarySource = "engine" | "sample" | "invented";
+
+export const sourceLabels: Record<LibrarySource, string> = {
+  engine: "Library",
+  sample: "Preview · real F95zone games",
+  invented: "Preview · made-up games",
+};
+
+/** The next selection after an arrow key, clamped to the rows. */
+export function stepSelection(rows: readonly GameCard[], shownId: number | null, step: 1 | -1): number | null {
+  if (rows.length === 0) return null;
+  const at = rows.findIndex((r) => r.id === shownId);
+  const from = at < 0 ? 0 : at;
+  const next = Math.min(rows.length - 1, Math.max(0, from + step));
+  return rows[next].id;
+}
+
+/** The game drawn as selected: the selected id when listed, else the first row. */
+export function shownGame(rows: readonly GameCard[], selectedId: number | null): GameCard | null {
+  return rows.find((r) => r.id === selectedId) ?? rows[0] ?? null;
+}

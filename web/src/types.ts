@@ -1,0 +1,267 @@
+// Shapes exchanged with the back end. Keys follow the JSON the back end writes.
+
+export type Engine =
+  | "renPy"
+  | "rpgMaker"
+  | "unity"
+  | "unreal"
+  | "html"
+  | "godot"
+  | "wolfRpg"
+  | "java"
+  | "qsp"
+  | "flash"
+  | "other";
+
+export type LocalEngine =
+  | "renPy"
+  | "rpgMakerMv"
+  | "rpgMakerMz"
+  | "rpgMakerVxAce"
+  | "rpgMakerXp"
+  | "unity"
+  | "unreal"
+  | "godot"
+  | "wolfRpg"
+  | "html"
+  | "unknown";
+
+export type DevStatus = "ongoing" | "onHold" | "completed" | "abandoned";
+
+export type Standing =
+  | { kind: "notInstalled" }
+  | { kind: "updateAvailable"; installed: string; latest: string }
+  | { kind: "newToPlay"; version: string }
+  | { kind: "caughtUp"; version: string }
+  | { kind: "completed" }
+  | { kind: "abandoned" };
+
+export type StandingKind = Standing["kind"];
+
+export interface GameCard {
+  id: number;
+  title: string;
+  developer: string;
+  engine: Engine;
+  latestVersion: string;
+  devStatus: DevStatus;
+  threadUpdated: string | null;
+  cover: string | null;
+  standing: Standing;
+  folder: string | null;
+  launch: string | null;
+  localEngine: LocalEngine | null;
+  playtimeSecs: number;
+  lastPlayed: number | null;
+  running: boolean;
+  notes: string;
+  rating: number;
+  labels: string[];
+  muted: boolean;
+}
+
+export interface FeedEntry {
+  threadId: number;
+  title: string;
+  creator: string;
+  version: string;
+  cover: string;
+  ts: number;
+  prefixes: number[];
+}
+
+export interface SearchHit {
+  entry: FeedEntry;
+  engine: Engine;
+  devStatus: DevStatus;
+  inLibrary: boolean;
+}
+
+export interface AddResult {
+  card: GameCard;
+  added: boolean;
+}
+
+export interface CheckState {
+  running: boolean;
+  lastChecked: number | null;
+}
+
+export interface CheckProgress {
+  done: number;
+  total: number;
+}
+
+export interface CheckDone {
+  updates: string[];
+  error: string | null;
+  checkedAt: number | null;
+}
+
+export interface GameSession {
+  id: number;
+  title: string;
+  secs: number;
+}
+
+export interface ScanProgress {
+  done: number;
+  total: number;
+  name: string;
+}
+
+export type UpdatePhase =
+  | { state: "idle" }
+  | { state: "checking" }
+  | { state: "downloading"; version: string; percent: number | null }
+  | { state: "ready"; version: string; notes: string | null }
+  | { state: "latest" }
+  | { state: "failed"; error: string };
+
+export interface UpdateStatus {
+  phase: UpdatePhase;
+  current: string;
+  auto: boolean;
+  checkedAt: number | null;
+}
+
+export interface WhatsNew {
+  version: string;
+  notes: string | null;
+  fresh: boolean;
+}
+
+export interface OldFolder {
+  name: string;
+  path: string;
+  bytes: number;
+}
+
+export interface CarriedSaves {
+  files: number;
+  fromVersion: string | null;
+}
+
+export interface LocateResult {
+  card: GameCard;
+  installed: string;
+  launchName: string;
+  engine: LocalEngine;
+  oldFolder: OldFolder | null;
+  carried: CarriedSaves | null;
+}
+
+export interface FoundFolder {
+  folder: string;
+  name: string;
+  engine: LocalEngine;
+  version: string | null;
+  guess: string;
+  hit: SearchHit | null;
+  sure: boolean;
+  owner: { id: number; title: string; folder: string | null } | null;
+}
+
+export interface ScanResult {
+  dir: string;
+  found: FoundFolder[];
+  known: number;
+  skipped: string[];
+  error: string | null;
+  stopped: boolean;
+}
+
+export interface ScanPick {
+  folder: string;
+  entry: FeedEntry;
+}
+
+export interface AddScannedResult {
+  added: number;
+  placed: number;
+  failed: string[];
+}
+
+export type BackupReason = "afterPlaying" | "manual" | "beforeRestore" | "beforeUpdate";
+
+export interface Backup {
+  id: string;
+  created: number;
+  reason: BackupReason;
+  version: string | null;
+  files: number;
+  bytes?: number;
+  skipped?: number;
+}
+
+export interface SaveLocation {
+  label: string;
+  path: string | null;
+  exists: boolean;
+}
+
+export interface SaveSlot {
+  file: string;
+  slot: string;
+  name: string | null;
+  savedAt: number;
+  version: string | null;
+  thumb: string | null;
+  location: number;
+  bytes?: number;
+}
+
+export interface SavesView {
+  located: boolean;
+  supported: boolean;
+  locations: SaveLocation[];
+  saves: SaveSlot[];
+  backups: Backup[];
+}
+
+export interface RestoreResult {
+  files: number;
+  failed: string[];
+}
+
+export interface ImportPreview {
+  path: string;
+  toAdd: number;
+  toFill: number;
+  skippedCustom: number;
+  skippedNotGames: number;
+  installed: number;
+  played: number;
+  rated: number;
+  labelled: number;
+  withNotes: number;
+  withFolder: number;
+  withCover: number;
+}
+
+export interface ImportResult {
+  added: number;
+  filled: number;
+  folders: number;
+  covers: number;
+  skippedCustom: number;
+  skippedNotGames: number;
+  failed: string[];
+}
+
+export interface AppInfo {
+  version: string;
+  dataDir: string;
+}
+
+export interface LinkStatus {
+  on: boolean;
+  error: string | null;
+  port: number;
+  extensionDir: string | null;
+}
+
+export interface DragDropEvent {
+  type: "enter" | "over" | "drop" | "leave";
+  paths: string[];
+}

@@ -1,0 +1,104 @@
+// Serves the built page on 127.0.0.1 and drives it with the system's Chromium.
+
+import { createServer, type Server } from "node:http";
+import { readFile } from "node:fs/promises";
+import { extname, join, normalize } from "node:path";
+import type { AddressInfo } from "node:net";
+import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
+
+const DIST = join(import.meta.dirname, "..", "dist");
+
+const TYPES: Record<string, string> = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".svg": "image/svg+xml",
+  ".woff2": "font/woff2",
+  ".json": "application/json",
+  ".txt": "text/plain",
+};
+
+export interface Route {
+  status?: number;
+  type: string;
+  body: string | Buffer;
+}
+
+/** A static server for dist/, with extra routes a test can set. */
+export class PageServer {
+  routes = new Map<string, Route>();
+  private server: Server | null = null;
+  url = "";
+
+  async start(): Promise<void> {
+    this.server = createServer(async (req, res) => {
+      const path = decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname);
+      const extra = this.routes.get(path);
+      if (extra) {
+        res.writeHead(extra.status ?? 200, { "content-type": extra.type });
+        res.end(extra.body);
+        return;
+      }
+      const file = normalize(join(DIST, path === "/" ? "index.html" : path));
+      if (!file.startsWith(DIST)) {
+        res.writeHead(403).end();
+        return;
+      }
+      try {
+        const body = await readFile(file);
+        res.writeHead(200, { "content-type": TYPES[extname(file)] ?? "application/octet-stream" });
+        res.end(body);
+      } catch {
+        res.writeHead(404, { "content-type": "text/plain" }).end("not found");
+      }
+    });
+    await new Promise<void>((resolve) => this.server!.listen(0, "127.0.0.1", resolve));
+    this.url = `http://127.0.0.1:${(this.server!.address() as AddressInfo).port}/`;
+  }
+
+  async stop(): Promise<void> {
+    await new Promise<void>((resolve) => (this.server ? this.server.close(() => resolve()) : resolve()));
+  }
+}
+
+export async function launch(): Promise<Browser> {
+  return chromium.launch({
+    executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
+    headless: true,
+    args: [
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
+  });
+}
+
+export interface OpenOptions {
+  query?: string;
+  scheme?: "dark" | "light";
+  width?: number;
+  height?: number;
+  /** A script run before the page's own, e.g. a fake desktop host. */
+  init?: { fn: (arg: unknown) => void; arg?: unknown };
+}
+
+export async function openPage(browser: Browser, server: PageServer, opts: OpenOptions = {}): Promise<{ context: BrowserContext; page: Page }> {
+  const context = await browser.newContext({
+    viewport: { width: opts.width ?? 1280, height: opts.height ?? 800 },
+    colorScheme: opts.scheme ?? "dark",
+  });
+  // Tests never reach the internet: anything off the local server is refused.
+  await context.route(/^(?!http:\/\/127\.0\.0\.1)/, (route) => {
+    const url = route.request().url();
+    if (url.startsWith("data:")) return route.continue();
+    return route.abort();
+  });
+  const page = await context.newPage();
+  if (opts.init) await page.addInitScript(opts.init.fn, opts.init.arg);
+  await page.goto(server.url + (opts.query ?? ""));
+  return { context, page };
+}
