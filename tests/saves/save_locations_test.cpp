@@ -196,3 +196,35 @@ TEST(FindNamedFolder, AnswersTheNameAsItIsOnDisk)
     ASSERT_TRUE(found.has_value());
     EXPECT_TRUE(fs::is_directory(temp.path() / *found));
 }
+
+TEST(SaveLocations, NamesComeFromAUsableStemAndTitle)
+{
+    TempFolder temp;
+    auto const roots = app_data_roots(temp.path() / "profile");
+    auto const base = roots.roaming / "Godot" / "app_userdata";
+    make_folder(base / "sunset");
+    auto const game = temp.path() / "game";
+    make_folder(game);
+    auto const godot = [&](fs::path const& launch, std::string_view title) {
+        return save_locations(LocalEngine::Godot, game, game / launch, title, roots);
+    };
+    auto const found = std::vector { system_location("Godot, in AppData", base / "sunset") };
+    EXPECT_EQ(godot("Sunset.exe", ""), found);
+    EXPECT_EQ(godot("Sunset\xFF.exe", ""), std::vector<SaveLocation> {});
+    EXPECT_EQ(godot("Sunset\xFF.exe", "Sunset Drive"), found);
+}
+
+TEST(SaveRoots, ReadFromTheProcessEnvironment)
+{
+    ::setenv("VESKARO_ROOTS_DIR", "/profile", 1);
+    EXPECT_EQ(save_roots_from_env("/data"), app_data_roots("/profile"));
+    ::unsetenv("VESKARO_ROOTS_DIR");
+    ::setenv("APPDATA", "/r", 1);
+    ::setenv("LOCALAPPDATA", "/l", 1);
+    ::setenv("USERPROFILE", "/u", 1);
+    EXPECT_EQ(save_roots_from_env("/data"), (SaveRoots { "/r", "/l", "/u/AppData/LocalLow", true }));
+    ::unsetenv("USERPROFILE");
+    EXPECT_EQ(save_roots_from_env("/data"), app_data_roots("/data/no-appdata"));
+    ::unsetenv("APPDATA");
+    ::unsetenv("LOCALAPPDATA");
+}
