@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <asio/detached.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/thread_pool.hpp>
 
 #include <future>
@@ -263,4 +264,30 @@ TEST(F95Client, ABodyOverTheCapIsUnexpected)
     ASSERT_TRUE(larger.has_value());
     EXPECT_EQ(larger->body.size(), 2000u);
     EXPECT_EQ(describe_f95_error(F95Error::unexpected("answer larger than 32 MiB")), "unexpected answer from F95zone (answer larger than 32 MiB)");
+}
+
+TEST(F95Client, ATransferNeverBlocksTheCallersThread)
+{
+    FakeForum forum([](httplib::Request const&, httplib::Response& response) {
+        std::this_thread::sleep_for(400ms);
+        response.set_content("slow", "text/plain");
+    });
+    auto client = make_client(test_config(forum));
+
+    // One runtime thread: if the transfer ran on it, the timer could not fire until the answer came.
+    asio::io_context context;
+    Clock::time_point timer_done;
+    Clock::time_point fetch_done;
+    asio::co_spawn(context, [&]() -> asio::awaitable<void> {
+        auto fetched = co_await client->fetch_throttled(forum.base() + "/slow", 1ms);
+        EXPECT_TRUE(fetched.has_value());
+        fetch_done = Clock::now();
+    }, asio::detached);
+    asio::co_spawn(context, [&]() -> asio::awaitable<void> {
+        asio::steady_timer timer(co_await asio::this_coro::executor, 50ms);
+        co_await timer.async_wait(asio::use_awaitable);
+        timer_done = Clock::now();
+    }, asio::detached);
+    context.run();
+    EXPECT_LT(timer_done + 200ms, fetch_done);
 }

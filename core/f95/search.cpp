@@ -1,0 +1,114 @@
+#include "core/f95/search.hpp"
+
+#include "core/f95/parse_json.hpp"
+#include "core/text/unicode.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+
+namespace veskaro {
+
+namespace {
+
+bool is_alphanumeric(UChar32 code_point)
+{
+    return u_hasBinaryProperty(code_point, UCHAR_ALPHABETIC) || (U_GET_GC_MASK(code_point) & U_GC_N_MASK) != 0;
+}
+
+bool is_stop_word(std::string_view word)
+{
+    return std::ranges::find(STOP_WORDS, word) != STOP_WORDS.end();
+}
+
+}
+
+std::string search_text(std::string_view name)
+{
+    auto const lower = text::to_lower(name);
+    auto const* data = reinterpret_cast<std::uint8_t const*>(lower.data());
+    auto const length = static_cast<std::int32_t>(lower.size());
+
+    std::vector<std::string> kept;
+    std::string word;
+    auto finish_word = [&] {
+        if (!word.empty() && !is_stop_word(word) && std::ranges::find(kept, word) == kept.end())
+            kept.push_back(word);
+        word.clear();
+    };
+    std::int32_t offset = 0;
+    while (offset < length) {
+        std::int32_t const start = offset;
+        UChar32 code_point = 0;
+        U8_NEXT(data, offset, length, code_point);
+        if (code_point >= 0 && is_alphanumeric(code_point))
+            word.append(lower, static_cast<std::size_t>(start), static_cast<std::size_t>(offset - start));
+        else
+            finish_word();
+    }
+    finish_word();
+
+    std::string joined;
+    for (auto const& kept_word : kept) {
+        if (!joined.empty())
+            joined += ' ';
+        joined += kept_word;
+    }
+    return joined;
+}
+
+std::string percent_encode_query_byte(std::uint8_t byte)
+{
+    bool const plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9')
+        || byte == '-' || byte == '.' || byte == '_' || byte == '~';
+    if (plain)
+        return std::string(1, static_cast<char>(byte));
+    if (byte == ' ')
+        return "%20";
+    constexpr char hex[] = "0123456789ABCDEF";
+    return { '%', hex[byte >> 4], hex[byte & 0x0F] };
+}
+
+std::string search_url(std::string_view base, std::string_view words)
+{
+    std::string url(base);
+    url += "/sam/latest_alpha/latest_data.php?cmd=list&cat=games&page=1&search=";
+    for (char const c : words)
+        url += percent_encode_query_byte(static_cast<std::uint8_t>(c));
+    url += "&sort=likes&rows=30";
+    return url;
+}
+
+std::expected<std::vector<FeedEntry>, F95Error> read_search_answer(std::string_view text)
+{
+    auto reply = parse_json(text);
+    if (!reply)
+        return std::unexpected(F95Error::unexpected("search: " + reply.error()));
+    auto const status = reply->is_object() ? reply->find("status") : reply->end();
+    if (status == reply->end() || !status->is_string() || status->get_ref<std::string const&>() != "ok")
+        return std::unexpected(F95Error::unexpected("search was refused"));
+    auto const msg = reply->find("msg");
+    if (msg == reply->end() || !msg->is_object())
+        return std::vector<FeedEntry> {};
+    auto const data = msg->find("data");
+    if (data == msg->end())
+        return std::vector<FeedEntry> {};
+    auto entries = deserialize_feed_entries(*data);
+    if (!entries)
+        return std::unexpected(F95Error::unexpected("search results: " + entries.error()));
+    return std::move(*entries);
+}
+
+asio::awaitable<std::expected<std::vector<FeedEntry>, F95Error>> search_forum(F95Client& client, std::string query)
+{
+    auto const words = search_text(query);
+    if (words.empty())
+        co_return std::vector<FeedEntry> {};
+    auto text = co_await client.fetch_text(search_url(client.base(), words), client.request_gap());
+    if (!text)
+        co_return std::unexpected(std::move(text.error()));
+    co_return read_search_answer(*text);
+}
+
+}
