@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "platform/bridge.hpp"
+#include "platform/route.hpp"
+
+using namespace veskaro::platform;
+
+TEST(PercentDecode, DecodesAndRefusesBrokenEscapes)
+{
+    struct Case {
+        std::string_view in;
+        std::optional<std::string> out;
+    };
+    Case const cases[] = {
+        { "%2Fhome%2Fme%2Fcovers%2F1.png", "/home/me/covers/1.png" },
+        { "/plain/path", "/plain/path" },
+        { "a+b", "a+b" }, // no form decoding: "+" is a plus
+        { "%e2%82%ac", "\xe2\x82\xac" },
+        { "%", std::nullopt },
+        { "%2", std::nullopt },
+        { "abc%", std::nullopt },
+        { "%zz", std::nullopt },
+        { "%2g", std::nullopt },
+        { "a%00b", std::nullopt },
+        { "", "" },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(percent_decode(c.in), c.out) << c.in;
+}
+
+TEST(PercentEncode, RoundTripsEveryByteLikeEncodeUriComponent)
+{
+    std::string all;
+    for (int i = 1; i < 256; ++i)
+        all.push_back(static_cast<char>(i));
+    EXPECT_EQ(percent_decode(percent_encode(all)), all);
+    EXPECT_EQ(percent_encode("/a b/c%d?#&é"), "%2Fa%20b%2Fc%25d%3F%23%26%C3%A9");
+    EXPECT_EQ(file_address("/x/1.png"), "veskaro://app/files/%2Fx%2F1.png");
+}
+
+TEST(MimeType, FollowsTheExtensionCaseInsensitively)
+{
+    EXPECT_EQ(mime_type("/index.html"), "text/html; charset=utf-8");
+    EXPECT_EQ(mime_type("/assets/index-1a2b.js"), "text/javascript; charset=utf-8");
+    EXPECT_EQ(mime_type("/assets/index.css"), "text/css; charset=utf-8");
+    EXPECT_EQ(mime_type("/mark.svg"), "image/svg+xml");
+    EXPECT_EQ(mime_type("/assets/fraunces-latin.woff2"), "font/woff2");
+    EXPECT_EQ(mime_type("/covers/123.AVIF"), "image/avif");
+    EXPECT_EQ(mime_type("/covers/123.webp"), "image/webp");
+    EXPECT_EQ(mime_type("/covers/123.jpg"), "image/jpeg");
+    EXPECT_EQ(mime_type("/thumbs/a.png"), "image/png");
+    EXPECT_EQ(mime_type("/x/no-extension"), "application/octet-stream");
+    EXPECT_EQ(mime_type("/dir.d/file"), "application/octet-stream");
+    EXPECT_EQ(mime_type("/x/file.exe"), "application/octet-stream");
+}
+
+TEST(PagePath, AcceptsOnlyTheAppHost)
+{
+    EXPECT_EQ(page_path("veskaro://app/"), "/");
+    EXPECT_EQ(page_path("veskaro://app"), "/");
+    EXPECT_EQ(page_path("veskaro://app/assets/a.js?v=1#x"), "/assets/a.js");
+    EXPECT_EQ(page_path("veskaro://app?x"), "/");
+    EXPECT_EQ(page_path("veskaro://apple/index.html"), std::nullopt);
+    EXPECT_EQ(page_path("veskaro://other/index.html"), std::nullopt);
+    EXPECT_EQ(page_path("https://app/index.html"), std::nullopt);
+}
+
+TEST(ContentSecurityPolicy, HoldsEveryDirectiveAndTheImageHosts)
+{
+    auto policy = content_security_policy({ "images.example", "att.example" });
+    EXPECT_EQ(policy,
+        "default-src 'self'; style-src 'self' 'unsafe-inline'; font-src 'self'; "
+        "img-src 'self' data: https://images.example https://att.example; connect-src 'self'");
+}
+
+TEST(BridgeText, AnswersAreJsonObjectsEvenForBrokenText)
+{
+    EXPECT_EQ(answer_text(nlohmann::ordered_json { { "b", 1 }, { "a", 2 } }), R"({"ok":{"b":1,"a":2}})");
+    EXPECT_EQ(answer_text(std::unexpected(std::string("Close the game first."))), R"({"error":"Close the game first."})");
+    // Invalid UTF-8 is replaced, never thrown.
+    EXPECT_NO_THROW(answer_text(std::unexpected(std::string("bad \xff text"))));
+}
+
+TEST(BridgeText, EventScriptCarriesTheMessageAsOneStringLiteral)
+{
+    auto script = event_script("library:changed", nlohmann::ordered_json { { "t", "</script>\u2028\"');alert(1)//" } }, false);
+    std::string_view const prefix = "window.__veskaroHostReceive && window.__veskaroHostReceive(";
+    ASSERT_TRUE(script.starts_with(prefix));
+    ASSERT_TRUE(script.ends_with(");"));
+    auto literal = script.substr(prefix.size(), script.size() - prefix.size() - 2);
+    // One JSON string literal, ASCII only (no raw line separators), that decodes to the message.
+    auto decoded = nlohmann::json::parse(literal);
+    ASSERT_TRUE(decoded.is_string());
+    for (unsigned char c : literal)
+        EXPECT_LT(c, 0x80);
+    auto message = nlohmann::json::parse(decoded.get<std::string>());
+    EXPECT_EQ(message["event"], "library:changed");
+    EXPECT_EQ(message["payload"]["t"], "</script>\u2028\"');alert(1)//");
+    EXPECT_FALSE(message.contains("host"));
+    auto host = event_script("focus", true, true);
+    EXPECT_NE(host.find("host"), std::string::npos);
+}

@@ -1,0 +1,65 @@
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/window_state.hpp"
+#include "temp_folder.hpp"
+
+using namespace veskaro::platform;
+namespace fs = std::filesystem;
+
+TEST(WindowStateFile, RoundTripsAndCreatesTheFolder)
+{
+    TempFolder temp;
+    auto file = temp.path() / "com.drovanel.veskaro" / window_state_file_name;
+    WindowState state { .width = 1400, .height = 900, .x = -20, .y = 40, .maximized = true };
+    ASSERT_TRUE(write_window_state(file, state));
+    auto read = read_window_state(file);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->width, 1400);
+    EXPECT_EQ(read->height, 900);
+    EXPECT_EQ(read->x, -20);
+    EXPECT_EQ(read->y, 40);
+    EXPECT_TRUE(read->maximized);
+    EXPECT_FALSE(read->decorated);
+    EXPECT_FALSE(read->fullscreen);
+    // Written through a temporary name: nothing else is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST(WindowStateFile, WithoutAPositionTheSystemPlacesTheWindow)
+{
+    TempFolder temp;
+    auto file = temp.path() / window_state_file_name;
+    ASSERT_TRUE(write_window_state(file, { .width = 1000, .height = 700 }));
+    auto read = read_window_state(file);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->x, std::nullopt);
+    EXPECT_EQ(read->y, std::nullopt);
+}
+
+TEST(WindowStateFile, UnusableFilesReadAsNothingSaved)
+{
+    TempFolder temp;
+    auto file = temp.path() / window_state_file_name;
+    EXPECT_FALSE(read_window_state(file));
+    for (std::string text : { "", "not json", "[]", R"({"other":{"width":10,"height":10}})", R"({"main":{"width":0,"height":800}})",
+             R"({"main":{"width":"1280","height":800}})", R"({"main":{"width":1280}})", R"({"main":{"width":99999999,"height":800}})" }) {
+        std::ofstream(file, std::ios::trunc) << text;
+        EXPECT_FALSE(read_window_state(file)) << text;
+    }
+    // A position with only one coordinate counts as none.
+    std::ofstream(file, std::ios::trunc) << R"({"main":{"width":1100,"height":700,"x":5}})";
+    auto read = read_window_state(file);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->x, std::nullopt);
+}
+
+TEST(WindowStateFile, AFolderInTheWayFailsWithText)
+{
+    TempFolder temp;
+    std::ofstream(temp.path() / "blocked") << "x";
+    auto written = write_window_state(temp.path() / "blocked" / window_state_file_name, {});
+    ASSERT_FALSE(written);
+    EXPECT_FALSE(written.error().empty());
+}
