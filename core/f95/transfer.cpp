@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string_view>
 
@@ -110,7 +111,10 @@ std::expected<HttpAnswer, TransferFailure> HttpSession::get(HttpRequest const& r
         return std::unexpected(TransferFailure { TransferFailure::Kind::TooLarge, {} });
     if (code != CURLE_OK) {
         std::string description = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
-        while (!description.empty() && (description.back() == '\n' || description.back() == '\r'))
+        // One line: libcurl's detail texts may end in (or hold) line breaks.
+        std::ranges::replace(description, '\n', ' ');
+        std::ranges::replace(description, '\r', ' ');
+        while (!description.empty() && description.back() == ' ')
             description.pop_back();
         return std::unexpected(TransferFailure { TransferFailure::Kind::Transport, std::move(description) });
     }
