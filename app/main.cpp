@@ -1,7 +1,38 @@
-#include <cstdio>
+// The program's entry: the shell's hooks handed to the desktop runner, which owns the main loop.
 
-int main()
+#include "app/setup.hpp"
+#include "app/shell.hpp"
+
+#include <core/f95/config.hpp>
+
+#include <string>
+#include <vector>
+
+#ifdef VESKARO_HAS_DESKTOP
+#    include <platform/desktop.hpp>
+#else
+#    include <cstdio>
+#endif
+
+int main(int argc, char** argv)
 {
-    std::printf("Veskaro %s\n", VESKARO_VERSION);
-    return 0;
+    using namespace veskaro;
+
+    std::vector<std::string> arguments(argv, argv + argc);
+    SetupOptions options {
+        .environment = SetupEnvironment::from_process(),
+        .forum = f95_config_from_environment(),
+        .background = has_background_arg(arguments),
+    };
+    // Declared before the run so that it outlives every hook; its threads end when it does.
+    Shell shell(std::move(options));
+
+#ifdef VESKARO_HAS_DESKTOP
+    platform::DesktopConfig config;
+    config.content_security_policy = platform::default_content_security_policy();
+    return platform::run_desktop(argc, argv, config, shell.hooks());
+#else
+    std::fprintf(stderr, "Veskaro %s was built without its desktop shell.\n", VESKARO_VERSION);
+    return 1;
+#endif
 }

@@ -1,0 +1,106 @@
+#include "app/commands.hpp"
+
+#include "app/library_commands.hpp"
+#include "app/messages.hpp"
+
+#include <array>
+
+namespace veskaro {
+
+namespace {
+
+using enum ArgKind;
+
+constexpr std::array<ArgSpec, 0> NO_ARGS {};
+constexpr std::array<ArgSpec, 1> ID { { { "id", Id } } };
+constexpr std::array<ArgSpec, 1> INPUT { { { "input", Text } } };
+constexpr std::array<ArgSpec, 1> ENTRY { { { "entry", FeedEntry } } };
+constexpr std::array<ArgSpec, 1> QUERY { { { "query", Text } } };
+constexpr std::array<ArgSpec, 2> ID_VERSION { { { "id", Id }, { "version", OptionalText } } };
+constexpr std::array<ArgSpec, 2> ID_NOTES { { { "id", Id }, { "notes", Text } } };
+constexpr std::array<ArgSpec, 2> ID_RATING { { { "id", Id }, { "rating", Rating } } };
+constexpr std::array<ArgSpec, 1> OPTIONAL_PATH { { { "path", OptionalText } } };
+constexpr std::array<ArgSpec, 1> PATH { { { "path", Text } } };
+constexpr std::array<ArgSpec, 1> ON { { { "on", Flag } } };
+constexpr std::array<ArgSpec, 2> ID_BACKUP { { { "id", Id }, { "backupId", Text } } };
+constexpr std::array<ArgSpec, 2> ID_INDEX { { { "id", Id }, { "index", Index } } };
+constexpr std::array<ArgSpec, 2> ID_UPDATE { { { "id", Id }, { "update", OptionalFlag } } };
+constexpr std::array<ArgSpec, 3> ID_PATH_UPDATE { { { "id", Id }, { "path", Text }, { "update", OptionalFlag } } };
+constexpr std::array<ArgSpec, 1> PICKS { { { "picks", ScanPicks } } };
+
+CommandResult library_body(App& app, Arguments const&) { return library(app); }
+CommandResult check_state_body(App& app, Arguments const&) { return check_state(app); }
+CommandResult mark_installed_body(App& app, Arguments const& args) { return mark_installed(app, args.id(), args.optional_text("version")); }
+CommandResult mark_played_body(App& app, Arguments const& args) { return mark_played(app, args.id()); }
+CommandResult mark_not_installed_body(App& app, Arguments const& args) { return mark_not_installed(app, args.id()); }
+CommandResult remove_game_body(App& app, Arguments const& args) { return remove_game(app, args.id()); }
+CommandResult open_thread_body(App& app, Arguments const& args) { return open_thread(app, args.id()); }
+CommandResult quit_body(App& app, Arguments const&) { return quit(app); }
+CommandResult set_notes_body(App& app, Arguments const& args) { return set_notes(app, args.id(), args.text("notes")); }
+CommandResult set_rating_body(App& app, Arguments const& args) { return set_rating(app, args.id(), args.rating("rating")); }
+CommandResult app_info_body(App& app, Arguments const&) { return app_info(app); }
+CommandResult open_data_folder_body(App& app, Arguments const&) { return open_data_folder(app); }
+
+// Bodies left out (none) belong to subsystems that are not in this build yet; their commands
+// still check their arguments and then answer NOT_AVAILABLE_TEXT.
+constexpr std::array<Command, 41> COMMANDS { {
+    { "library", Runs::Inline, NO_ARGS, library_body },
+    { "check_state", Runs::Inline, NO_ARGS, check_state_body },
+    { "add_game", Runs::Task, INPUT, nullptr },
+    { "add_found", Runs::Task, ENTRY, nullptr },
+    { "search_games", Runs::Task, QUERY, nullptr },
+    { "mark_installed", Runs::Inline, ID_VERSION, mark_installed_body },
+    { "mark_played", Runs::Inline, ID, mark_played_body },
+    { "mark_not_installed", Runs::Inline, ID, mark_not_installed_body },
+    { "remove_game", Runs::Inline, ID, remove_game_body },
+    { "open_thread", Runs::Inline, ID, open_thread_body },
+    { "quit", Runs::Inline, NO_ARGS, quit_body },
+    { "set_notes", Runs::Inline, ID_NOTES, set_notes_body },
+    { "set_rating", Runs::Inline, ID_RATING, set_rating_body },
+    { "f95checker_preview", Runs::Inline, OPTIONAL_PATH, nullptr },
+    { "f95checker_pick", Runs::Task, NO_ARGS, nullptr },
+    { "f95checker_import", Runs::Inline, PATH, nullptr },
+    { "app_info", Runs::Inline, NO_ARGS, app_info_body },
+    { "open_data_folder", Runs::Inline, NO_ARGS, open_data_folder_body },
+    { "set_update_auto", Runs::Inline, ON, nullptr },
+    { "restart_to_update", Runs::Inline, NO_ARGS, nullptr },
+    { "whats_new", Runs::Inline, NO_ARGS, nullptr },
+    { "set_browser_link", Runs::Task, ON, nullptr },
+    { "saves", Runs::Inline, ID, nullptr },
+    { "back_up_now", Runs::Inline, ID, nullptr },
+    { "restore_backup", Runs::Inline, ID_BACKUP, nullptr },
+    { "open_save_folder", Runs::Inline, ID_INDEX, nullptr },
+    { "locate_game", Runs::Task, ID_UPDATE, nullptr },
+    { "set_game_folder", Runs::Inline, ID_PATH_UPDATE, nullptr },
+    { "open_folder", Runs::Inline, ID, nullptr },
+    { "forget_folder", Runs::Inline, ID, nullptr },
+    { "bin_old_folder", Runs::Task, ID, nullptr },
+    { "keep_old_folder", Runs::Inline, ID, nullptr },
+    { "scan_folder", Runs::Task, OPTIONAL_PATH, nullptr },
+    { "scan_stop", Runs::Inline, NO_ARGS, nullptr },
+    { "add_scanned", Runs::Task, PICKS, nullptr },
+    { "play", Runs::Inline, ID, nullptr },
+    { "check_now", Runs::Inline, NO_ARGS, nullptr },
+    { "update_status", Runs::Inline, NO_ARGS, nullptr },
+    { "check_for_update", Runs::Task, NO_ARGS, nullptr },
+    { "browser_link", Runs::Inline, NO_ARGS, nullptr },
+    { "open_extension_folder", Runs::Inline, NO_ARGS, nullptr },
+} };
+
+}
+
+std::span<Command const> commands()
+{
+    return COMMANDS;
+}
+
+Command const* find_command(std::string_view name)
+{
+    for (auto const& command : COMMANDS) {
+        if (command.name == name)
+            return &command;
+    }
+    return nullptr;
+}
+
+}

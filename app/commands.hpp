@@ -1,0 +1,41 @@
+#pragma once
+
+// The table of the page's commands: each name with its argument kinds, where it runs and its
+// body. The dispatcher is the only reader.
+
+#include "app/app.hpp"
+#include "app/arguments.hpp"
+
+#include <platform/platform.hpp>
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace veskaro {
+
+using platform::CommandResult;
+
+enum class Runs : std::uint8_t {
+    Inline, // on the serial worker, in arrival order
+    Task,   // on the runtime, concurrently
+};
+
+// A body gets arguments that already passed their checks.
+using CommandBody = CommandResult (*)(App& app, Arguments const& args);
+
+struct Command {
+    std::string_view name;
+    Runs runs;
+    std::span<ArgSpec const> args;
+    // None while the subsystem behind the command is not in this build.
+    CommandBody body;
+};
+
+// All 41 commands.
+[[nodiscard]] std::span<Command const> commands();
+
+// The command of exactly that name (case and spaces count), if any.
+[[nodiscard]] Command const* find_command(std::string_view name);
+
+}

@@ -1,0 +1,220 @@
+#include "app/library_commands.hpp"
+
+#include "app/events.hpp"
+#include "app/messages.hpp"
+
+#include <core/store/card.hpp>
+#include <core/store/store.hpp>
+#include <core/text/unicode.hpp>
+#include <core/util/try.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <system_error>
+
+namespace veskaro {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Takes the library lock for one command; its failure is already the page's text.
+std::expected<LibraryGuard, std::string> lock(App& app)
+{
+    return lock_library(app.state);
+}
+
+// Ends a write command: the lock released first, because the tray reads the library again.
+CommandResult changed(App& app, LibraryGuard& library)
+{
+    library.unlock();
+    notify_library_changed(app);
+    return Json(nullptr);
+}
+
+// Whether `path` lies strictly below `folder`; both must already be canonical.
+bool lies_inside(std::filesystem::path const& path, std::filesystem::path const& folder)
+{
+    auto [folder_end, path_at] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return folder_end == folder.end() && path_at != path.end();
+}
+
+// Deletes a game's cached cover only when its real path, links resolved, lies inside the covers
+// folder: a stored path may be stale or edited, and removing a game must never delete a file
+// elsewhere. Failures are ignored, as the game goes anyway.
+void delete_cover_file(std::filesystem::path const& covers_dir, std::string const& cover_file)
+{
+    std::error_code error;
+    auto covers = std::filesystem::canonical(covers_dir, error);
+    if (error)
+        return;
+    auto real = std::filesystem::canonical(std::filesystem::path(cover_file), error);
+    if (error || !lies_inside(real, covers))
+        return;
+    if (std::filesystem::is_directory(real, error))
+        return;
+    std::filesystem::remove(real, error);
+}
+
+// "last_check" as a signed decimal: an optional sign and digits only, within range.
+std::optional<std::int64_t> parse_unix_secs(std::string_view text)
+{
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::string digits = negative ? "-" + std::string(text) : std::string(text);
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return value;
+}
+
+}
+
+CommandResult library(App& app)
+{
+    std::vector<Game> games;
+    {
+        auto library = TRY(lock(app));
+        auto listed = list_games(library.database());
+        if (!listed)
+            return std::unexpected(db_error_text(listed.error().message));
+        games = std::move(*listed);
+    }
+    // The library lock is released: the running games have a lock of their own and the two are
+    // never held together.
+    Json cards = Json::array();
+    for (auto& game : games) {
+        bool running = is_game_running(app.state, game.id);
+        auto card = game_card(std::move(game));
+        card.running = running;
+        cards.push_back(card_json(card));
+    }
+    return cards;
+}
+
+std::optional<std::int64_t> last_check_time(App& app)
+{
+    auto text = read_meta(app, "last_check");
+    if (!text)
+        return std::nullopt;
+    return parse_unix_secs(*text);
+}
+
+CommandResult check_state(App& app)
+{
+    Json state;
+    state["running"] = app.state.checking.load();
+    auto last = last_check_time(app);
+    state["lastChecked"] = last ? Json(*last) : Json(nullptr);
+    return state;
+}
+
+CommandResult mark_installed(App& app, std::int64_t id, std::optional<std::string> const& version)
+{
+    auto library = TRY(lock(app));
+    auto game = get_game(library.database(), id);
+    if (!game)
+        return std::unexpected(db_error_text(game.error().message));
+    if (!*game)
+        return std::unexpected(not_in_library());
+    auto installed = version ? *version : (*game)->latest_version;
+    if (auto written = set_installed_version(library.database(), id, installed); !written)
+        return std::unexpected(db_error_text(written.error().message));
+    return changed(app, library);
+}
+
+CommandResult mark_played(App& app, std::int64_t id)
+{
+    auto library = TRY(lock(app));
+    auto game = get_game(library.database(), id);
+    if (!game)
+        return std::unexpected(db_error_text(game.error().message));
+    if (!*game)
+        return std::unexpected(not_in_library());
+    auto played = (*game)->installed_version.value_or((*game)->latest_version);
+    if (auto written = set_installed_version(library.database(), id, played); !written)
+        return std::unexpected(db_error_text(written.error().message));
+    if (auto written = set_played_version(library.database(), id, played); !written)
+        return std::unexpected(db_error_text(written.error().message));
+    return changed(app, library);
+}
+
+CommandResult mark_not_installed(App& app, std::int64_t id)
+{
+    auto library = TRY(lock(app));
+    if (auto written = set_installed_version(library.database(), id, std::nullopt); !written)
+        return std::unexpected(db_error_text(written.error().message));
+    return changed(app, library);
+}
+
+CommandResult set_rating(App& app, std::int64_t id, std::uint8_t rating)
+{
+    auto library = TRY(lock(app));
+    if (auto written = set_game_rating(library.database(), id, rating); !written)
+        return std::unexpected(db_error_text(written.error().message));
+    return changed(app, library);
+}
+
+CommandResult set_notes(App& app, std::int64_t id, std::string const& notes)
+{
+    auto library = TRY(lock(app));
+    if (auto written = set_game_notes(library.database(), id, text::trim_white_space(notes)); !written)
+        return std::unexpected(db_error_text(written.error().message));
+    return changed(app, library);
+}
+
+CommandResult remove_game(App& app, std::int64_t id)
+{
+    auto library = TRY(lock(app));
+    auto game = get_game(library.database(), id);
+    if (!game)
+        return std::unexpected(db_error_text(game.error().message));
+    if (*game && (*game)->cover_file)
+        delete_cover_file(app.state.covers_dir, *(*game)->cover_file);
+    if (auto deleted = delete_game(library.database(), id); !deleted)
+        return std::unexpected(db_error_text(deleted.error().message));
+    return changed(app, library);
+}
+
+std::string thread_url(std::int64_t id)
+{
+    return std::string(FORUM_WEB_BASE) + "/threads/" + std::to_string(static_cast<std::uint64_t>(id)) + "/";
+}
+
+CommandResult open_thread(App& app, std::int64_t id)
+{
+    if (auto opened = app.desktop.opener.open(thread_url(id)); !opened)
+        return std::unexpected("Couldn't open your browser: " + error_text(opened.error()));
+    return Json(nullptr);
+}
+
+CommandResult app_info(App& app)
+{
+    Json info;
+    info["version"] = APP_VERSION;
+    info["dataDir"] = text::path_to_text(app.state.data_dir);
+    return info;
+}
+
+CommandResult open_data_folder(App& app)
+{
+    if (auto opened = app.desktop.opener.open(text::path_to_text(app.state.data_dir)); !opened)
+        return std::unexpected("Couldn't open the folder: " + error_text(opened.error()));
+    return Json(nullptr);
+}
+
+CommandResult quit(App& app)
+{
+    auto& application = app.desktop.application;
+    application.run_on_main([&application] { application.quit(0); });
+    return Json(nullptr);
+}
+
+}

@@ -1,0 +1,96 @@
+#include "app/shell.hpp"
+
+#include "app/commands.hpp"
+#include "app/dispatcher.hpp"
+#include "app/tray.hpp"
+
+#include <core/store/store.hpp>
+#include <core/util/try.hpp>
+
+namespace veskaro {
+
+Shell::Shell(SetupOptions options)
+    : m_options(std::move(options))
+    , m_runtime(std::make_unique<Runtime>())
+{
+}
+
+Shell::~Shell()
+{
+    m_runtime.reset();
+}
+
+platform::Hooks Shell::hooks()
+{
+    return {
+        .setup = [this](platform::Desktop& desktop) { return setup(desktop); },
+        .on_command = [this](std::string const& name, nlohmann::ordered_json const& args, platform::Reply reply) {
+            on_command(name, args, std::move(reply));
+        },
+        .on_close_requested = [this] { on_close_requested(); },
+        .on_second_instance = [this](std::vector<std::string> const& arguments) { on_second_instance(arguments); },
+        .on_tray_item = [this](std::string const& item_id) { on_tray_item(item_id); },
+    };
+}
+
+std::expected<void, std::string> Shell::setup(platform::Desktop& desktop)
+{
+    auto state = TRY(prepare_app_state(m_options));
+    TRY_VOID(desktop.files.allow_folder(state->covers_dir));
+    TRY_VOID(create_thumbs_dir(*state));
+    TRY_VOID(desktop.files.allow_folder(state->thumbs_dir));
+
+    m_state = std::move(state);
+    m_app.emplace(App { desktop, *m_state, m_pending, m_link, *m_runtime });
+
+    refresh_tray(*m_app);
+    if (!m_options.background)
+        show_main_window(*m_app);
+    return {};
+}
+
+void Shell::on_command(std::string const& name, nlohmann::ordered_json const& args, platform::Reply reply)
+{
+    if (!m_app) {
+        reply(std::unexpected(find_command(name) ? std::string("the application state is not ready") : unknown_command_text(name)));
+        return;
+    }
+    if (!dispatch_command(*m_app, name, args, reply))
+        reply(std::unexpected(unknown_command_text(name)));
+}
+
+void Shell::on_close_requested()
+{
+    if (!m_app)
+        return;
+    m_app->desktop.window.hide();
+    // The notice needs the library lock, which a long command may hold: wait for it off the
+    // main thread, in order with the commands.
+    App& app = *m_app;
+    m_runtime->run_serial([&app] {
+        {
+            auto library = lock_library(app.state);
+            if (!library)
+                return;
+            auto shown = meta_get(library->database(), "tray_hint_shown");
+            if (shown && *shown)
+                return;
+            (void)meta_set(library->database(), "tray_hint_shown", "1");
+        }
+        notify(app, TRAY_HINT_TITLE, TRAY_HINT_BODY);
+    });
+}
+
+void Shell::on_second_instance(std::vector<std::string> const&)
+{
+    if (m_app)
+        show_main_window(*m_app);
+}
+
+void Shell::on_tray_item(std::string const& item_id)
+{
+    if (m_app)
+        veskaro::on_tray_item(*m_app, item_id);
+}
+
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// A shell set up on a temporary data folder with fake desktop facilities.
+
+#include "app_fakes.hpp"
+
+#include <core/store/store.hpp>
+
+namespace veskaro::testing {
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto set_up = shell.setup(fake.desktop);
+        ASSERT_TRUE(set_up) << set_up.error();
+        fake.journal.clear();
+    }
+
+    App& app() { return *shell.app(); }
+    std::filesystem::path data_dir() const { return temp.path() / "data"; }
+
+    // Runs one command through the hooks and waits for its answer.
+    platform::CommandResult call(std::string const& name, Json const& args = Json::object())
+    {
+        ReplyWaiter waiter;
+        shell.on_command(name, args, waiter.reply());
+        return waiter.get();
+    }
+
+    // Adds a game with the given latest version and status.
+    void seed_game(std::int64_t id, std::string title, std::string latest = "1.0", DevStatus status = DevStatus::Ongoing)
+    {
+        auto library = lock_library(app().state);
+        ASSERT_TRUE(library);
+        GameDetails details { .title = std::move(title), .latest_version = std::move(latest), .dev_status = status };
+        ASSERT_TRUE(insert_game(library->database(), id, details));
+    }
+
+    std::optional<Game> game(std::int64_t id)
+    {
+        auto library = lock_library(app().state);
+        EXPECT_TRUE(library);
+        auto read = get_game(library->database(), id);
+        EXPECT_TRUE(read);
+        return read ? *read : std::nullopt;
+    }
+
+    TempDir temp;
+    FakeDesktop fake;
+    Shell shell { options_for(temp.path() / "data") };
+};
+
+}

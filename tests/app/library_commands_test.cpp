@@ -1,0 +1,242 @@
+#include "app_fixture.hpp"
+
+#include "app/library_commands.hpp"
+#include "app/messages.hpp"
+
+#include <fstream>
+#include <thread>
+
+namespace veskaro::testing {
+namespace {
+
+class LibraryCommands : public ShellTest {
+protected:
+    std::vector<std::string> events()
+    {
+        std::vector<std::string> seen;
+        for (auto const& line : fake.journal.lines()) {
+            if (line.starts_with("event:"))
+                seen.push_back(line);
+        }
+        return seen;
+    }
+
+    void set_cover(std::int64_t id, std::filesystem::path const& path)
+    {
+        auto library = lock_library(app().state);
+        ASSERT_TRUE(library);
+        ASSERT_TRUE(set_cover_file(library->database(), id, path.string()));
+    }
+
+    static void write_file(std::filesystem::path const& path)
+    {
+        std::ofstream(path) << "image";
+    }
+};
+
+TEST_F(LibraryCommands, EmptyLibraryAnswersAnEmptyArray)
+{
+    auto answer = call("library");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->dump(), "[]");
+}
+
+TEST_F(LibraryCommands, LibraryListsCardsInTitleOrderWithTheRunningFlag)
+{
+    seed_game(2, "beta");
+    seed_game(1, "Alpha");
+    app().state.running_games.with([](RunningGames& running) { running.insert(2); });
+    auto answer = call("library");
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->size(), 2u);
+    EXPECT_EQ((*answer)[0]["title"], "Alpha");
+    EXPECT_EQ((*answer)[0]["running"], false);
+    EXPECT_EQ((*answer)[1]["id"], 2u);
+    EXPECT_EQ((*answer)[1]["running"], true);
+    EXPECT_EQ((*answer)[0]["standing"].dump(), R"({"kind":"notInstalled"})");
+}
+
+TEST_F(LibraryCommands, MarkInstalledStoresTheGivenVersionOrTheLatest)
+{
+    seed_game(1, "One", "2.0");
+    seed_game(2, "Two", "3.0");
+    ASSERT_TRUE(mark_installed(app(), 1, std::nullopt));
+    ASSERT_TRUE(mark_installed(app(), 2, std::string("")));
+    EXPECT_EQ(game(1)->installed_version, "2.0");
+    EXPECT_EQ(game(2)->installed_version, ""); // exactly as given, even empty
+    auto cards = call("library");
+    EXPECT_EQ((*cards)[0]["standing"].dump(), R"({"kind":"newToPlay","version":"2.0"})");
+    EXPECT_EQ(events(), (std::vector<std::string> { "event:library:changed null", "event:library:changed null" }));
+}
+
+TEST_F(LibraryCommands, MarkPlayedUsesTheInstalledVersionElseTheLatest)
+{
+    seed_game(1, "Fresh", "2.0");
+    seed_game(2, "Behind", "2.0");
+    ASSERT_TRUE(mark_installed(app(), 2, std::string("1.0")));
+    ASSERT_TRUE(mark_played(app(), 1));
+    ASSERT_TRUE(mark_played(app(), 2));
+    EXPECT_EQ(game(1)->installed_version, "2.0");
+    EXPECT_EQ(game(1)->played_version, "2.0");
+    EXPECT_EQ(game(2)->installed_version, "1.0");
+    EXPECT_EQ(game(2)->played_version, "1.0");
+}
+
+TEST_F(LibraryCommands, AnIdOutsideTheLibrary)
+{
+    // Commands that need the game refuse without an event; the others still announce a change.
+    EXPECT_EQ(mark_installed(app(), 77, std::nullopt).error(), "That game isn't in your library.");
+    EXPECT_EQ(mark_played(app(), 77).error(), "That game isn't in your library.");
+    EXPECT_TRUE(events().empty());
+    EXPECT_TRUE(mark_not_installed(app(), 77));
+    EXPECT_TRUE(set_rating(app(), 77, 3));
+    EXPECT_TRUE(set_notes(app(), 77, "x"));
+    EXPECT_TRUE(remove_game(app(), 77));
+    EXPECT_EQ(events().size(), 4u);
+}
+
+TEST_F(LibraryCommands, MarkNotInstalledKeepsThePlayedVersion)
+{
+    seed_game(1, "One");
+    ASSERT_TRUE(mark_played(app(), 1));
+    ASSERT_TRUE(mark_not_installed(app(), 1));
+    EXPECT_FALSE(game(1)->installed_version);
+    EXPECT_EQ(game(1)->played_version, "1.0");
+}
+
+TEST_F(LibraryCommands, RatingAboveFiveIsStoredAsFiveAndZeroClears)
+{
+    seed_game(1, "One");
+    ASSERT_TRUE(call("set_rating", Json::parse(R"({"id":1,"rating":7})")));
+    EXPECT_EQ(game(1)->rating, 5);
+    ASSERT_TRUE(call("set_rating", Json::parse(R"({"id":1,"rating":0})")));
+    EXPECT_EQ(game(1)->rating, 0);
+}
+
+TEST_F(LibraryCommands, NotesAreTrimmedOfUnicodeWhiteSpace)
+{
+    seed_game(1, "One");
+    ASSERT_TRUE(set_notes(app(), 1, "\n  good \xc2\xa0" "bits\xe2\x80\x83 \t\n"));
+    EXPECT_EQ(game(1)->notes, "good \xc2\xa0" "bits");
+    ASSERT_TRUE(set_notes(app(), 1, " \n\t "));
+    EXPECT_EQ(game(1)->notes, "");
+}
+
+TEST_F(LibraryCommands, RemoveGameDeletesItsCoverInsideTheCoversFolder)
+{
+    seed_game(1, "One");
+    auto cover = app().state.covers_dir / "1.png";
+    write_file(cover);
+    set_cover(1, cover);
+    ASSERT_TRUE(call("remove_game", Json::parse(R"({"id":1})")));
+    EXPECT_FALSE(game(1));
+    EXPECT_FALSE(std::filesystem::exists(cover));
+    EXPECT_EQ(events(), (std::vector<std::string> { "event:library:changed null" }));
+}
+
+TEST_F(LibraryCommands, RemoveGameLeavesFilesOutsideTheCoversFolder)
+{
+    seed_game(1, "Elsewhere");
+    seed_game(2, "Climbing out");
+    seed_game(3, "Linked");
+    auto outside = temp.path() / "precious.txt";
+    write_file(outside);
+    set_cover(1, outside);
+    set_cover(2, app().state.covers_dir / ".." / "precious.txt");
+    auto link = app().state.covers_dir / "3.png";
+    std::filesystem::create_symlink(outside, link);
+    set_cover(3, link);
+    for (std::int64_t id : { 1, 2, 3 })
+        ASSERT_TRUE(remove_game(app(), id));
+    EXPECT_TRUE(std::filesystem::exists(outside));
+    for (std::int64_t id : { 1, 2, 3 })
+        EXPECT_FALSE(game(id));
+}
+
+TEST_F(LibraryCommands, RemoveGameWhoseCoverIsAlreadyGone)
+{
+    seed_game(1, "One");
+    set_cover(1, app().state.covers_dir / "1.png");
+    ASSERT_TRUE(remove_game(app(), 1));
+    EXPECT_FALSE(game(1));
+}
+
+TEST_F(LibraryCommands, OpenThreadOpensAnyIdAndWordsTheHandlersFailure)
+{
+    ASSERT_TRUE(call("open_thread", Json::parse(R"({"id":18446744073709551615})")));
+    EXPECT_EQ(fake.journal.lines().back(), "open:https://f95zone.to/threads/18446744073709551615/");
+    fake.opener.failure = "no browser";
+    EXPECT_EQ(open_thread(app(), 42).error(), "Couldn't open your browser: no browser");
+    EXPECT_EQ(open_data_folder(app()).error(), "Couldn't open the folder: no browser");
+}
+
+TEST_F(LibraryCommands, AppInfoAndOpenDataFolder)
+{
+    auto info = call("app_info");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->dump(), Json({ { "version", "1.0.0" }, { "dataDir", data_dir().string() } }).dump());
+    EXPECT_EQ(info->begin().key(), "version");
+    ASSERT_TRUE(call("open_data_folder"));
+    EXPECT_EQ(fake.journal.lines().back(), "open:" + data_dir().string());
+}
+
+TEST_F(LibraryCommands, CheckStateReadsTheFlagAndTheLastCheck)
+{
+    EXPECT_EQ(call("check_state")->dump(), R"({"running":false,"lastChecked":null})");
+    app().state.checking = true;
+    write_meta(app(), "last_check", "1700000000");
+    EXPECT_EQ(call("check_state")->dump(), R"({"running":true,"lastChecked":1700000000})");
+}
+
+TEST_F(LibraryCommands, LastCheckTakesOnlyASignAndDigits)
+{
+    struct Case {
+        char const* stored;
+        std::optional<std::int64_t> read;
+    };
+    for (auto const& [stored, read] : { Case { "+12", 12 }, Case { "-12", -12 }, Case { " 12", std::nullopt }, Case { "12s", std::nullopt },
+             Case { "", std::nullopt }, Case { "-", std::nullopt }, Case { "9223372036854775808", std::nullopt },
+             Case { "-9223372036854775808", INT64_MIN } }) {
+        write_meta(app(), "last_check", std::string(stored));
+        EXPECT_EQ(last_check_time(app()), read) << stored;
+    }
+}
+
+TEST_F(LibraryCommands, QuitEndsTheProgramWithZero)
+{
+    ASSERT_TRUE(call("quit"));
+    EXPECT_EQ(fake.journal.lines().back(), "quit:0");
+}
+
+TEST_F(LibraryCommands, ABrokenLibraryLockAnswersItsText)
+{
+    seed_game(1, "One");
+    try {
+        auto library = lock_library(app().state);
+        throw std::runtime_error("failed half way");
+    } catch (std::runtime_error const&) {
+    }
+    EXPECT_EQ(call("library").error(), LIBRARY_BROKEN_TEXT);
+    EXPECT_EQ(mark_installed(app(), 1, std::nullopt).error(), LIBRARY_BROKEN_TEXT);
+    EXPECT_FALSE(read_meta(app(), "tray_hint_shown"));
+    write_meta(app(), "x", "1"); // dropped silently
+    EXPECT_TRUE(events().empty());
+}
+
+TEST_F(LibraryCommands, ALockReleasedNormallyStaysUsable)
+{
+    {
+        auto library = lock_library(app().state);
+        ASSERT_TRUE(library);
+    }
+    try {
+        throw std::runtime_error("not while holding the lock");
+    } catch (std::runtime_error const&) {
+        auto library = lock_library(app().state);
+        EXPECT_TRUE(library); // taken and released inside a handler: no unwinding past it
+    }
+    EXPECT_TRUE(call("library"));
+}
+
+}
+}
