@@ -73,6 +73,35 @@ describe("browser preview", () => {
     }
   });
 
+  it("prefers a sample file served beside the page, unless it is not JSON", async () => {
+    const sample = [
+      { id: 8, title: "Real Game", developer: "Someone", engine: "unity", latestVersion: "0.2", devStatus: "ongoing", threadUpdated: "2024-01-01", cover: null, standing: { kind: "newToPlay", version: "0.2" } },
+      { id: 9, title: "Other Real Game", developer: "Someone", engine: "renPy", latestVersion: "1", devStatus: "ongoing", threadUpdated: "2024-01-02", cover: null, standing: { kind: "notInstalled" } },
+    ];
+    server.routes.set("/sample/library.json", { type: "application/json", body: JSON.stringify(sample) });
+    try {
+      const { context, page } = await open();
+      try {
+        expect(await page.locator(".shell").getAttribute("data-source")).toBe("sample");
+        await expect.poll(() => rowTitles(page)).toEqual(["Real Game"]);
+        expect(await page.locator(".statusbar__source").textContent()).toBe("Preview · real F95zone games");
+        // Id 8 is divisible by 4, so the preview gives it no folder: Locate, not Play.
+        expect(await page.getByRole("row", { name: /Real Game/ }).getByRole("button").textContent()).toBe("Locate");
+      } finally {
+        await context.close();
+      }
+      server.routes.set("/sample/library.json", { type: "text/html", body: "<!doctype html><p>not here</p>" });
+      const { context: c2, page: p2 } = await open();
+      try {
+        expect(await p2.locator(".shell").getAttribute("data-source")).toBe("invented");
+      } finally {
+        await c2.close();
+      }
+    } finally {
+      server.routes.delete("/sample/library.json");
+    }
+  });
+
   it("searches every list by title and developer, and clearing returns to the list", async () => {
     const { context, page } = await open();
     try {

@@ -1,0 +1,57 @@
+import { describe, expect, it } from "vitest";
+import { checkDoneText, checkedLabel, locateText, type CheckView, type LibraryView } from "../notices";
+import type { LocateResult } from "../types";
+
+const NOW = Date.UTC(2024, 5, 15, 12, 0, 0);
+const secsAgo = (s: number) => NOW / 1000 - s;
+const idle: CheckView = { running: false, done: 0, total: 0, lastChecked: null };
+const engine: LibraryView = { state: "ready", source: "engine" };
+
+describe("checkedLabel", () => {
+  it.each([
+    ["library loading", { state: "loading" }, idle, false, ""],
+    ["made-up games in the showcase", { state: "ready", source: "invented" }, idle, true, "Checked 12 min ago"],
+    ["made-up games", { state: "ready", source: "invented" }, idle, false, "Preview data"],
+    ["a sample file, even in the showcase", { state: "ready", source: "sample" }, idle, true, "Preview data"],
+    ["a check before progress", engine, { ...idle, running: true }, false, "Checking F95zone…"],
+    ["a check with progress", engine, { ...idle, running: true, done: 3, total: 40 }, false, "Checking… 3/40"],
+    ["never checked", engine, idle, false, "Not checked yet"],
+    ["seconds ago", engine, { ...idle, lastChecked: secsAgo(59) }, false, "Checked just now"],
+    ["minutes ago", engine, { ...idle, lastChecked: secsAgo(59 * 60 + 59) }, false, "Checked 59 min ago"],
+    ["hours ago", engine, { ...idle, lastChecked: secsAgo(23 * 3600 + 3599) }, false, "Checked 23 h ago"],
+    ["days ago", engine, { ...idle, lastChecked: secsAgo(49 * 3600) }, false, "Checked 2 d ago"],
+  ] as [string, LibraryView, CheckView, boolean, string][])("%s", (_, lib, check, showcase, expected) => {
+    expect(checkedLabel(lib, check, showcase, NOW)).toBe(expected);
+  });
+});
+
+describe("checkDoneText", () => {
+  it.each([
+    ["an error wins", { updates: ["A 1.0"], error: "F95zone is down", checkedAt: 1 }, false, "Couldn't check for updates: F95zone is down"],
+    ["one update", { updates: ["A 1.0"], error: null, checkedAt: 1 }, false, "New version: A 1.0"],
+    ["two updates keep the ellipsis", { updates: ["A 1.0", "B 2"], error: null, checkedAt: 1 }, false, "2 new versions: A 1.0, B 2…"],
+    ["more than three name three", { updates: ["A", "B", "C", "D", "E"], error: null, checkedAt: 1 }, false, "5 new versions: A, B, C…"],
+    ["nothing new after the user asked", { updates: [], error: null, checkedAt: 1 }, true, "Checked F95zone: no new versions."],
+    ["nothing new on schedule", { updates: [], error: null, checkedAt: 1 }, false, null],
+  ] as const)("%s", (_, done, user, expected) => {
+    expect(checkDoneText({ ...done, updates: [...done.updates] }, user)).toBe(expected);
+  });
+});
+
+describe("locateText", () => {
+  const base: LocateResult = {
+    card: {} as LocateResult["card"],
+    installed: "0.5",
+    launchName: "Game.exe",
+    engine: "rpgMakerMz",
+    oldFolder: null,
+    carried: null,
+  };
+  it.each([
+    ["found", base, "Found Game.exe (RPG Maker MZ). On disk: 0.5."],
+    ["saves carried from a version", { ...base, carried: { files: 3, fromVersion: "0.4" } }, "Lanterns 0.5 is ready to play. Your saves came across from 0.4 (3 files)."],
+    ["one save without a version", { ...base, carried: { files: 1, fromVersion: null } }, "Lanterns 0.5 is ready to play. Your saves came across (1 file)."],
+  ] as [string, LocateResult, string][])("%s", (_, result, expected) => {
+    expect(locateText("Lanterns", result)).toBe(expected);
+  });
+});

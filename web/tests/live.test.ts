@@ -1,0 +1,287 @@
+// The page inside a (fake) desktop host: start sequence, events, commands and failures.
+
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Browser, Page } from "playwright-core";
+import { installFakeHost, type FakeHostConfig } from "./fakeHost";
+import { launch, openPage, PageServer } from "./harness";
+
+let server: PageServer;
+let browser: Browser;
+
+// A 1×1 PNG served as a working cover.
+const PNG = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==",
+  "base64",
+);
+
+beforeAll(async () => {
+  server = new PageServer();
+  server.routes.set("/files//data/covers/1.png", { type: "image/png", body: PNG });
+  await server.start();
+  browser = await launch();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+function card(id: number, title: string, over: Record<string, unknown> = {}) {
+  return {
+    id,
+    title,
+    developer: "Dev",
+    engine: "renPy",
+    latestVersion: "1.0",
+    devStatus: "ongoing",
+    threadUpdated: "2024-05-01",
+    cover: null,
+    standing: { kind: "newToPlay", version: "1.0" },
+    folder: "/games/" + title,
+    launch: null,
+    localEngine: "renPy",
+    playtimeSecs: 0,
+    lastPlayed: null,
+    running: false,
+    notes: "",
+    rating: 0,
+    labels: [],
+    muted: false,
+    ...over,
+  };
+}
+
+const LIBRARY = [
+  card(1, "Amber Coast", { cover: "/data/covers/1.png" }),
+  card(2, "Broken Lantern", { cover: "/data/covers/2.jpg" }),
+  card(3, "Cinder Road", { standing: { kind: "caughtUp", version: "1.0" } }),
+];
+
+function answers(over: Record<string, unknown> = {}): FakeHostConfig["answers"] {
+  return {
+    library: LIBRARY,
+    check_state: { running: false, lastChecked: null },
+    update_status: { phase: { state: "idle" }, current: "1.0.0", auto: true, checkedAt: null },
+    whats_new: null,
+    check_now: null,
+    open_thread: null,
+    ...over,
+  };
+}
+
+async function openLive(config: FakeHostConfig, size?: { width: number; height: number }) {
+  const { context, page } = await openPage(browser, server, { init: { fn: installFakeHost, arg: config }, ...size });
+  return { context, page };
+}
+
+const calls = (page: Page) => page.evaluate(() => (window as any).__host.calls.map((c: { name: string }) => c.name) as string[]);
+const callsOf = (page: Page, name: string) =>
+  page.evaluate((n) => (window as any).__host.calls.filter((c: { name: string }) => c.name === n).map((c: { args: unknown }) => c.args), name);
+const emit = (page: Page, event: string, payload: unknown) =>
+  page.evaluate(([e, p]) => (window as any).__host.emit(e, p), [event, payload] as const);
+const waitListening = (page: Page, event: string) =>
+  page.waitForFunction((e) => (window as any).__host.listening(e), event);
+const setAnswer = (page: Page, name: string, value: unknown) =>
+  page.evaluate(([n, v]) => ((window as any).__host.state.answers[n as string] = v), [name, value] as const);
+const setReject = (page: Page, name: string, value: unknown) =>
+  page.evaluate(([n, v]) => ((window as any).__host.state.reject[n as string] = v), [name, value] as const);
+const notice = (page: Page) => page.getByRole("status");
+const rowTitles = (page: Page) => page.locator(".tbody .tr .col-title__name").allTextContents();
+
+describe("in the desktop host", () => {
+  it("starts with library, check_state, update_status and whats_new in that order", async () => {
+    const { context, page } = await openLive({
+      answers: answers({ whats_new: { version: "1.1.0", notes: null, fresh: true } }),
+    });
+    try {
+      await notice(page).getByText("Veskaro is now 1.1.0. What's new is in Settings.").waitFor();
+      expect(await calls(page)).toEqual(["library", "check_state", "update_status", "whats_new"]);
+      expect(await page.locator(".shell").getAttribute("data-source")).toBe("engine");
+      await page.getByText("Not checked yet").waitFor();
+      expect(await page.locator(".statusbar__source").textContent()).toBe("Library");
+    } finally {
+      await context.close();
+    }
+  });
+
+  it("reloads the list on library:changed", async () => {
+    const { context, page } = await openLive({ answers: answers() });
+    try {
+      await expect.poll(() => rowTitles(page)).toEqual(["Amber Coast", "Broken Lantern"]);
+      await waitListening(page, "library:changed");
+      await setAnswer(page, "library", [...LIBRARY, card(4, "Dawn Ferry", { threadUpdated: "2024-06-01" })]);
+      await emit(page, "library:changed", null);
+      await expect.poll(() => rowTitles(page)).toEqual(["Dawn Ferry", "Amber Coast", "Broken Lantern"]);
+      expect((await calls(page)).filter((c) => c === "library")).toHaveLength(2);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it("follows the update check through its events", async () => {
+    const { context, page } = await openLive({ answers: answers() });
+    try {
+      await waitListening(page, "check:done");
+      await emit(page, "check:progress", { done: 2, total: 7 });
+      await page.getByText("Checking… 2/7").waitFor();
+      expect(await page.getByRole("button", { name: "Check F95zone for updates now" }).isDisabled()).toBe(true);
+
+      await emit(page, "check:done", { updates: ["Amber Coast 1.1", "Cinder Road 2.0"], error: null, checkedAt: Math.floor(Date.now() / 1000) });
+      await notice(page).getByText("2 new versions: Amber Coast 1.1, Cinder Road 2.0…").waitFor();
+      await page.getByText("Checked just now").waitFor();
+
+      // A scheduled check that finds nothing says nothing.
+      await emit(page, "check:done", { updates: [], error: null, checkedAt: Math.floor(Date.now() / 1000) - 600 });
+      await page.getByText("Checked 10 min ago").waitFor();
+      await page.waitForTimeout(200);
+      expect(await notice(page).textContent()).toBe("2 new versions: Amber Coast 1.1, Cinder Road 2.0…");
+
+      // One the user started does.
+      await page.getByRole("button", { name: "Check F95zone for updates now" }).click();
+      await page.getByText("Checking F95zone…").waitFor();
+      expect(await calls(page)).toContain("check_now");
+      await emit(page, "check:done", { updates: [], error: null, checkedAt: Math.floor(Date.now() / 1000) });
+      await notice(page).getByText("Checked F95zone: no new versions.").waitFor();
+
+      await emit(page, "check:done", { updates: [], error: "couldn't reach F95zone (timeout)", checkedAt: 0 });
+      await notice(page).getByText("Couldn't check for updates: couldn't reach F95zone (timeout)").waitFor();
+      await page.getByText("Not checked yet").waitFor();
+    } finally {
+      await context.close();
+    }
+  });
+
+  it("reports the end of a play session and shows a game asked for by the browser", async () => {
+    const { context, page } = await openLive({ answers: answers() });
+    try {
+      await waitListening(page, "app:show-game");
+      await emit(page, "game:session", { id: 1, title: "Amber Coast", secs: 5400 });
+      await notice(page).getByText("Played Amber Coast for 1 h 30 min.").waitFor();
+
+      await page.getByRole("textbox", { name: "Search your library" }).fill("amber");
+      await emit(page, "app:show-game", 3);
+      await page.getByRole("main", { name: "All games" }).waitFor();
+      expect(await page.getByRole("textbox", { name: "Search your library" }).inputValue()).toBe("");
+      expect(await page.getByRole("columnheader", { name: "Updated" }).getAttribute("aria-sort")).toBe("descending");
+      await page.getByRole("complementary", { name: "Cinder Road details" }).waitFor();
+      expect(await page.locator('.tr[aria-selected="true"]').getAttribute("id")).toBe("game-3");
+    } finally {
+      await context.close();
+    }
+  });
+
+  it("shows a rejected command's text, and a general sentence for anything else", async () => {
+    const { context, page } = await openLive({
+      answers: answers(),
+      reject: { play: "Cinder Road is already running." },
+    });
+    try {
+      await page.getByRole("row", { name: /Amber Coast/ }).getByRole("button", { name: "Play" }).click();
+      await notice(page).getByText("Cinder Road is already running.").waitFor();
+      expect(await callsOf(page, "play")).toEqual([{ id: 1 }]);
+
+      await setReject(page, "play", { code: 7 });
+      await page.getByRole("row", { name: /Broken Lantern/ }).dblclick();
+      await notice(page).getByText("Something went wrong.").waitFor();
+
+      // Success raises the action's own notice.
+      await page.evaluate(() => delete (window as any).__host.state.reject.open_thread);
+      await page.getByRole("button", { name: "Open thread" }).click();
+      await notice(page).getByText("Opened Broken Lantern on F95zone in your browser.").waitFor();
+    } finally {
+      await context.close();
+    }
+  });
+
+  it("shows the message when the library can't be read, and tries again", async () => {
+    const { context, page } = await openLive({ answers: answers(), reject: { library: "library database: disk I/O error" } });
+    try {
+      await page.getByText("Couldn't read your library: library database: disk I/O error").waitFor();
+      await page.evaluate(() => delete (window as any).__host.state.reject.library);
+      await page.getByRole("button", { name: "Try again" }).click();
+      await expect.poll(() => rowTitles(page)).toEqual(["Amber Coast", "Broken Lantern"]);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it("loads covers through the host and falls back to the generated picture", async () => {
+    const { context, page } = await openLive({ answers: answers() });
+    try {
+      const amber = page.getByRole("row", { name: /Amber Coast/ });
+      const broken = page.getByRole("row", { name: /Broken Lantern/ });
+      await amber.locator("img").waitFor();
+      expect(await amber.locator("img").getAttribute("src")).toBe("/files/%2Fdata%2Fcovers%2F1.png");
+      await broken.locator("svg.cover__scene").waitFor();
+      expect(await broken.locator("img").count()).toBe(0);
+      // The scene is the same for the same thread wherever it is drawn.
+      const rowScene = await broken.locator("svg.cover__scene rect").getAttribute("fill");
+      await broken.click();
+      const inspectorScene = await page
+        .getByRole("complementary", { name: "Broken Lantern details" })
+        .locator("svg.cover__scene rect")
+        .getAttribute("fill");
+      expect(inspectorScene).toBe(rowScene);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it("drives the window buttons and opens the folder dialog on a drop", async () => {
+    const { context, page } = await openLive({ answers: answers() });
+    try {
+      const win = page.getByRole("group", { name: "Window" });
+      await win.getByRole("button", { name: "Maximize" }).click();
+      await win.getByRole("button", { name: "Restore down" }).waitFor();
+      await page.locator(".chrome__spacer").dblclick();
+      await win.getByRole("button", { name: "Maximize" }).waitFor();
+      await page.locator(".chrome__spacer").click();
+      await win.getByRole("button", { name: "Minimize" }).click();
+      await win.getByRole("button", { name: "Close to the tray" }).click();
+      const ops = await page.evaluate(() => (window as any).__host.windowOps as string[]);
+      // A double press on the bar: the first press starts a move, the second toggles.
+      expect(ops).toEqual(["toggleMaximize", "startDragging", "toggleMaximize", "startDragging", "minimize", "close"]);
+
+      await waitListening(page, "dragdrop");
+      await emit(page, "dragdrop", { type: "enter", paths: [] });
+      expect(await page.getByText("Drop a folder to add the games in it").count()).toBe(0);
+      await emit(page, "dragdrop", { type: "enter", paths: ["/games/new", "/games/other"] });
+      await page.getByText("Drop a folder to add the games in it").waitFor();
+      await emit(page, "dragdrop", { type: "drop", paths: ["/games/new", "/games/other"] });
+      const dialog = page.getByRole("dialog", { name: "Add a folder of games" });
+      await dialog.getByText("/games/new").waitFor();
+      expect(await page.getByText("Drop a folder to add the games in it").count()).toBe(0);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it("opens a game's thread on a middle click without selecting it", async () => {
+    const { context, page } = await openLive({ answers: answers() });
+    try {
+      await page.getByRole("row", { name: /Broken Lantern/ }).click({ button: "middle" });
+      await notice(page).getByText("Opened Broken Lantern on F95zone in your browser.").waitFor();
+      expect(await callsOf(page, "open_thread")).toEqual([{ id: 2 }]);
+      expect(await page.locator('.tr[aria-selected="true"]').getAttribute("id")).toBe("game-1");
+    } finally {
+      await context.close();
+    }
+  });
+
+  it("offers the downloaded update in the title bar", async () => {
+    const { context, page } = await openLive({ answers: answers({ restart_to_update: null }) });
+    try {
+      await waitListening(page, "app:update");
+      await emit(page, "app:update", {
+        phase: { state: "ready", version: "1.2.0", notes: null },
+        current: "1.0.0",
+        auto: true,
+        checkedAt: null,
+      });
+      await page.getByRole("button", { name: "Restart to update to 1.2.0" }).click();
+      expect(await calls(page)).toContain("restart_to_update");
+    } finally {
+      await context.close();
+    }
+  });
+});
