@@ -1,6 +1,6 @@
 #include "app/arguments.hpp"
 
-#include "app/feed_entry_check.hpp"
+#include <core/f95/feed_entry.hpp>
 
 #include <limits>
 
@@ -22,6 +22,26 @@ Json const& lookup(Json const& args, std::string_view key)
         return null_json();
     auto it = args.find(key);
     return it == args.end() ? null_json() : *it;
+}
+
+// Why the value is not a list of {"folder": text, "entry": forum entry}, or none when it is.
+std::optional<std::string> check_scan_picks(Json const& value)
+{
+    if (!value.is_array())
+        return std::string("expected an array");
+    for (auto const& pick : value) {
+        if (!pick.is_object())
+            return std::string("each pick must be an object");
+        auto folder = pick.find("folder");
+        if (folder == pick.end() || !folder->is_string())
+            return std::string("\"folder\" must be a text");
+        auto entry = pick.find("entry");
+        if (entry == pick.end())
+            return std::string("missing field \"entry\"");
+        if (auto read = deserialize_feed_entry(*entry); !read)
+            return "\"entry\": " + read.error();
+    }
+    return std::nullopt;
 }
 
 bool is_optional(ArgKind kind)
@@ -55,8 +75,8 @@ std::optional<std::string> refusal_reason(ArgKind kind, Json const& value)
             return std::nullopt;
         return "expected true or false";
     case ArgKind::FeedEntry:
-        if (auto problem = check_feed_entry(value))
-            return "expected a forum entry: " + *problem;
+        if (auto read = deserialize_feed_entry(value); !read)
+            return "expected a forum entry: " + read.error();
         return std::nullopt;
     case ArgKind::ScanPicks:
         if (auto problem = check_scan_picks(value))

@@ -1,13 +1,14 @@
 #pragma once
 
-// Minimal recording fakes of the desktop facilities, and a fixture that builds the application
-// on a temporary data folder.
+// The desktop fakes as these tests use them, a temporary folder and a reply waiter.
 
 #include "app/app.hpp"
 #include "app/setup.hpp"
 #include "app/shell.hpp"
 
 #include <platform/platform.hpp>
+
+#include "support/fake_desktop.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ namespace veskaro::testing {
 
 using Json = nlohmann::ordered_json;
 
-// Everything the fakes saw, in order, as "facility:detail" lines.
+// The events and tray changes seen, in order, as "event:..." and "tray:..." lines.
 class Journal {
 public:
     void add(std::string line)
@@ -48,132 +49,63 @@ private:
     std::vector<std::string> m_lines;
 };
 
-struct FakeEvents final : platform::EventSink {
-    explicit FakeEvents(Journal& journal)
-        : journal(journal)
+// Sends events and tray changes to the shared fakes and also writes them, in order, to one
+// journal, so tests see which came first.
+class OrderedEvents final : public platform::EventSink {
+public:
+    OrderedEvents(Journal& journal, FakeEventSink& sink)
+        : m_journal(journal)
+        , m_sink(sink)
     {
     }
-    void emit(std::string_view event, Json const& payload) override { journal.add("event:" + std::string(event) + " " + payload.dump()); }
-    Journal& journal;
+    void emit(std::string_view event, Json const& payload) override
+    {
+        m_journal.add("event:" + std::string(event) + " " + payload.dump());
+        m_sink.emit(event, payload);
+    }
+
+private:
+    Journal& m_journal;
+    FakeEventSink& m_sink;
 };
 
-struct FakeNotifier final : platform::Notifier {
-    explicit FakeNotifier(Journal& journal)
-        : journal(journal)
+class OrderedTray final : public platform::Tray {
+public:
+    OrderedTray(Journal& journal, FakeTray& tray)
+        : m_journal(journal)
+        , m_tray(tray)
     {
     }
-    void notify(std::string const& title, std::string const& body) override { journal.add("notify:" + title + "|" + body); }
-    Journal& journal;
-};
-
-struct FakeOpener final : platform::Opener {
-    explicit FakeOpener(Journal& journal)
-        : journal(journal)
+    void set_tooltip(std::string const& tooltip) override
     {
+        m_journal.add("tray:tooltip " + tooltip);
+        m_tray.set_tooltip(tooltip);
     }
-    std::expected<void, std::string> open(std::string const& target) override
-    {
-        journal.add("open:" + target);
-        if (failure)
-            return std::unexpected(*failure);
-        return {};
-    }
-    Journal& journal;
-    std::optional<std::string> failure;
-};
-
-struct FakeDialogs final : platform::Dialogs {
-    std::optional<std::filesystem::path> pick_folder(std::string const&) override { return std::nullopt; }
-    std::optional<std::filesystem::path> pick_file(std::string const&, std::vector<platform::FileFilter> const&) override { return std::nullopt; }
-};
-
-struct FakeTrash final : platform::Trash {
-    std::expected<void, std::string> move_to_trash(std::filesystem::path const&) override { return std::unexpected(std::string("no trash")); }
-};
-
-struct FakeWindow final : platform::MainWindow {
-    explicit FakeWindow(Journal& journal)
-        : journal(journal)
-    {
-    }
-    void show() override
-    {
-        visible = true;
-        journal.add("window:show");
-    }
-    void hide() override
-    {
-        visible = false;
-        journal.add("window:hide");
-    }
-    bool is_visible() override { return visible; }
-    bool is_focused() override { return visible && focused; }
-    Journal& journal;
-    std::atomic<bool> visible { false };
-    std::atomic<bool> focused { true };
-};
-
-struct FakeAutostart final : platform::Autostart {
-    bool is_enabled() override { return false; }
-    std::expected<void, std::string> set_enabled(bool) override { return {}; }
-};
-
-struct FakeTray final : platform::Tray {
-    explicit FakeTray(Journal& journal)
-        : journal(journal)
-    {
-    }
-    void set_tooltip(std::string const& tooltip) override { journal.add("tray:tooltip " + tooltip); }
     void set_menu(std::vector<platform::TrayItem> const& items) override
     {
-        menu = items;
-        journal.add("tray:menu");
+        m_journal.add("tray:menu");
+        m_tray.set_menu(items);
         if (on_menu)
             on_menu();
     }
-    void set_attention(bool) override { }
-    Journal& journal;
-    std::vector<platform::TrayItem> menu;
+    void set_attention(bool attention) override { m_tray.set_attention(attention); }
+
+    // Runs while the menu is being set, as a real tray rebuild would read the library.
     std::function<void()> on_menu;
+
+private:
+    Journal& m_journal;
+    FakeTray& m_tray;
 };
 
-struct FakeFiles final : platform::FileScope {
-    explicit FakeFiles(Journal& journal)
-        : journal(journal)
-    {
-    }
-    std::expected<void, std::string> allow_folder(std::filesystem::path const& folder) override
-    {
-        journal.add("files:allow " + folder.string());
-        return {};
-    }
-    Journal& journal;
-};
-
-struct FakeApplication final : platform::Application {
-    explicit FakeApplication(Journal& journal)
-        : journal(journal)
-    {
-    }
-    void quit(int exit_code) override { journal.add("quit:" + std::to_string(exit_code)); }
-    void run_on_main(std::function<void()> function) override { function(); }
-    Journal& journal;
-};
-
-// All fakes and the desktop handle over them.
-struct FakeDesktop {
+// The shared fakes, with events and the tray journalled.
+struct TestDesktop {
+    FakeDesktop fakes;
     Journal journal;
-    FakeApplication application { journal };
-    FakeEvents events { journal };
-    FakeNotifier notifier { journal };
-    FakeOpener opener { journal };
-    FakeDialogs dialogs;
-    FakeTrash trash;
-    FakeWindow window { journal };
-    FakeAutostart autostart;
-    FakeTray tray { journal };
-    FakeFiles files { journal };
-    platform::Desktop desktop { application, events, notifier, opener, dialogs, trash, window, autostart, tray, files };
+    OrderedEvents events { journal, fakes.events };
+    OrderedTray tray { journal, fakes.tray };
+    platform::Desktop desktop { fakes.application, events, fakes.notifier, fakes.opener, fakes.dialogs, fakes.trash, fakes.window,
+        fakes.autostart, tray, fakes.files };
 };
 
 // A fresh temporary folder, removed at the end of the test.

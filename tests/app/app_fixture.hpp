@@ -47,7 +47,7 @@ protected:
     }
 
     TempDir temp;
-    FakeDesktop fake;
+    TestDesktop fake;
     Shell shell { options_for(temp.path() / "data") };
 };
 

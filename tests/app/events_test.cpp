@@ -34,9 +34,12 @@ TEST_F(EventsTest, NotifyLibraryChangedSendsTheEventThenRebuildsTheTray)
     EXPECT_EQ(lines[0], "event:library:changed null");
     EXPECT_EQ(lines[1], "tray:tooltip Veskaro");
     EXPECT_EQ(lines[2], "tray:menu");
-    ASSERT_EQ(fake.tray.menu.size(), 3u);
-    EXPECT_EQ(fake.tray.menu.front().id, "open");
-    EXPECT_EQ(fake.tray.menu.back().id, "quit");
+    auto menu = fake.fakes.tray.menu();
+    ASSERT_EQ(menu.size(), 3u);
+    EXPECT_EQ(menu.front().id, "open");
+    EXPECT_EQ(menu.front().label, "Open Veskaro");
+    EXPECT_EQ(menu.back().id, "quit");
+    EXPECT_EQ(menu.back().label, "Quit Veskaro");
 }
 
 // Rebuilding the tray reads the library; a command must have let go of the lock by then.
@@ -59,10 +62,14 @@ TEST_F(EventsTest, TheLibraryLockIsFreeWhenTheTrayIsRebuilt)
 
 TEST_F(EventsTest, TrayItemsOpenAndQuit)
 {
-    on_tray_item(app(), "open");
-    on_tray_item(app(), "quit");
+    fake.fakes.window.hide();
     on_tray_item(app(), "unknown");
-    EXPECT_EQ(fake.journal.lines(), (std::vector<std::string> { "window:show", "quit:0" }));
+    EXPECT_FALSE(fake.fakes.window.is_visible());
+    EXPECT_FALSE(fake.fakes.application.exit_code());
+    on_tray_item(app(), "open");
+    EXPECT_TRUE(fake.fakes.window.is_visible());
+    on_tray_item(app(), "quit");
+    EXPECT_EQ(fake.fakes.application.exit_code(), 0);
 }
 
 }

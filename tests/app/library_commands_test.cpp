@@ -164,8 +164,8 @@ TEST_F(LibraryCommands, RemoveGameWhoseCoverIsAlreadyGone)
 TEST_F(LibraryCommands, OpenThreadOpensAnyIdAndWordsTheHandlersFailure)
 {
     ASSERT_TRUE(call("open_thread", Json::parse(R"({"id":18446744073709551615})")));
-    EXPECT_EQ(fake.journal.lines().back(), "open:https://f95zone.to/threads/18446744073709551615/");
-    fake.opener.failure = "no browser";
+    EXPECT_EQ(fake.fakes.opener.opened().back(), "https://f95zone.to/threads/18446744073709551615/");
+    fake.fakes.opener.fail_with("no browser");
     EXPECT_EQ(open_thread(app(), 42).error(), "Couldn't open your browser: no browser");
     EXPECT_EQ(open_data_folder(app()).error(), "Couldn't open the folder: no browser");
 }
@@ -177,7 +177,7 @@ TEST_F(LibraryCommands, AppInfoAndOpenDataFolder)
     EXPECT_EQ(info->dump(), Json({ { "version", "1.0.0" }, { "dataDir", data_dir().string() } }).dump());
     EXPECT_EQ(info->begin().key(), "version");
     ASSERT_TRUE(call("open_data_folder"));
-    EXPECT_EQ(fake.journal.lines().back(), "open:" + data_dir().string());
+    EXPECT_EQ(fake.fakes.opener.opened().back(), data_dir().string());
 }
 
 TEST_F(LibraryCommands, CheckStateReadsTheFlagAndTheLastCheck)
@@ -205,7 +205,7 @@ TEST_F(LibraryCommands, LastCheckTakesOnlyASignAndDigits)
 TEST_F(LibraryCommands, QuitEndsTheProgramWithZero)
 {
     ASSERT_TRUE(call("quit"));
-    EXPECT_EQ(fake.journal.lines().back(), "quit:0");
+    EXPECT_EQ(fake.fakes.application.exit_code(), 0);
 }
 
 TEST_F(LibraryCommands, ABrokenLibraryLockAnswersItsText)

@@ -44,7 +44,7 @@ TEST(BackgroundArg, MatchesOnlyTheExactArgument)
 TEST(SetUp, CreatesAMissingDataFolderWithItsFoldersAndLibrary)
 {
     TempDir temp;
-    FakeDesktop fake;
+    TestDesktop fake;
     auto data = temp.path() / "a" / "b";
     Shell shell(options_for(data));
     auto set_up = shell.setup(fake.desktop);
@@ -58,31 +58,27 @@ TEST(SetUp, CreatesAMissingDataFolderWithItsFoldersAndLibrary)
     // Without any roots variable, all three roots come from "no-appdata".
     EXPECT_EQ(state.save_roots.roaming, data / "no-appdata" / "AppData" / "Roaming");
     EXPECT_FALSE(state.save_roots.from_environment);
-    EXPECT_EQ(fake.journal.lines(), (std::vector<std::string> {
-                                        "files:allow " + (data / "covers").string(),
-                                        "files:allow " + (data / "thumbs").string(),
-                                        "tray:tooltip Veskaro",
-                                        "tray:menu",
-                                        "window:show",
-                                    }));
+    EXPECT_EQ(fake.fakes.files.allowed(), (std::vector<std::filesystem::path> { data / "covers", data / "thumbs" }));
+    EXPECT_EQ(fake.journal.lines(), (std::vector<std::string> { "tray:tooltip Veskaro", "tray:menu" }));
+    EXPECT_TRUE(fake.fakes.window.is_visible());
 }
 
 TEST(SetUp, InTheBackgroundTheWindowStaysHidden)
 {
     TempDir temp;
-    FakeDesktop fake;
+    TestDesktop fake;
     auto options = options_for(temp.path());
     options.background = true;
     Shell shell(options);
     ASSERT_TRUE(shell.setup(fake.desktop));
-    EXPECT_FALSE(fake.window.visible);
-    EXPECT_EQ(fake.journal.lines().back(), "tray:menu");
+    EXPECT_EQ(fake.fakes.window.shows(), 0);
+    EXPECT_EQ(fake.fakes.tray.menu_sets(), 1);
 }
 
 TEST(SetUp, RootsDirWinsOverTheThreeVariables)
 {
     TempDir temp;
-    FakeDesktop fake;
+    TestDesktop fake;
     auto options = options_for(temp.path());
     options.environment.roots = { .roots_dir = "/profile", .app_data = "/r", .local_app_data = "/l", .user_profile = "/u" };
     Shell shell(options);
@@ -93,7 +89,7 @@ TEST(SetUp, RootsDirWinsOverTheThreeVariables)
 TEST(SetUp, ADataFolderThatIsAFileFails)
 {
     TempDir temp;
-    FakeDesktop fake;
+    TestDesktop fake;
     auto data = temp.path() / "data";
     std::ofstream(data) << "in the way";
     Shell shell(options_for(data));
@@ -101,13 +97,14 @@ TEST(SetUp, ADataFolderThatIsAFileFails)
     ASSERT_FALSE(set_up);
     EXPECT_TRUE(set_up.error().starts_with("can't create " + (data / "covers").string() + ": ")) << set_up.error();
     EXPECT_EQ(shell.app(), nullptr);
-    EXPECT_TRUE(fake.journal.lines().empty()); // no window, no tray
+    EXPECT_EQ(fake.fakes.window.shows(), 0); // no window, no tray
+    EXPECT_EQ(fake.fakes.tray.menu_sets(), 0);
 }
 
 TEST(SetUp, AThumbsFolderInTheWayFailsWithTheSystemTextAlone)
 {
     TempDir temp;
-    FakeDesktop fake;
+    TestDesktop fake;
     std::filesystem::create_directories(temp.path() / "covers");
     std::ofstream(temp.path() / "thumbs") << "in the way";
     Shell shell(options_for(temp.path()));
@@ -115,13 +112,13 @@ TEST(SetUp, AThumbsFolderInTheWayFailsWithTheSystemTextAlone)
     ASSERT_FALSE(set_up);
     EXPECT_FALSE(set_up.error().starts_with("can't create")) << set_up.error();
     EXPECT_FALSE(set_up.error().empty());
-    EXPECT_FALSE(fake.window.visible);
+    EXPECT_EQ(fake.fakes.window.shows(), 0);
 }
 
 TEST(SetUp, ANewerLibraryIsRefused)
 {
     TempDir temp;
-    FakeDesktop fake;
+    TestDesktop fake;
     {
         auto database = Database::open(temp.path() / "library.sqlite3");
         ASSERT_TRUE(database);
@@ -136,7 +133,7 @@ TEST(SetUp, ANewerLibraryIsRefused)
 TEST(SetUp, CoverPathsFollowTheLibraryToTheCurrentCoversFolder)
 {
     TempDir temp;
-    FakeDesktop fake;
+    TestDesktop fake;
     std::filesystem::create_directories(temp.path() / "covers");
     std::ofstream(temp.path() / "covers" / "7.png") << "image";
     {
@@ -158,25 +155,23 @@ protected:
     {
         shell.runtime().drain();
         std::vector<std::string> seen;
-        for (auto const& line : fake.journal.lines()) {
-            if (line.starts_with("notify:"))
-                seen.push_back(line);
-        }
+        for (auto const& notice : fake.fakes.notifier.shown())
+            seen.push_back(notice.title + "|" + notice.body);
         return seen;
     }
 };
 
 TEST_F(CloseToTray, HidesTheWindowAndTellsOnlyOnce)
 {
-    std::string const notice = "notify:Veskaro is still running|It keeps checking F95zone and tells you when games update. Quit from the tray icon.";
+    std::string const notice = "Veskaro is still running|It keeps checking F95zone and tells you when games update. Quit from the tray icon.";
     shell.on_close_requested();
-    EXPECT_FALSE(fake.window.visible);
+    EXPECT_FALSE(fake.fakes.window.is_visible());
     EXPECT_EQ(notices(), std::vector<std::string> { notice });
     EXPECT_EQ(read_meta(app(), "tray_hint_shown"), "1");
     shell.on_second_instance({ "veskaro", "--background" });
-    EXPECT_TRUE(fake.window.visible);
+    EXPECT_TRUE(fake.fakes.window.is_visible());
     shell.on_close_requested();
-    EXPECT_FALSE(fake.window.visible);
+    EXPECT_FALSE(fake.fakes.window.is_visible());
     EXPECT_EQ(notices().size(), 1u);
     // Deleting the key brings the notice back.
     write_meta(app(), "tray_hint_shown", std::nullopt);
@@ -192,7 +187,7 @@ TEST_F(CloseToTray, ABrokenLibraryStillHidesWithoutANotice)
     } catch (std::runtime_error const&) {
     }
     shell.on_close_requested();
-    EXPECT_FALSE(fake.window.visible);
+    EXPECT_FALSE(fake.fakes.window.is_visible());
     EXPECT_TRUE(notices().empty());
 }
 
@@ -203,7 +198,7 @@ TEST_F(CloseToTray, BrowserLinkSwitchAndWatchedWindow)
     EXPECT_TRUE(is_browser_link_off(app()));
     show_main_window(app());
     EXPECT_TRUE(main_window_watched(app()));
-    fake.window.focused = false;
+    fake.fakes.window.set_state(true, false);
     EXPECT_FALSE(main_window_watched(app()));
 }
 
