@@ -67,8 +67,12 @@ std::expected<std::uint64_t, Error> read_unsigned(std::string_view field, Json c
             return number;
         return std::unexpected(std::string(field) + ": invalid value: integer `" + dump(value) + "`, expected " + std::string(expected));
     }
-    if (value.is_number_integer())
+    if (value.is_number_integer()) {
+        // nlohmann reads "-0" as a signed zero; it is still the integer 0.
+        if (value.template get<std::int64_t>() == 0)
+            return 0;
         return std::unexpected(std::string(field) + ": invalid value: integer `" + dump(value) + "`, expected " + std::string(expected));
+    }
     return std::unexpected(wrong_kind(field, value, expected));
 }
 

@@ -19,6 +19,7 @@ TEST(FeedEntryReader, ReadsGoodEntriesWithDefaults)
                { 18446744073709551615u, "max", "", "", "", INT64_MIN, { 0, 4294967295u } } },
              { R"({"threadId":1,"title":"t","ts":-5,"rating":4.5,"views":null,"likes":[1]})", { 1, "t", "", "", "", -5, {} } },
              { R"([9,"by position","c","v"])", { 9, "by position", "c", "v", "", 0, {} } },
+             { R"({"threadId":-0,"title":"zero","prefixes":[-0]})", { 0, "zero", "", "", "", 0, { 0 } } },
          }) {
         auto const entry = deserialize_feed_entry(json::parse(text));
         ASSERT_TRUE(entry.has_value()) << text << ": " << entry.error();
