@@ -1,6 +1,8 @@
 #include "core/store/card.hpp"
 
 #include "core/store/json_text.hpp"
+#include "core/store/store.hpp"
+#include "core/util/try.hpp"
 #include "core/version/version.hpp"
 
 #include <nlohmann/json.hpp>
@@ -243,6 +245,25 @@ std::string serialize_game_cards(std::span<GameCard const> cards)
     }
     out += ']';
     return out;
+}
+
+DbResult<std::string> library_cards_json(Database& db, std::function<bool(std::int64_t)> const& running)
+{
+    // The cards are written into a buffer kept by the thread between calls, then copied out at
+    // their exact size: growing a fresh multi-megabyte string on every call goes through new
+    // memory each time, and on some machines the page faults alone cost more than the cards.
+    thread_local std::string buffer;
+    buffer.clear();
+    buffer += '[';
+    TRY_VOID(for_each_game(db, [&](Game&& game) {
+        auto card = game_card(std::move(game));
+        card.running = running && running(card.id);
+        if (buffer.size() > 1)
+            buffer += ',';
+        append_card(buffer, card);
+    }));
+    buffer += ']';
+    return std::string(buffer);
 }
 
 }

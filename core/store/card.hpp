@@ -3,11 +3,13 @@
 // The page's view of a game (`GameCard`) and what the user should do next with it (`Standing`).
 // The standing is never stored: it is computed from the versions and status on every build.
 
+#include "core/store/database.hpp"
 #include "core/store/game.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -82,5 +84,10 @@ struct GameCard {
 
 // A list of cards as one compact JSON array, the `library` command's answer.
 [[nodiscard]] std::string serialize_game_cards(std::span<GameCard const> cards);
+
+// Every game of the library as one compact JSON array of cards in list order, read through one
+// query a row at a time (the whole library is never held as records); `running` tells which games
+// are being played. The same text as serialize_game_cards over the cards of list_games.
+[[nodiscard]] DbResult<std::string> library_cards_json(Database& db, std::function<bool(std::int64_t)> const& running);
 
 }

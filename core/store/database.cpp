@@ -197,28 +197,21 @@ DbResult<std::int64_t> Statement::integer(int index) const
     return sqlite3_column_int64(m_statement, index);
 }
 
-DbResult<std::optional<std::string>> Statement::optional_text(int index) const
-{
-    switch (sqlite3_column_type(m_statement, index)) {
-    case SQLITE_NULL:
-        return std::nullopt;
-    case SQLITE_TEXT: {
-        auto const* data = reinterpret_cast<char const*>(sqlite3_column_text(m_statement, index));
-        auto const size = static_cast<std::size_t>(sqlite3_column_bytes(m_statement, index));
-        if (!data)
-            return std::unexpected(DbError::from_sqlite(m_db));
-        return std::string(data, size);
-    }
-    default:
-        return std::unexpected(wrong_type(index, "text"));
-    }
-}
-
 DbResult<std::string> Statement::text(int index) const
 {
     if (sqlite3_column_type(m_statement, index) != SQLITE_TEXT)
         return std::unexpected(wrong_type(index, "text"));
-    return *TRY(optional_text(index));
+    auto const* data = reinterpret_cast<char const*>(sqlite3_column_text(m_statement, index));
+    if (!data)
+        return std::unexpected(DbError::from_sqlite(m_db));
+    return std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(m_statement, index)));
+}
+
+DbResult<std::optional<std::string>> Statement::optional_text(int index) const
+{
+    if (sqlite3_column_type(m_statement, index) == SQLITE_NULL)
+        return std::nullopt;
+    return TRY(text(index));
 }
 
 DbResult<std::int64_t> Statement::integer(std::string_view name) const

@@ -51,12 +51,59 @@ struct GameColumns {
     }
 };
 
+// Reads the common form of the labels text, an array of plain printable ASCII strings, without a
+// JSON parser; anything else (escapes, other characters, bad syntax) answers none for the parser.
+std::optional<std::vector<std::string>> parse_plain_labels(std::string_view text)
+{
+    auto const skip_space = [&] {
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
+            text.remove_prefix(1);
+    };
+    auto const take = [&](char c) {
+        if (text.empty() || text.front() != c)
+            return false;
+        text.remove_prefix(1);
+        skip_space();
+        return true;
+    };
+
+    std::vector<std::string> labels;
+    skip_space();
+    if (!take('['))
+        return std::nullopt;
+    if (!take(']')) {
+        while (true) {
+            if (text.empty() || text.front() != '"')
+                return std::nullopt;
+            std::size_t end = 1;
+            while (end < text.size() && text[end] != '"') {
+                auto const c = static_cast<unsigned char>(text[end]);
+                if (c < 0x20 || c >= 0x7F || c == '\\')
+                    return std::nullopt;
+                ++end;
+            }
+            if (end == text.size())
+                return std::nullopt;
+            labels.emplace_back(text.substr(1, end - 1));
+            text.remove_prefix(end + 1);
+            skip_space();
+            if (take(']'))
+                break;
+            if (!take(','))
+                return std::nullopt;
+        }
+    }
+    if (!text.empty())
+        return std::nullopt;
+    return labels;
+}
+
 // The stored labels text as a list; anything but a JSON array of strings gives no labels.
 std::vector<std::string> parse_labels(std::string const& stored)
 {
+    if (auto plain = parse_plain_labels(stored))
+        return std::move(*plain);
     std::vector<std::string> labels;
-    if (stored == "[]")
-        return labels;
     auto const parsed = nlohmann::json::parse(stored, nullptr, false);
     if (!parsed.is_array())
         return labels;
@@ -127,13 +174,19 @@ DbResult<std::optional<Game>> get_game(Database& db, std::int64_t id)
     return TRY(game_from_row(statement, TRY(GameColumns::of(statement))));
 }
 
-DbResult<std::vector<Game>> list_games(Database& db)
+DbResult<void> for_each_game(Database& db, std::function<void(Game&&)> const& visit)
 {
     auto statement = TRY(db.prepare("SELECT * FROM games ORDER BY title COLLATE NOCASE"));
     auto const columns = TRY(GameColumns::of(statement));
-    std::vector<Game> games;
     while (TRY(statement.step()))
-        games.push_back(TRY(game_from_row(statement, columns)));
+        visit(TRY(game_from_row(statement, columns)));
+    return {};
+}
+
+DbResult<std::vector<Game>> list_games(Database& db)
+{
+    std::vector<Game> games;
+    TRY_VOID(for_each_game(db, [&](Game&& game) { games.push_back(std::move(game)); }));
     return games;
 }
 

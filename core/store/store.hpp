@@ -9,6 +9,7 @@
 #include "core/store/game.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +23,10 @@ namespace veskaro {
 
 // Every game, sorted by title without regard to the case of A to Z. One unreadable row fails all.
 [[nodiscard]] DbResult<std::vector<Game>> list_games(Database& db);
+
+// Calls `visit` with every game in the order of list_games, one row at a time, through the same
+// single query. A row that cannot be read ends the walk with its failure; rows before it were visited.
+[[nodiscard]] DbResult<void> for_each_game(Database& db, std::function<void(Game&&)> const& visit);
 
 // Whether the library holds that thread id.
 [[nodiscard]] DbResult<bool> game_exists(Database& db, std::int64_t id);

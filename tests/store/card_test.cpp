@@ -1,4 +1,8 @@
 #include "core/store/card.hpp"
+#include "core/store/library.hpp"
+#include "core/store/store.hpp"
+
+#include "store_support.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -133,4 +137,39 @@ TEST(GameCardJson, StandingsNumbersAndListsMatchTheObjectForm)
         list.push_back(card_json(card));
     EXPECT_EQ(serialize_game_cards(cards), list.dump());
     EXPECT_EQ(serialize_game_cards({}), "[]");
+}
+
+TEST(LibraryCardsJson, ReadsEveryGameInListOrderWithItsRunningFlag)
+{
+    veskaro::testing::TempDir dir;
+    auto db = open_library(dir.path() / "library.sqlite3");
+    ASSERT_TRUE(db) << db.error().message;
+    EXPECT_EQ(library_cards_json(*db, nullptr).value(), "[]");
+
+    for (auto const& [id, title] : { std::pair { 3, "charlie" }, { 1, "Alpha" }, { 2, "bravo \"b\"" } })
+        ASSERT_TRUE(insert_game(*db, id, GameDetails { .title = title, .latest_version = "1.0" }));
+    ASSERT_TRUE(set_installed_version(*db, 2, "1.0"));
+
+    auto const running = [](std::int64_t id) { return id == 2; };
+    std::vector<GameCard> expected;
+    auto games = list_games(*db).value();
+    for (auto& game : games) {
+        expected.push_back(game_card(std::move(game)));
+        expected.back().running = running(expected.back().id);
+    }
+    auto const json = library_cards_json(*db, running);
+    ASSERT_TRUE(json) << json.error().message;
+    EXPECT_EQ(*json, serialize_game_cards(expected));
+    EXPECT_NE(json->find("\"title\":\"bravo \\\"b\\\"\",\"developer\""), std::string::npos) << *json;
+    EXPECT_LT(json->find("Alpha"), json->find("bravo"));
+    EXPECT_LT(json->find("bravo"), json->find("charlie"));
+
+    // A second call starts afresh.
+    EXPECT_EQ(library_cards_json(*db, running).value(), *json);
+
+    auto statement = db->prepare("UPDATE games SET added_at = 'soon' WHERE id = 3");
+    ASSERT_TRUE(statement && statement->run());
+    auto const broken = library_cards_json(*db, running);
+    ASSERT_FALSE(broken);
+    EXPECT_EQ(broken.error().message, "column \"added_at\" holds text where an integer is expected");
 }

@@ -224,6 +224,15 @@ TEST_F(StoreTest, LabelsAndMutedFollowTheReadingRules)
         { "'{\"a\":\"b\"}'", {} },
         { "'[\"a\"] trailing'", {} },
         { "''", {} },
+        { "' [ \"a\" , \"b\" ] '", { "a", "b" } },
+        { "'[]  '", {} },
+        { "'[\"a\",]'", {} },
+        { "'[\"a\" \"b\"]'", {} },
+        { "'[\"a\"]]'", {} },
+        { "'[\"a\\\"b\", \"\\u00e9\\n\"]'", { "a\"b", "\xC3\xA9\n" } },
+        { "'[\"caf\xC3\xA9\"]'", { "caf\xC3\xA9" } },
+        { "'[\"tab\there\"]'", {} }, // a raw control character is no valid JSON string
+        { "'[\"unterminated]'", {} },
     };
     std::int64_t id = 0;
     for (auto const& c : cases) {
