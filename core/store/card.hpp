@@ -77,6 +77,7 @@ struct GameCard {
 [[nodiscard]] nlohmann::ordered_json standing_json(Standing const& standing);
 
 // The card as a JSON object with camelCase keys in declared order, null for a missing value.
+// Dump it with nlohmann's error_handler_t::replace where a text may not be valid UTF-8.
 [[nodiscard]] nlohmann::ordered_json card_json(GameCard const& card);
 
 // The card as compact JSON text (the same as dumping card_json, without building it).
