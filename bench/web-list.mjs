@@ -71,10 +71,14 @@ function install(games) {
   window.veskaroHost = {
     invoke(name) {
       if (name === "library") {
-        return Promise.resolve(games).then((g) => {
-          marks.answered = performance.now();
-          return g;
-        });
+        // Answer once the page has settled, as a real library read takes a while; the
+        // span measured is then the list's own work, not the page's first load.
+        return new Promise((resolve) =>
+          setTimeout(() => {
+            marks.answered = performance.now();
+            resolve(games);
+          }, 700),
+        );
       }
       if (name === "check_state") return Promise.resolve({ running: false, lastChecked: null });
       return Promise.resolve(null);

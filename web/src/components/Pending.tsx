@@ -5,17 +5,19 @@ import { useEffect, useRef } from "react";
 
 export function PendingDialog({ title, detail, onClose }: { title: string; detail?: string | null; onClose: () => void }) {
   const closeRef = useRef<HTMLButtonElement>(null);
+  const closeNow = useRef(onClose);
+  closeNow.current = onClose;
   useEffect(() => {
     closeRef.current?.focus();
     const onKey = (e: KeyboardEvent) => {
       if (e.key === "Escape") {
         e.stopPropagation();
-        onClose();
+        closeNow.current();
       }
     };
     window.addEventListener("keydown", onKey, true);
     return () => window.removeEventListener("keydown", onKey, true);
-  }, [onClose]);
+  }, []);
   return (
     <div className="dialog-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
       <div className="dialog" role="dialog" aria-modal="true" aria-label={title}>
