@@ -257,3 +257,19 @@ TEST(RelocateCoverPaths, FailsOnAnUnreadableRowBeforeChangingAny)
     EXPECT_EQ(changed.error().message, "column \"cover_file\" holds a blob where text is expected");
     EXPECT_EQ(get_game(*db, 1).value()->cover_file, "/elsewhere/1.jpg");
 }
+
+TEST(RelocateCoverPaths, LeavesAPathThatCannotBeWrittenAsText)
+{
+    TempDir dir;
+    auto const covers = dir.path() / "cov\xFFers";
+    std::filesystem::create_directories(covers);
+    std::ofstream(covers / "1.jpg") << "img";
+    auto db = open_library(dir.path() / "library.sqlite3");
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(insert_game(*db, 1, GameDetails { .title = "t" }));
+    ASSERT_TRUE(set_cover_file(*db, 1, "/elsewhere/1.jpg"));
+    auto const changed = relocate_cover_paths(*db, covers);
+    ASSERT_TRUE(changed) << changed.error().message;
+    EXPECT_EQ(*changed, 0u);
+    EXPECT_EQ(get_game(*db, 1).value()->cover_file, "/elsewhere/1.jpg");
+}
