@@ -261,7 +261,7 @@ TEST(RelocateCoverPaths, FailsOnAnUnreadableRowBeforeChangingAny)
 TEST(RelocateCoverPaths, LeavesAPathThatCannotBeWrittenAsText)
 {
     TempDir dir;
-    auto const covers = dir.path() / "cov\xFFers";
+    auto const covers = dir.path() / "cov\xFF" "ers";
     std::filesystem::create_directories(covers);
     std::ofstream(covers / "1.jpg") << "img";
     auto db = open_library(dir.path() / "library.sqlite3");
