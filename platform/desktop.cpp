@@ -109,6 +109,12 @@ gboolean on_second_start(gint, GIOCondition, gpointer data)
     return G_SOURCE_CONTINUE;
 }
 
+// WebKitWebDriver closes its browsing context at the end of a session: end the program then.
+void on_view_close(WebKitWebView*, gpointer data)
+{
+    static_cast<Shell*>(data)->application->quit(0);
+}
+
 gboolean on_terminate(gpointer data)
 {
     static_cast<Shell*>(data)->application->quit(0);
@@ -225,6 +231,8 @@ int run_desktop(int argc, char** argv, DesktopConfig const& config, Hooks hooks)
     shell->desktop = std::make_unique<Desktop>(Desktop { *shell->application, *shell->bridge, shell->notifier, shell->opener,
         shell->dialogs, shell->trash, *shell->window, shell->autostart, *shell->tray, shell->files });
 
+    if (automation)
+        g_signal_connect(parts.view, "close", G_CALLBACK(on_view_close), raw);
     shell->instance_watch = g_unix_fd_add(shell->instance->listen_fd(), G_IO_IN, on_second_start, raw);
     g_unix_signal_add(SIGTERM, on_terminate, raw);
     g_unix_signal_add(SIGINT, on_terminate, raw);

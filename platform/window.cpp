@@ -265,8 +265,10 @@ void GtkMainWindow::remember_geometry()
     m_normal.y = y;
 }
 
-WindowState GtkMainWindow::state() const
+WindowState GtkMainWindow::state()
 {
+    // Without a window manager no configure event may ever come: read the live geometry too.
+    remember_geometry();
     WindowState state = m_normal;
     state.maximized = m_maximized;
     return state;

@@ -40,7 +40,7 @@ public:
     void minimize();
     void toggle_maximize();
     void start_dragging();
-    WindowState state() const;
+    WindowState state();
     GtkWidget* widget() const { return m_window; }
 
     // Internal: called by the signal handlers.

@@ -1,0 +1,213 @@
+// Runs the real program under WebKitWebDriver with its own data, XDG, runtime folders and a
+// private session bus, and talks to the page over plain W3C WebDriver.
+import { spawn, spawnSync } from "node:child_process";
+import fs from "node:fs";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
+
+const here = path.dirname(new URL(import.meta.url).pathname);
+export const programPath = process.env.VESKARO_E2E_BIN;
+const seedPath = process.env.VESKARO_E2E_SEED;
+const driverPath = process.env.VESKARO_E2E_DRIVER || "WebKitWebDriver";
+
+export async function waitFor(check, { timeout = 10000, interval = 100, what = "a condition" } = {}) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(interval);
+  }
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on("error", reject);
+  });
+}
+
+// Fresh folders for one run of the program.
+export function makeFolders() {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), "veskaro-e2e-"));
+  const folders = {
+    root,
+    dataHome: path.join(root, "data-home"),
+    configHome: path.join(root, "config-home"),
+    runtime: path.join(root, "runtime"),
+    data: path.join(root, "veskaro-data"),
+    record: path.join(root, "record"),
+  };
+  for (const key of ["dataHome", "configHome", "runtime", "record"]) fs.mkdirSync(folders[key], { recursive: true });
+  fs.chmodSync(folders.runtime, 0o700);
+  folders.appFolder = path.join(folders.dataHome, "com.drovanel.veskaro");
+  folders.library = path.join(folders.data, "library.sqlite3");
+  return folders;
+}
+
+export function seedLibrary(folders, count) {
+  fs.mkdirSync(folders.data, { recursive: true });
+  const run = spawnSync(seedPath, [folders.library, String(count)], { encoding: "utf8" });
+  if (run.status !== 0) throw new Error(`seeding failed: ${run.stderr}`);
+}
+
+// A private session bus with a notification service that records every notification shown.
+async function startBus(root) {
+  const daemon = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], { stdio: ["ignore", "pipe", "inherit"] });
+  let address = "";
+  daemon.stdout.on("data", (chunk) => (address += chunk));
+  await waitFor(() => address.includes("\n"), { what: "the session bus" });
+  address = address.trim();
+  const service = spawn(process.env.VESKARO_E2E_NOTIFICATIONS, [], {
+    env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: address },
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  let log = "";
+  service.stdout.on("data", (chunk) => (log += chunk));
+  await waitFor(() => log.startsWith("ready\n"), { what: "the notification service" });
+  const notifications = () => log.split("\n").slice(1).filter(Boolean).map((line) => line.split("\t"));
+  return { address, notifications, stop: () => [service, daemon].forEach((p) => p.kill("SIGKILL")) };
+}
+
+export function programEnv(folders, bus, extra = {}) {
+  const env = {
+    ...process.env,
+    XDG_DATA_HOME: folders.dataHome,
+    XDG_CONFIG_HOME: folders.configHome,
+    XDG_RUNTIME_DIR: folders.runtime,
+    VESKARO_DATA_DIR: folders.data,
+    VESKARO_E2E_RECORD: folders.record,
+    NO_AT_BRIDGE: "1",
+    ...extra,
+  };
+  if (bus) env.DBUS_SESSION_BUS_ADDRESS = bus.address;
+  delete env.VESKARO_ROOTS_DIR;
+  return env;
+}
+
+// Runs the program directly (no driver), e.g. a second start; answers its exit status and output.
+export function runDirect(args, env, timeout = 30000) {
+  return new Promise((resolve) => {
+    const child = spawn(programPath, args, { env, stdio: ["ignore", "pipe", "pipe"] });
+    let stdout = "";
+    let stderr = "";
+    child.stdout.on("data", (chunk) => (stdout += chunk));
+    child.stderr.on("data", (chunk) => (stderr += chunk));
+    const timer = setTimeout(() => child.kill("SIGKILL"), timeout);
+    child.on("exit", (code, signal) => {
+      clearTimeout(timer);
+      resolve({ code, signal, stdout, stderr });
+    });
+  });
+}
+
+class Program {
+  constructor(folders, bus, driver, port, env) {
+    Object.assign(this, { folders, bus, driver, port, env });
+  }
+
+  async request(method, route, body) {
+    const response = await fetch(`http://127.0.0.1:${this.port}${route}`, {
+      method,
+      headers: { "content-type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const answer = await response.json();
+    if (!response.ok) throw new Error(`${method} ${route}: ${JSON.stringify(answer.value)}`);
+    return answer.value;
+  }
+
+  async open(args) {
+    const capabilities = {
+      alwaysMatch: { "webkitgtk:browserOptions": { binary: path.join(here, "launch.mjs"), args: ["--automation", ...args] } },
+    };
+    const session = await this.request("POST", "/session", { capabilities });
+    this.session = session.sessionId;
+  }
+
+  // Runs a script in the page; the last argument is a callback that ends it.
+  execAsync(script, args = []) {
+    return this.request("POST", `/session/${this.session}/execute/async`, { script, args });
+  }
+
+  exec(script, args = []) {
+    return this.request("POST", `/session/${this.session}/execute/sync`, { script, args });
+  }
+
+  // A command through the bridge: {ok: answer} or {error: message text}.
+  invoke(name, args = {}) {
+    return this.execAsync(
+      `const done = arguments[2];
+       window.veskaroHost.invoke(arguments[0], arguments[1]).then((ok) => done({ ok }), (error) => done({ error }));`,
+      [name, args],
+    );
+  }
+
+  visibility() {
+    return this.exec("return document.visibilityState;");
+  }
+
+  // The notifications shown so far with this title: their bodies.
+  notifications(title) {
+    return this.bus.notifications().filter(([summary]) => summary === title).map(([, body]) => body);
+  }
+
+  pid() {
+    const file = path.join(this.folders.record, "pid");
+    return fs.existsSync(file) ? Number(fs.readFileSync(file, "utf8")) : undefined;
+  }
+
+  // How the program ended, once it has: {code, signal}.
+  async exited(timeout = 15000) {
+    const file = path.join(this.folders.record, "exit");
+    await waitFor(() => fs.existsSync(file), { timeout, what: "the program to end" });
+    return JSON.parse(fs.readFileSync(file, "utf8"));
+  }
+
+  async close() {
+    if (this.session) await this.request("DELETE", `/session/${this.session}`).catch(() => {});
+    const pid = this.pid();
+    if (pid && !fs.existsSync(path.join(this.folders.record, "exit"))) {
+      try {
+        process.kill(pid, "SIGKILL");
+      } catch {}
+    }
+    this.driver.kill("SIGKILL");
+    this.bus?.stop();
+    fs.rmSync(this.folders.root, { recursive: true, force: true });
+  }
+}
+
+// Starts the program through the driver. Options: args (besides --automation), seed (games to
+// seed), folders (to reuse), env (extra variables).
+export async function startProgram({ args = [], seed = 0, folders = makeFolders(), env: extra = {} } = {}) {
+  if (seed > 0) seedLibrary(folders, seed);
+  const bus = await startBus(folders.root);
+  const env = programEnv(folders, bus, extra);
+  const port = await freePort();
+  const driver = spawn(driverPath, [`--port=${port}`], { env, stdio: ["ignore", "ignore", "inherit"] });
+  const program = new Program(folders, bus, driver, port, env);
+  try {
+    await waitFor(
+      async () => {
+        try {
+          return (await program.request("GET", "/status")).ready;
+        } catch {
+          return false;
+        }
+      },
+      { what: "WebKitWebDriver" },
+    );
+    await program.open(args);
+  } catch (error) {
+    await program.close();
+    throw error;
+  }
+  return program;
+}

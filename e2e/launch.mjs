@@ -1,0 +1,23 @@
+#!/usr/bin/env node
+// Started by WebKitWebDriver in place of the program: runs the program with the driver's
+// arguments and environment, and records its pid, standard error and exit status in
+// $VESKARO_E2E_RECORD so that the tests can look at how it ended.
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+
+const record = process.env.VESKARO_E2E_RECORD;
+const child = spawn(process.env.VESKARO_E2E_BIN, process.argv.slice(2), { stdio: ["ignore", "inherit", "pipe"] });
+fs.writeFileSync(path.join(record, "pid"), String(child.pid));
+const stderr = fs.createWriteStream(path.join(record, "stderr"));
+child.stderr.on("data", (chunk) => {
+  stderr.write(chunk);
+  process.stderr.write(chunk);
+});
+for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) process.on(signal, () => child.kill(signal));
+child.on("exit", (code, signal) => {
+  stderr.end(() => {
+    fs.writeFileSync(path.join(record, "exit"), JSON.stringify({ code, signal }));
+    process.exit(code ?? 1);
+  });
+});

@@ -1,0 +1,49 @@
+// Starting in the background, quitting, and a set-up that fails.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { test } from "node:test";
+
+import { makeFolders, programEnv, runDirect, startProgram, waitFor } from "./harness.mjs";
+
+test("--background keeps the window hidden while the program answers", async () => {
+  const program = await startProgram({ args: ["--background"] });
+  try {
+    await waitFor(() => program.exec("return document.readyState === 'complete';"), { what: "the page" });
+    assert.ok((await program.invoke("app_info")).ok);
+    assert.equal(await program.visibility(), "hidden");
+  } finally {
+    await program.close();
+  }
+});
+
+test("quit exits 0 and writes .window-state.json", async () => {
+  const program = await startProgram();
+  try {
+    await waitFor(async () => (await program.visibility()) === "visible", { what: "the window" });
+    await program.exec("window.veskaroHost.invoke('quit', {}); return null;").catch(() => {});
+    const end = await program.exited();
+    assert.deepEqual(end, { code: 0, signal: null });
+    const state = JSON.parse(fs.readFileSync(path.join(program.folders.appFolder, ".window-state.json"), "utf8"));
+    assert.equal(state.main.width, 1280);
+    assert.equal(state.main.height, 800);
+    assert.equal(state.main.maximized, false);
+    assert.equal("visible" in state.main, false);
+    assert.equal(fs.existsSync(path.join(program.folders.data, ".window-state.json")), false, "not in the data folder");
+  } finally {
+    await program.close();
+  }
+});
+
+test("a data folder that is a file fails set-up with a message on standard error", async () => {
+  const folders = makeFolders();
+  try {
+    fs.writeFileSync(folders.data, "a file where the data folder should be");
+    const run = await runDirect([], programEnv(folders, null));
+    assert.equal(run.code, 1);
+    assert.match(run.stderr, /\S/);
+    assert.equal(fs.existsSync(path.join(folders.appFolder, ".window-state.json")), false);
+  } finally {
+    fs.rmSync(folders.root, { recursive: true, force: true });
+  }
+});

@@ -1,0 +1,98 @@
+// The page in the real window: it loads, answers commands, hears events and loads only
+// allowed files.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+
+import { startProgram, waitFor } from "./harness.mjs";
+
+let program;
+
+before(async () => {
+  program = await startProgram({ seed: 2 });
+});
+
+after(async () => {
+  await program?.close();
+});
+
+test("the embedded page loads with the host bridge", async () => {
+  await waitFor(() => program.exec("return document.readyState === 'complete';"), { what: "the page" });
+  const page = await program.exec(`return {
+    url: location.href,
+    title: document.title,
+    host: typeof window.veskaroHost === "object",
+    root: document.getElementById("root")?.childElementCount ?? 0,
+  };`);
+  assert.equal(page.url, "veskaro://app/");
+  assert.equal(page.title, "Veskaro");
+  assert.equal(page.host, true);
+  assert.ok(page.root > 0, "the page rendered into #root");
+  assert.equal(await program.visibility(), "visible");
+});
+
+test("app_info and library answer from the page", async () => {
+  const info = await program.invoke("app_info");
+  assert.equal(info.ok.dataDir, program.folders.data);
+  const library = await program.invoke("library");
+  assert.deepEqual(
+    library.ok.map((card) => card.id).sort(),
+    [1, 2],
+  );
+  assert.equal(library.ok[0].standing.kind, "notInstalled");
+});
+
+test("a malformed or refused command rejects with the message text", async () => {
+  const unknown = await program.invoke("no_such_command");
+  assert.equal(typeof unknown.error, "string");
+  const negative = await program.invoke("mark_installed", { id: -1, version: null });
+  assert.equal(typeof negative.error, "string");
+});
+
+test("marking a seeded game installed sends library:changed and changes its standing", async () => {
+  const outcome = await program.execAsync(`
+    const done = arguments[0];
+    const heard = [];
+    window.veskaroHost.listen("library:changed", (payload) => heard.push(payload)).then(async (unlisten) => {
+      const answer = await window.veskaroHost.invoke("mark_installed", { id: 1, version: null });
+      const end = Date.now() + 5000;
+      while (heard.length === 0 && Date.now() < end) await new Promise((r) => setTimeout(r, 20));
+      unlisten();
+      const library = await window.veskaroHost.invoke("library", {});
+      done({ answer, heard, card: library.find((card) => card.id === 1) });
+    }, (error) => done({ error: String(error) }));
+  `);
+  assert.equal(outcome.answer, null);
+  assert.deepEqual(outcome.heard, [null]);
+  assert.deepEqual(outcome.card.standing, { kind: "newToPlay", version: "1.0" });
+});
+
+test("the file route serves covers and refuses files outside covers and thumbs", async () => {
+  const cover = path.join(program.folders.data, "covers", "1.png");
+  fs.writeFileSync(cover, Buffer.from("89504e470d0a1a0a", "hex"));
+  fs.writeFileSync(path.join(program.folders.data, "secret.txt"), "not for the page");
+  fs.symlinkSync(path.join(program.folders.data, "secret.txt"), path.join(program.folders.data, "covers", "2.png"));
+  const statuses = await program.execAsync(
+    `const done = arguments[1];
+     Promise.all(arguments[0].map((p) => fetch(window.veskaroHost.convertFileSrc(p)).then(
+       async (r) => [r.status, r.headers.get("content-type"), (await r.arrayBuffer()).byteLength],
+       (e) => ["failed", String(e)]))).then(done);`,
+    [[cover, path.join(program.folders.data, "secret.txt"), path.join(program.folders.data, "covers", "2.png"), program.folders.library, "/etc/passwd", path.join(program.folders.data, "covers", "..", "secret.txt")]],
+  );
+  assert.deepEqual(statuses[0], [200, "image/png", 8]);
+  for (const refused of statuses.slice(1)) assert.equal(refused[0], 403, JSON.stringify(refused));
+});
+
+test("page files carry the content-security policy and navigation away is refused", async () => {
+  const headers = await program.execAsync(
+    `const done = arguments[0];
+     fetch("/index.html").then((r) => done({ status: r.status, csp: r.headers.get("content-security-policy") }));`,
+  );
+  assert.equal(headers.status, 200);
+  assert.match(headers.csp, /default-src 'self'/);
+  assert.match(headers.csp, /connect-src 'self'/);
+  await program.exec(`location.href = "https://example.invalid/"; return null;`);
+  await new Promise((r) => setTimeout(r, 500));
+  assert.equal(await program.exec("return location.href;"), "veskaro://app/");
+});
