@@ -170,6 +170,36 @@ describe("in the desktop host", () => {
     }
   });
 
+  it("keeps the selected game in view in a long list, drawing only the rows that show", async () => {
+    const many = Array.from({ length: 300 }, (_, i) =>
+      card(1000 + i, `Game ${String(i).padStart(3, "0")}`, { threadUpdated: null }),
+    );
+    const { context, page } = await openLive({ answers: answers({ library: many }) });
+    try {
+      await page.getByRole("button", { name: /^All games/ }).click();
+      await page.getByRole("columnheader", { name: "Name" }).getByRole("button").click();
+      await page.getByRole("row", { name: /Game 000/ }).waitFor();
+      expect(await page.locator(".tbody .tr").count()).toBeLessThan(60);
+      expect(await page.getByRole("grid", { name: "Games" }).getAttribute("aria-rowcount")).toBe("301");
+
+      const inView = async (name: string) => {
+        const table = (await page.getByRole("grid", { name: "Games" }).boundingBox())!;
+        const row = (await page.getByRole("row", { name: new RegExp(name) }).boundingBox())!;
+        return row.y >= table.y + 26 - 1 && row.y + row.height <= table.y + table.height + 1;
+      };
+      for (let i = 0; i < 20; i++) await page.keyboard.press("ArrowDown");
+      expect(await page.locator('.tr[aria-selected="true"] .col-title__name').textContent()).toBe("Game 020");
+      expect(await inView("Game 020")).toBe(true);
+
+      await waitListening(page, "app:show-game");
+      await emit(page, "app:show-game", 1250);
+      await page.getByRole("complementary", { name: "Game 250 details" }).waitFor();
+      await expect.poll(() => inView("Game 250")).toBe(true);
+    } finally {
+      await context.close();
+    }
+  });
+
   it("shows a rejected command's text, and a general sentence for anything else", async () => {
     const { context, page } = await openLive({
       answers: answers(),
