@@ -11,9 +11,13 @@ SerialWorker::SerialWorker()
 
 SerialWorker::~SerialWorker()
 {
+    // Work still queued at the end is dropped, not run: the desktop it would answer through may
+    // already be gone. Only the function already running is waited for.
+    std::deque<std::function<void()>> dropped;
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
+        dropped.swap(m_queue);
     }
     m_wake.notify_one();
     m_thread.join();
@@ -40,7 +44,7 @@ void SerialWorker::run()
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-            if (m_queue.empty())
+            if (m_stopping)
                 return;
             next = std::move(m_queue.front());
             m_queue.pop_front();

@@ -17,7 +17,7 @@
 namespace veskaro {
 
 // One thread that runs posted functions one after another, in the order posted. Destroying it
-// runs what is already queued, then joins.
+// waits for the running function and drops the queued ones.
 class SerialWorker {
 public:
     SerialWorker();
