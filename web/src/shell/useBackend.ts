@@ -1,0 +1,85 @@
+import { useEffect, useRef } from "react";
+import { api, type Unlisten } from "../api";
+import { formatPlaytime } from "../format";
+import { checkDoneText, type CheckView } from "../notices";
+import type { DragDropEvent, GameCard, UpdateStatus } from "../types";
+
+export interface BackendHandlers {
+  notify: (text: string) => void;
+  setCheck: (update: (c: CheckView) => CheckView) => void;
+  /** Replaces the games shown, if the library is still shown. */
+  replaceGames: (games: GameCard[]) => void;
+  setUpdateStatus: (s: UpdateStatus) => void;
+  showGame: (id: number) => void;
+  /** Tells whether the check that just ended was started from the page, and forgets it. */
+  takeUserStarted: () => boolean;
+}
+
+/** While live: the back end's check state, update status, what's new, and its events. */
+export function useBackend(live: boolean, handlers: BackendHandlers) {
+  const h = useRef(handlers);
+  h.current = handlers;
+
+  useEffect(() => {
+    if (!live) return;
+    let ended = false;
+    const subs: Promise<Unlisten>[] = [];
+    api
+      .checkState()
+      .then((s) => !ended && h.current.setCheck((c) => ({ ...c, running: s.running, lastChecked: s.lastChecked ?? null })))
+      .catch(() => {});
+    subs.push(
+      api.onLibraryChanged(() => {
+        api
+          .library()
+          .then((games) => !ended && h.current.replaceGames(games))
+          .catch(() => {});
+      }),
+      api.onSession((s) => h.current.notify(`Played ${s.title} for ${formatPlaytime(s.secs)}.`)),
+      api.onCheckProgress((p) => h.current.setCheck((c) => ({ ...c, running: true, done: p.done, total: p.total }))),
+      api.onCheckDone((d) => {
+        h.current.setCheck(() => ({ running: false, done: 0, total: 0, lastChecked: d.checkedAt ? d.checkedAt : null }));
+        const text = checkDoneText(d, h.current.takeUserStarted());
+        if (text) h.current.notify(text);
+      }),
+      api.onUpdate((s) => h.current.setUpdateStatus(s)),
+      api.onShowGame((id) => h.current.showGame(id)),
+    );
+    api
+      .updateStatus()
+      .then((s) => !ended && h.current.setUpdateStatus(s))
+      .catch(() => {});
+    api
+      .whatsNew()
+      .then((w) => {
+        if (!ended && w?.fresh) h.current.notify(`Veskaro is now ${w.version}. What's new is in Settings.`);
+      })
+      .catch(() => {});
+    return () => {
+      ended = true;
+      for (const sub of subs) sub.then((unlisten) => unlisten()).catch(() => {});
+    };
+  }, [live]);
+}
+
+/** While live: a folder dragged onto the window shows the overlay; dropping it opens the folder dialog. */
+export function useFolderDrop(live: boolean, onOverlay: (shown: boolean) => void, onDrop: (path: string) => void) {
+  const h = useRef({ onOverlay, onDrop });
+  h.current = { onOverlay, onDrop };
+  useEffect(() => {
+    if (!live) return;
+    const sub = api.onDragDrop((e: DragDropEvent) => {
+      if (e.type === "enter") {
+        if (e.paths.length > 0) h.current.onOverlay(true);
+      } else if (e.type === "leave") {
+        h.current.onOverlay(false);
+      } else if (e.type === "drop") {
+        h.current.onOverlay(false);
+        if (e.paths.length > 0) h.current.onDrop(e.paths[0]);
+      }
+    });
+    return () => {
+      sub.then((unlisten) => unlisten()).catch(() => {});
+    };
+  }, [live]);
+}

@@ -1,0 +1,120 @@
+import { useEffect, useRef, type RefObject } from "react";
+import { isBlockedKey, servedByHost } from "../keys";
+import { stepSelection } from "../lists";
+import type { GameCard } from "../types";
+
+const isTextField = (el: Element | null) =>
+  el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement || el instanceof HTMLSelectElement;
+
+export interface PageInput {
+  searchRef: RefObject<HTMLInputElement | null>;
+  dialogOpen: boolean;
+  settingsOpen: boolean;
+  rows: GameCard[];
+  shown: GameCard | null;
+  games: GameCard[];
+  select: (id: number, block: "center" | "nearest") => void;
+  clearQuery: () => void;
+  openAdd: () => void;
+  act: (card: GameCard) => void;
+  openThread: (card: GameCard) => void;
+}
+
+/** The keys and mouse buttons the whole page answers to. */
+export function usePageInput(input: PageInput) {
+  // Listeners are installed once and read the page's current state from here.
+  const now = useRef(input);
+  now.current = input;
+
+  const focusSearch = () => {
+    const field = now.current.searchRef.current;
+    field?.focus();
+    field?.select();
+  };
+
+  // Keys the web view must not act on; Ctrl+F finds in the library instead.
+  useEffect(() => {
+    const inHost = servedByHost();
+    const onKey = (e: KeyboardEvent) => {
+      if (!isBlockedKey(e, inHost)) return;
+      e.preventDefault();
+      const ctrlF = (e.ctrlKey || e.metaKey) && !e.altKey && e.key.toLowerCase() === "f";
+      if (ctrlF && !now.current.dialogOpen) focusSearch();
+    };
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
+  }, []);
+
+  // Shortcuts, resting while a dialog is open.
+  const { dialogOpen } = input;
+  useEffect(() => {
+    if (dialogOpen) return;
+    const onKey = (e: KeyboardEvent) => {
+      if (e.defaultPrevented) return;
+      const page = now.current;
+      const active = document.activeElement;
+      const inSearch = active !== null && active === page.searchRef.current;
+      if (isTextField(active) && !inSearch) return;
+      const ctrl = e.ctrlKey || e.metaKey;
+      const key = e.key.length === 1 ? e.key.toLowerCase() : e.key;
+      if ((ctrl && key === "k") || (key === "/" && !inSearch && !ctrl && !e.altKey)) {
+        e.preventDefault();
+        return focusSearch();
+      }
+      if (ctrl && key === "n" && !e.shiftKey && !e.altKey) {
+        e.preventDefault();
+        return page.openAdd();
+      }
+      if (page.settingsOpen) return;
+      if (key === "Escape" && inSearch) {
+        page.clearQuery();
+        page.searchRef.current?.blur();
+        return;
+      }
+      if (key === "ArrowDown" || key === "ArrowUp") {
+        if (page.rows.length === 0) return;
+        e.preventDefault();
+        const id = stepSelection(page.rows, page.shown?.id ?? null, key === "ArrowDown" ? 1 : -1);
+        if (id !== null) page.select(id, "nearest");
+        return;
+      }
+      // A focused button takes Enter itself.
+      if (key === "Enter" && !inSearch && page.shown && !(active instanceof HTMLButtonElement)) {
+        e.preventDefault();
+        page.act(page.shown);
+      }
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [dialogOpen]);
+
+  // Mouse: a middle click opens a game's thread; no auto-scroll; back and forward never navigate.
+  useEffect(() => {
+    const onAux = (e: MouseEvent) => {
+      if (e.button !== 1) return;
+      const el = e.target instanceof Element ? e.target.closest("[data-game]") : null;
+      if (!el) return;
+      const id = Number(el.getAttribute("data-game"));
+      const card = now.current.games.find((g) => g.id === id);
+      if (!card) return;
+      e.preventDefault();
+      now.current.openThread(card);
+    };
+    const onDown = (e: MouseEvent) => {
+      if (e.button === 1) e.preventDefault();
+    };
+    const onUp = (e: MouseEvent) => {
+      if (e.button === 3 || e.button === 4) e.preventDefault();
+    };
+    document.addEventListener("auxclick", onAux);
+    document.addEventListener("mousedown", onDown);
+    document.addEventListener("mouseup", onUp);
+    return () => {
+      document.removeEventListener("auxclick", onAux);
+      document.removeEventListener("mousedown", onDown);
+      document.removeEventListener("mouseup", onUp);
+    };
+  }, []);
+
+  return { focusSearch };
+}
