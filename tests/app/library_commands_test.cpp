@@ -56,6 +56,20 @@ TEST_F(LibraryCommands, LibraryListsCardsInTitleOrderWithTheRunningFlag)
     EXPECT_EQ((*answer)[0]["standing"].dump(), R"({"kind":"notInstalled"})");
 }
 
+TEST_F(LibraryCommands, OneUnreadableRowFailsTheWholeList)
+{
+    seed_game(1, "Fine");
+    seed_game(2, "Broken");
+    {
+        auto library = lock_library(app().state);
+        ASSERT_TRUE(library->database().execute("UPDATE games SET added_at = 'yesterday' WHERE id = 2"));
+    }
+    auto answer = call("library");
+    ASSERT_FALSE(answer);
+    EXPECT_TRUE(answer.error().starts_with("library database: ")) << answer.error();
+    EXPECT_TRUE(call("library", Json(nullptr)) == answer);
+}
+
 TEST_F(LibraryCommands, MarkInstalledStoresTheGivenVersionOrTheLatest)
 {
     seed_game(1, "One", "2.0");

@@ -115,6 +115,19 @@ TEST(SetUp, AThumbsFolderInTheWayFailsWithTheSystemTextAlone)
     EXPECT_EQ(fake.fakes.window.shows(), 0);
 }
 
+TEST(SetUp, AFolderThePageCannotBeGivenFailsWithTheScopesText)
+{
+    TempDir temp;
+    TestDesktop fake;
+    fake.fakes.files.fail_with("no such folder");
+    Shell shell(options_for(temp.path()));
+    auto set_up = shell.setup(fake.desktop);
+    ASSERT_FALSE(set_up);
+    EXPECT_EQ(set_up.error(), "no such folder");
+    EXPECT_EQ(fake.fakes.tray.menu_sets(), 0);
+    EXPECT_EQ(fake.fakes.window.shows(), 0);
+}
+
 TEST(SetUp, ANewerLibraryIsRefused)
 {
     TempDir temp;
