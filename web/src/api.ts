@@ -64,7 +64,7 @@ export function hasHostBridge(): boolean {
 
 function requireHost(): VeskaroHost {
   const h = host();
-  if (!h) throw new Error("This works in the desktop app, not in this browser preview.");
+  if (!h) throw new Error("That works in the desktop app, not in this browser preview.");
   return h;
 }
 

@@ -1,6 +1,7 @@
 // Serves the built page on 127.0.0.1 and drives it with the system's Chromium.
 
 import { createServer, type Server } from "node:http";
+import { existsSync } from "node:fs";
 import { readFile } from "node:fs/promises";
 import { extname, join, normalize } from "node:path";
 import type { AddressInfo } from "node:net";
@@ -31,6 +32,7 @@ export class PageServer {
   url = "";
 
   async start(): Promise<void> {
+    if (!existsSync(join(DIST, "index.html"))) throw new Error("No built page in web/dist: run `npm run build` first.");
     this.server = createServer(async (req, res) => {
       const path = decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname);
       const extra = this.routes.get(path);

@@ -87,7 +87,7 @@ export function CoverGrid({ rows, shownId, onSelect, onAct, scrollRequest }: Pro
     if (!scrollRequest) return;
     const i = rows.findIndex((r) => r.id === scrollRequest.id);
     if (i >= 0) scrollTo(PAD + Math.floor(i / columns) * lineH, tileH, scrollRequest.block);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // Only a new request scrolls; later changes of the rows or the width do not.
   }, [scrollRequest]);
 
   const tiles = rows.slice(start * columns, end * columns);

@@ -202,7 +202,6 @@ export function GameTable({ rows, shownId, onSelect, onAct, sort, onSort, tier, 
     const i = rows.findIndex((r) => r.id === scrollRequest.id);
     if (i >= 0) scrollTo(HEAD_H + i * ROW_H, ROW_H, scrollRequest.block, HEAD_H);
     // Only a new request scrolls; later changes of the rows do not.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [scrollRequest]);
 
   const visible = [];
