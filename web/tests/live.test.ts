@@ -200,6 +200,25 @@ describe("in the desktop host", () => {
     }
   });
 
+  it("shows one notice at a time, each for its own 3.2 seconds", async () => {
+    const { context, page } = await openLive({ answers: answers() });
+    try {
+      await waitListening(page, "game:session");
+      await emit(page, "game:session", { id: 1, title: "Amber Coast", secs: 59 });
+      await notice(page).getByText("Played Amber Coast for under a minute.").waitFor();
+      await page.waitForTimeout(2000);
+      await emit(page, "game:session", { id: 2, title: "Broken Lantern", secs: 3570 });
+      await notice(page).getByText("Played Broken Lantern for 1 h.").waitFor();
+      expect(await notice(page).count()).toBe(1);
+      // Past the first notice's end, the second is still there.
+      await page.waitForTimeout(2000);
+      expect(await notice(page).textContent()).toBe("Played Broken Lantern for 1 h.");
+      await notice(page).waitFor({ state: "detached", timeout: 3000 });
+    } finally {
+      await context.close();
+    }
+  });
+
   it("shows a rejected command's text, and a general sentence for anything else", async () => {
     const { context, page } = await openLive({
       answers: answers(),
