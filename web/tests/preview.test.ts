@@ -247,6 +247,28 @@ describe("browser preview", () => {
     }
   });
 
+  it("fits the table's columns to the window", async () => {
+    const headers = async (width: number) => {
+      const { context, page } = await open({ width, height: 700 });
+      try {
+        const names = await page.getByRole("columnheader").allTextContents();
+        const covers = await page.locator(".tbody .tr .col-art").count();
+        const inlineStars = await page.locator(".tbody .col-title .mini-stars").count();
+        return { names: names.filter((n) => n !== ""), covers: covers > 0, inlineStars: inlineStars > 0 };
+      } finally {
+        await context.close();
+      }
+    };
+    expect(await headers(1700)).toEqual({
+      names: ["Name", "Version", "Rating", "Played", "Status", "Updated"],
+      covers: true,
+      inlineStars: false,
+    });
+    expect(await headers(1280)).toEqual({ names: ["Name", "Version", "Status", "Updated"], covers: true, inlineStars: true });
+    expect(await headers(1100)).toEqual({ names: ["Name", "Version", "Status"], covers: true, inlineStars: true });
+    expect(await headers(1000)).toEqual({ names: ["Name", "Version", "Status"], covers: false, inlineStars: true });
+  });
+
   it("uses the light scheme's colours when the system prefers light", async () => {
     const dark = await open();
     const light = await open({ scheme: "light" });
