@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 
 namespace veskaro {
 
@@ -165,39 +166,86 @@ std::expected<void, Error> read_field(FeedEntry& entry, Field field, Json const&
     return {};
 }
 
+// What an object's members have given so far.
+class EntryReading {
+public:
+    // Takes the member under `key`, read by `value_of` only when it is a field's.
+    template<typename ValueOf>
+    std::expected<void, Error> take(std::string_view key, ValueOf const& value_of)
+    {
+        auto const field = field_of_key(key);
+        if (!field) {
+            // Ignored whatever its value, but a key met twice is refused all the same.
+            if (!m_other_keys.insert(key).second)
+                return std::unexpected("duplicate field `" + std::string(key) + "`");
+            return {};
+        }
+        auto const index = static_cast<std::size_t>(*field);
+        if (m_seen[index])
+            return std::unexpected("duplicate field `" + std::string(field_names[index]) + "`");
+        m_seen[index] = true;
+        return read_field(m_entry, *field, value_of());
+    }
+
+    // Takes the element at `index` of an entry written as an array.
+    template<typename Json>
+    std::expected<void, Error> take_position(std::size_t index, Json const& value)
+    {
+        m_seen[index] = true;
+        return read_field(m_entry, static_cast<Field>(index), value);
+    }
+
+    std::expected<FeedEntry, Error> finish()
+    {
+        if (!m_seen[static_cast<std::size_t>(Field::ThreadId)])
+            return std::unexpected("missing field `threadId`");
+        if (!m_seen[static_cast<std::size_t>(Field::Title)])
+            return std::unexpected("missing field `title`");
+        return std::move(m_entry);
+    }
+
+private:
+    FeedEntry m_entry;
+    std::array<bool, 7> m_seen {};
+    // Views into the object being read, which outlives the reading; a set, as an entry from
+    // outside may carry any number of keys.
+    std::unordered_set<std::string_view> m_other_keys;
+};
+
 template<typename Json>
 std::expected<FeedEntry, Error> read_entry(Json const& value)
 {
-    FeedEntry entry;
-    std::array<bool, 7> seen {};
+    EntryReading reading;
     if (value.is_object()) {
         for (auto const& [key, member] : value.items()) {
-            auto const field = field_of_key(key);
-            if (!field)
-                continue;
-            auto const index = static_cast<std::size_t>(*field);
-            if (seen[index])
-                return std::unexpected("duplicate field `" + std::string(field_names[index]) + "`");
-            seen[index] = true;
-            if (auto read = read_field(entry, *field, member); !read)
-                return std::unexpected(read.error());
+            if (auto taken = reading.take(key, [&]() -> Json const& { return member; }); !taken)
+                return std::unexpected(taken.error());
         }
     } else if (value.is_array()) {
         if (value.size() > field_names.size())
             return std::unexpected("invalid length " + std::to_string(value.size()) + ", expected struct FeedEntry with at most 7 elements");
         for (std::size_t i = 0; i < value.size(); ++i) {
-            seen[i] = true;
-            if (auto read = read_field(entry, static_cast<Field>(i), value[i]); !read)
-                return std::unexpected(read.error());
+            if (auto taken = reading.take_position(i, value[i]); !taken)
+                return std::unexpected(taken.error());
         }
     } else {
         return std::unexpected("invalid type: " + describe_value(value) + ", expected struct FeedEntry");
     }
-    if (!seen[static_cast<std::size_t>(Field::ThreadId)])
-        return std::unexpected("missing field `threadId`");
-    if (!seen[static_cast<std::size_t>(Field::Title)])
-        return std::unexpected("missing field `title`");
-    return entry;
+    return reading.finish();
+}
+
+// An object read from text may repeat a key, which only its members show; any other value reads
+// as nlohmann sees it.
+std::expected<FeedEntry, Error> read_entry(JsonNode const& node)
+{
+    if (!node.is_object())
+        return read_entry(to_ordered_json(node));
+    EntryReading reading;
+    for (auto const& [key, member] : node.members) {
+        if (auto taken = reading.take(key, [&] { return to_ordered_json(member); }); !taken)
+            return std::unexpected(taken.error());
+    }
+    return reading.finish();
 }
 
 template<typename Json>
@@ -208,6 +256,21 @@ std::expected<std::vector<FeedEntry>, Error> read_entries(Json const& value)
     std::vector<FeedEntry> entries;
     entries.reserve(value.size());
     for (auto const& element : value) {
+        auto entry = read_entry(element);
+        if (!entry)
+            return std::unexpected(entry.error());
+        entries.push_back(std::move(*entry));
+    }
+    return entries;
+}
+
+std::expected<std::vector<FeedEntry>, Error> read_entries(JsonNode const& node)
+{
+    if (!node.is_array())
+        return read_entries(to_ordered_json(node));
+    std::vector<FeedEntry> entries;
+    entries.reserve(node.items.size());
+    for (auto const& element : node.items) {
         auto entry = read_entry(element);
         if (!entry)
             return std::unexpected(entry.error());
@@ -228,12 +291,22 @@ std::expected<FeedEntry, std::string> deserialize_feed_entry(nlohmann::ordered_j
     return read_entry(value);
 }
 
+std::expected<FeedEntry, std::string> deserialize_feed_entry(JsonNode const& value)
+{
+    return read_entry(value);
+}
+
 std::expected<std::vector<FeedEntry>, std::string> deserialize_feed_entries(nlohmann::json const& value)
 {
     return read_entries(value);
 }
 
 std::expected<std::vector<FeedEntry>, std::string> deserialize_feed_entries(nlohmann::ordered_json const& value)
+{
+    return read_entries(value);
+}
+
+std::expected<std::vector<FeedEntry>, std::string> deserialize_feed_entries(JsonNode const& value)
 {
     return read_entries(value);
 }

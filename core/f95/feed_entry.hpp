@@ -4,6 +4,8 @@
 // back unchanged when the user adds a found game, so the reader is strict and the writer always
 // writes every key.
 
+#include "core/text/strict_json.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -27,13 +29,16 @@ struct FeedEntry {
 
 // Reads one entry: an object (or an array read by position), with the thread id and title
 // required, a duplicate field or a value of the wrong kind refused, other keys ignored. The error
-// is the reader's description of the fault.
+// is the reader's description of the fault. A key written twice is a duplicate field too, but
+// only a JsonNode still shows one: a parsed nlohmann value has kept the last of them.
 [[nodiscard]] std::expected<FeedEntry, std::string> deserialize_feed_entry(nlohmann::json const& value);
 [[nodiscard]] std::expected<FeedEntry, std::string> deserialize_feed_entry(nlohmann::ordered_json const& value);
+[[nodiscard]] std::expected<FeedEntry, std::string> deserialize_feed_entry(JsonNode const& value);
 
 // Reads an array of entries; the first entry that fails fails the whole list.
 [[nodiscard]] std::expected<std::vector<FeedEntry>, std::string> deserialize_feed_entries(nlohmann::json const& value);
 [[nodiscard]] std::expected<std::vector<FeedEntry>, std::string> deserialize_feed_entries(nlohmann::ordered_json const& value);
+[[nodiscard]] std::expected<std::vector<FeedEntry>, std::string> deserialize_feed_entries(JsonNode const& value);
 
 // The entry with all seven keys: "threadId", "title", "creator", "version", "cover", "ts", "prefixes".
 [[nodiscard]] nlohmann::ordered_json feed_entry_to_json(FeedEntry const& entry);

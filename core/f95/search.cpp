@@ -1,6 +1,6 @@
 #include "core/f95/search.hpp"
 
-#include "core/f95/parse_json.hpp"
+#include "core/text/strict_json.hpp"
 #include "core/text/unicode.hpp"
 
 #include <unicode/uchar.h>
@@ -82,17 +82,23 @@ std::string search_url(std::string_view base, std::string_view words)
 
 std::expected<std::vector<FeedEntry>, F95Error> read_search_answer(std::string_view text)
 {
-    auto reply = parse_json(text);
+    // Read with every member kept, so that an entry with a key written twice is refused like any
+    // other bad entry. A leading byte-order mark is skipped, as it always was here: it belongs to
+    // how the answer was sent, not to the answer.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    auto reply = parse_strict_json(text);
     if (!reply)
-        return std::unexpected(F95Error::unexpected("search: " + reply.error()));
-    auto const status = reply->is_object() ? reply->find("status") : reply->end();
-    if (status == reply->end() || !status->is_string() || status->get_ref<std::string const&>() != "ok")
+        return std::unexpected(F95Error::unexpected("search: " + describe_json_fault(reply.error())));
+    // Outside the entries a repeated key keeps its last value, as before.
+    auto const* status = last_member(*reply, "status");
+    if (!status || status->kind != JsonNode::Kind::String || status->text != "ok")
         return std::unexpected(F95Error::unexpected("search was refused"));
-    auto const msg = reply->find("msg");
-    if (msg == reply->end() || !msg->is_object())
+    auto const* msg = last_member(*reply, "msg");
+    if (!msg || !msg->is_object())
         return std::vector<FeedEntry> {};
-    auto const data = msg->find("data");
-    if (data == msg->end())
+    auto const* data = last_member(*msg, "data");
+    if (!data)
         return std::vector<FeedEntry> {};
     auto entries = deserialize_feed_entries(*data);
     if (!entries)

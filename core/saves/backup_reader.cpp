@@ -1,110 +1,17 @@
 #include "core/saves/backup_json.hpp"
 
+#include "core/text/strict_json.hpp"
 #include "core/util/try.hpp"
 
 #include <limits>
-#include <memory>
-#include <vector>
 
 namespace veskaro {
 
 namespace {
 
-// A parsed JSON value that keeps every member of an object, repeated keys included, so that a
-// repeated key can be refused. Containers below the manifest's own depth (the members of a
+// Backup object, sources array, source object, place object. Containers below (the members of a
 // place) are only known to be there: their content can never matter.
-struct Node {
-    enum class Kind : std::uint8_t { Null, Bool, Signed, Unsigned, Float, String, Array, Object, Deep };
-    Kind kind = Kind::Null;
-    std::int64_t signed_value = 0;
-    std::uint64_t unsigned_value = 0;
-    std::string text;
-    std::vector<Node> items;
-    std::vector<std::string> keys;
-    std::vector<Node> values;
-};
-
-// Backup object, sources array, source object, place object.
-constexpr size_t kept_depth = 4;
-
-class TreeBuilder {
-public:
-    using Json = nlohmann::json;
-
-    bool null() { return add(Node { Node::Kind::Null }); }
-    bool boolean(bool) { return add(Node { Node::Kind::Bool }); }
-    bool number_integer(Json::number_integer_t value) { return add(Node { Node::Kind::Signed, value }); }
-    bool number_unsigned(Json::number_unsigned_t value) { return add(Node { Node::Kind::Unsigned, 0, value }); }
-    bool number_float(Json::number_float_t, Json::string_t const&) { return add(Node { Node::Kind::Float }); }
-    bool string(Json::string_t& value) { return add(Node { Node::Kind::String, 0, 0, std::move(value) }); }
-    bool binary(Json::binary_t&) { return false; }
-    bool start_object(size_t) { return open(Node::Kind::Object); }
-    bool start_array(size_t) { return open(Node::Kind::Array); }
-    bool end_object() { return close(); }
-    bool end_array() { return close(); }
-
-    bool key(Json::string_t& key)
-    {
-        if (m_skipped_depth == 0)
-            m_open.back()->keys.push_back(std::move(key));
-        return true;
-    }
-
-    bool parse_error(size_t, std::string const&, nlohmann::detail::exception const&)
-    {
-        m_failed = true;
-        return false;
-    }
-
-    [[nodiscard]] bool failed() const { return m_failed || !m_has_root; }
-    [[nodiscard]] Node const& root() const { return m_root; }
-
-private:
-    Node* add(Node node)
-    {
-        if (m_skipped_depth > 0)
-            return nullptr;
-        if (m_open.empty()) {
-            m_root = std::move(node);
-            m_has_root = true;
-            return &m_root;
-        }
-        auto& parent = *m_open.back();
-        auto& list = parent.kind == Node::Kind::Array ? parent.items : parent.values;
-        list.push_back(std::move(node));
-        return &list.back();
-    }
-
-    bool open(Node::Kind kind)
-    {
-        if (m_skipped_depth > 0) {
-            ++m_skipped_depth;
-            return true;
-        }
-        if (m_open.size() >= kept_depth) {
-            add(Node { Node::Kind::Deep });
-            m_skipped_depth = 1;
-            return true;
-        }
-        m_open.push_back(add(Node { kind }));
-        return true;
-    }
-
-    bool close()
-    {
-        if (m_skipped_depth > 0)
-            --m_skipped_depth;
-        else
-            m_open.pop_back();
-        return true;
-    }
-
-    Node m_root;
-    bool m_has_root = false;
-    bool m_failed = false;
-    size_t m_skipped_depth = 0;
-    std::vector<Node*> m_open;
-};
+constexpr std::size_t kept_depth = 4;
 
 std::unexpected<VaultError> damage(std::string what)
 {
@@ -112,20 +19,20 @@ std::unexpected<VaultError> damage(std::string what)
 }
 
 // The one member of `object` under `key`, or null when absent; a repeated key is damage.
-std::expected<Node const*, VaultError> member(Node const& object, std::string_view key)
+std::expected<JsonNode const*, VaultError> member(JsonNode const& object, std::string_view key)
 {
-    Node const* found = nullptr;
-    for (size_t i = 0; i < object.keys.size(); ++i) {
-        if (object.keys[i] != key)
+    JsonNode const* found = nullptr;
+    for (auto const& [member_key, value] : object.members) {
+        if (member_key != key)
             continue;
         if (found)
             return damage("\"" + std::string(key) + "\" given twice");
-        found = &object.values[i];
+        found = &value;
     }
     return found;
 }
 
-std::expected<Node const*, VaultError> required(Node const& object, std::string_view key)
+std::expected<JsonNode const*, VaultError> required(JsonNode const& object, std::string_view key)
 {
     auto const* found = TRY(member(object, key));
     if (!found)
@@ -133,38 +40,38 @@ std::expected<Node const*, VaultError> required(Node const& object, std::string_
     return found;
 }
 
-std::expected<std::string, VaultError> text_value(Node const& object, std::string_view key)
+std::expected<std::string, VaultError> text_value(JsonNode const& object, std::string_view key)
 {
     auto const* node = TRY(required(object, key));
-    if (node->kind != Node::Kind::String)
+    if (node->kind != JsonNode::Kind::String)
         return damage("\"" + std::string(key) + "\" is not a text");
     return node->text;
 }
 
-std::expected<std::uint64_t, VaultError> count_value(Node const& object, std::string_view key)
+std::expected<std::uint64_t, VaultError> count_value(JsonNode const& object, std::string_view key)
 {
     auto const* node = TRY(required(object, key));
-    if (node->kind == Node::Kind::Unsigned)
+    if (node->kind == JsonNode::Kind::Unsigned)
         return node->unsigned_value;
     // The parser gives non-negative integers as unsigned, so a signed one is negative.
-    if (node->kind == Node::Kind::Signed && node->signed_value >= 0)
+    if (node->kind == JsonNode::Kind::Signed && node->signed_value >= 0)
         return static_cast<std::uint64_t>(node->signed_value);
     return damage("\"" + std::string(key) + "\" is not a count");
 }
 
-std::expected<std::int64_t, VaultError> time_value(Node const& object, std::string_view key)
+std::expected<std::int64_t, VaultError> time_value(JsonNode const& object, std::string_view key)
 {
     auto const* node = TRY(required(object, key));
-    if (node->kind == Node::Kind::Signed)
+    if (node->kind == JsonNode::Kind::Signed)
         return node->signed_value;
-    if (node->kind == Node::Kind::Unsigned && node->unsigned_value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+    if (node->kind == JsonNode::Kind::Unsigned && node->unsigned_value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
         return static_cast<std::int64_t>(node->unsigned_value);
     return damage("\"" + std::string(key) + "\" is not a time");
 }
 
-std::expected<Place, VaultError> read_place(Node const& node)
+std::expected<Place, VaultError> read_place(JsonNode const& node)
 {
-    if (node.kind != Node::Kind::Object)
+    if (node.kind != JsonNode::Kind::Object)
         return damage("a place is not an object");
     auto const kind = TRY(text_value(node, "kind"));
     // Only the member of the place's own kind is read; the others are ignored like unknown keys.
@@ -177,9 +84,9 @@ std::expected<Place, VaultError> read_place(Node const& node)
     return damage("unknown place kind");
 }
 
-std::expected<Source, VaultError> read_source(Node const& node)
+std::expected<Source, VaultError> read_source(JsonNode const& node)
 {
-    if (node.kind != Node::Kind::Object)
+    if (node.kind != JsonNode::Kind::Object)
         return damage("a source is not an object");
     Source source;
     source.label = TRY(text_value(node, "label"));
@@ -190,9 +97,9 @@ std::expected<Source, VaultError> read_source(Node const& node)
     return source;
 }
 
-std::expected<Backup, VaultError> read_backup(Node const& node)
+std::expected<Backup, VaultError> read_backup(JsonNode const& node)
 {
-    if (node.kind != Node::Kind::Object)
+    if (node.kind != JsonNode::Kind::Object)
         return damage("not an object");
     Backup backup;
     backup.id = TRY(text_value(node, "id"));
@@ -201,8 +108,8 @@ std::expected<Backup, VaultError> read_backup(Node const& node)
     if (!reason)
         return damage("unknown reason");
     backup.reason = *reason;
-    if (auto const* version = TRY(member(node, "version")); version && version->kind != Node::Kind::Null) {
-        if (version->kind != Node::Kind::String)
+    if (auto const* version = TRY(member(node, "version")); version && version->kind != JsonNode::Kind::Null) {
+        if (version->kind != JsonNode::Kind::String)
             return damage("\"version\" is not a text");
         backup.version = version->text;
     }
@@ -210,7 +117,7 @@ std::expected<Backup, VaultError> read_backup(Node const& node)
     backup.bytes = TRY(count_value(node, "bytes"));
     backup.skipped = TRY(count_value(node, "skipped"));
     auto const* sources = TRY(required(node, "sources"));
-    if (sources->kind != Node::Kind::Array)
+    if (sources->kind != JsonNode::Kind::Array)
         return damage("\"sources\" is not a list");
     for (auto const& item : sources->items)
         backup.sources.push_back(TRY(read_source(item)));
@@ -222,21 +129,10 @@ std::expected<Backup, VaultError> read_backup(Node const& node)
 
 std::expected<Backup, VaultError> deserialize_backup(std::string_view bytes)
 {
-    // The JSON parser would skip a byte-order mark silently; a manifest must not have one.
-    if (bytes.starts_with("\xEF\xBB\xBF"))
-        return damage("byte-order mark");
-    // The parser takes a zero byte for the end of its input; JSON never holds one unescaped.
-    if (bytes.find('\0') != std::string_view::npos)
-        return damage("zero byte");
-    auto builder = std::make_unique<TreeBuilder>();
-    try {
-        nlohmann::json::sax_parse(bytes.begin(), bytes.end(), builder.get(), nlohmann::json::input_format_t::json, true, false);
-    } catch (nlohmann::json::exception const&) {
-        return damage("not JSON");
-    }
-    if (builder->failed())
-        return damage("not JSON");
-    return read_backup(builder->root());
+    auto const root = parse_strict_json(bytes, kept_depth);
+    if (!root)
+        return damage(root.error().kind == JsonFault::Kind::NotJson ? "not JSON" : describe_json_fault(root.error()));
+    return read_backup(*root);
 }
 
 }

@@ -5,6 +5,19 @@
 using namespace veskaro;
 using nlohmann::json;
 
+namespace {
+
+// The entry read from its text with every member kept, as a forum answer's entries are read.
+std::expected<FeedEntry, std::string> read_text(char const* text)
+{
+    auto const node = parse_strict_json(text);
+    if (!node)
+        return std::unexpected("not JSON: " + describe_json_fault(node.error()));
+    return deserialize_feed_entry(*node);
+}
+
+}
+
 TEST(FeedEntryReader, ReadsGoodEntriesWithDefaults)
 {
     struct Case {
@@ -20,12 +33,16 @@ TEST(FeedEntryReader, ReadsGoodEntriesWithDefaults)
              { R"({"threadId":1,"title":"t","ts":-5,"rating":4.5,"views":null,"likes":[1]})", { 1, "t", "", "", "", -5, {} } },
              { R"([9,"by position","c","v"])", { 9, "by position", "c", "v", "", 0, {} } },
              { R"({"threadId":-0,"title":"zero","prefixes":[-0]})", { 0, "zero", "", "", "", 0, { 0 } } },
+             // Keys inside an ignored member are not the entry's: they may repeat.
+             { R"({"threadId":2,"title":"t","extra":{"title":1,"title":2},"more":[{"a":1,"a":1}]})", { 2, "t", "", "", "", 0, {} } },
          }) {
         auto const entry = deserialize_feed_entry(json::parse(text));
         ASSERT_TRUE(entry.has_value()) << text << ": " << entry.error();
         EXPECT_EQ(*entry, expected) << text;
         // The page's side reads the same.
         EXPECT_EQ(deserialize_feed_entry(nlohmann::ordered_json::parse(text)), entry) << text;
+        // And so does the reader that sees every member.
+        EXPECT_EQ(read_text(text), entry) << text;
     }
 }
 
@@ -34,8 +51,10 @@ TEST(FeedEntryReader, RefusesDuplicatesMissingFieldsAndWrongKinds)
     struct Case {
         char const* text;
         char const* error_part;
+        // A key written twice, which only the text shows: a parsed nlohmann value keeps the last.
+        bool only_in_text = false;
     };
-    for (auto const& [text, error_part] : std::initializer_list<Case> {
+    for (auto const& [text, error_part, only_in_text] : std::initializer_list<Case> {
              { R"({"threadId":1,"thread_id":1,"title":"t"})", "duplicate field `threadId`" },
              { R"({"title":"t"})", "missing field `threadId`" },
              { R"({"threadId":1})", "missing field `title`" },
@@ -57,10 +76,23 @@ TEST(FeedEntryReader, RefusesDuplicatesMissingFieldsAndWrongKinds)
              { R"([1,"t","c","v","cv",0,[],"extra"])", "invalid length 8" },
              { R"("just text")", "struct FeedEntry" },
              { R"(null)", "struct FeedEntry" },
+             { R"({"threadId":1,"title":"a","title":"b"})", "duplicate field `title`", true },
+             { R"({"thread_id":1,"thread_id":1,"title":"t"})", "duplicate field `threadId`", true },
+             { R"({"threadId":1,"title":"t","prefixes":[],"prefixes":[1]})", "duplicate field `prefixes`", true },
+             { R"({"threadId":1,"rating":4.5,"title":"t","rating":4.5})", "duplicate field `rating`", true },
+             { R"({"threadId":1,"title":"t","x":null,"":1,"x":{}})", "duplicate field `x`", true },
+             // Members are read in order: the first fault met is the one named.
+             { R"({"threadId":1,"title":2,"title":"b"})", "title: invalid type: integer `2`", true },
+             { R"({"threadId":1,"title":"a","title":2})", "duplicate field `title`", true },
          }) {
-        auto const entry = deserialize_feed_entry(json::parse(text));
-        ASSERT_FALSE(entry.has_value()) << text;
-        EXPECT_NE(entry.error().find(error_part), std::string::npos) << text << ": " << entry.error();
+        if (!only_in_text) {
+            auto const entry = deserialize_feed_entry(json::parse(text));
+            ASSERT_FALSE(entry.has_value()) << text;
+            EXPECT_NE(entry.error().find(error_part), std::string::npos) << text << ": " << entry.error();
+        }
+        auto const from_text = read_text(text);
+        ASSERT_FALSE(from_text.has_value()) << text;
+        EXPECT_NE(from_text.error().find(error_part), std::string::npos) << text << ": " << from_text.error();
     }
 }
 
@@ -74,6 +106,11 @@ TEST(FeedEntryReader, AListFailsOnItsFirstBadEntry)
     EXPECT_FALSE(deserialize_feed_entries(json::parse(R"([{"threadId":1,"title":"a"},{"threadId":2}])")).has_value());
     EXPECT_FALSE(deserialize_feed_entries(json::parse(R"({"threadId":1,"title":"a"})")).has_value());
     EXPECT_FALSE(deserialize_feed_entries(json(nullptr)).has_value());
+
+    // Read from text, a key written twice in the second entry fails the list.
+    auto const node = parse_strict_json(R"([{"threadId":1,"title":"a"},{"threadId":2,"title":"b","ts":1,"ts":1}])");
+    ASSERT_TRUE(node.has_value());
+    EXPECT_EQ(deserialize_feed_entries(*node), std::unexpected(std::string("duplicate field `ts`")));
 }
 
 TEST(FeedEntryWriter, AlwaysWritesAllSevenKeysInOrder)

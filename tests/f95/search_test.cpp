@@ -79,6 +79,11 @@ TEST(SearchAnswer, ReadsTheEntriesOrRefusesTheAnswer)
              { R"({"msg":{"data":[]}})", std::nullopt, "search was refused" },
              { R"([{"status":"ok"}])", std::nullopt, "search was refused" },
              { "<html>nope</html>", std::nullopt, "search: " },
+             { R"({"status":"ok","msg":{"data":[{"threadId":1,"title":"a"},{"threadId":2,"title":"b","title":"c"}]}})", std::nullopt, "search results: duplicate field `title`" },
+             { R"({"status":"ok","msg":{"data":[{"threadId":1,"title":"a","seen":1,"seen":2}]}})", std::nullopt, "search results: duplicate field `seen`" },
+             // Outside the entries the last of a repeated key counts, and a leading byte-order mark is skipped.
+             { R"({"status":"no","status":"ok","msg":{"data":[{"threadId":1,"title":"a"}],"data":[]}})", 0, "" },
+             { "\xEF\xBB\xBF{\"status\":\"ok\"}", 0, "" },
          }) {
         auto const entries = read_search_answer(text);
         if (count) {
