@@ -137,7 +137,7 @@ void Bridge::on_command_message(std::string const& text, Reply reply)
         reply(std::unexpected(std::string("The command message was malformed.")));
         return;
     }
-    auto args = message.contains("args") ? message["args"] : Json::object();
+    auto args = message.contains("args") ? std::move(message["args"]) : Json::object();
     if (!m_commands) {
         reply(std::unexpected(std::string("Veskaro is still starting.")));
         return;

@@ -138,8 +138,10 @@ gboolean run_setup(gpointer data)
             return G_SOURCE_REMOVE;
         }
     }
-    // Commands are taken only now: the page loads after set-up has ended.
+    // Commands and second starts are taken only now: the page loads after set-up has ended, and
+    // a second start that came early waits in the socket's backlog.
     shell->bridge->set_command_handler(shell->hooks.on_command);
+    shell->instance_watch = g_unix_fd_add(shell->instance->listen_fd(), G_IO_IN, on_second_start, shell);
     webkit_web_view_load_uri(shell->view, (std::string(page_origin) + "/").c_str());
     return G_SOURCE_REMOVE;
 }
@@ -233,7 +235,6 @@ int run_desktop(int argc, char** argv, DesktopConfig const& config, Hooks hooks)
 
     if (automation)
         g_signal_connect(parts.view, "close", G_CALLBACK(on_view_close), raw);
-    shell->instance_watch = g_unix_fd_add(shell->instance->listen_fd(), G_IO_IN, on_second_start, raw);
     g_unix_signal_add(SIGTERM, on_terminate, raw);
     g_unix_signal_add(SIGINT, on_terminate, raw);
 

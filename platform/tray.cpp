@@ -96,9 +96,12 @@ IndicatorTray::IndicatorTray(std::filesystem::path image_folder, std::function<v
     : m_on_item(std::move(on_item))
 {
     write_tray_images(image_folder);
-    m_indicator = app_indicator_new_with_path(std::string(app_identifier).c_str(), normal_icon,
-        APP_INDICATOR_CATEGORY_APPLICATION_STATUS, image_folder.c_str());
-    app_indicator_set_attention_icon_full(m_indicator, attention_icon, "Veskaro");
+    // Absolute image paths, not an icon-theme path: the indicator's fallback to a status icon
+    // reads past the end of GTK's search-path array when a theme path is set.
+    auto normal = image_folder / (std::string(normal_icon) + ".png");
+    auto attention = image_folder / (std::string(attention_icon) + ".png");
+    m_indicator = app_indicator_new(std::string(app_identifier).c_str(), normal.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+    app_indicator_set_attention_icon_full(m_indicator, attention.c_str(), "Veskaro");
     app_indicator_set_title(m_indicator, m_model.tooltip().c_str());
     // Shown once the application gives it a menu (an indicator cannot show without one).
     app_indicator_set_status(m_indicator, APP_INDICATOR_STATUS_PASSIVE);

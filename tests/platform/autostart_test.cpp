@@ -84,10 +84,12 @@ TEST(Autostart, FailsWithTextWhenTheFolderCannotBeMade)
 TEST(Autostart, EntryLivesInTheConfigHome)
 {
     TempFolder temp;
+    std::string const home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "/";
     ::setenv("XDG_CONFIG_HOME", temp.path().c_str(), 1);
     EXPECT_EQ(autostart_entry_path(), temp.path() / "autostart" / "com.drovanel.veskaro.desktop");
     ::setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
     ::setenv("HOME", temp.path().c_str(), 1);
     EXPECT_EQ(autostart_entry_path(), temp.path() / ".config" / "autostart" / "com.drovanel.veskaro.desktop");
     ::unsetenv("XDG_CONFIG_HOME");
+    ::setenv("HOME", home.c_str(), 1);
 }
