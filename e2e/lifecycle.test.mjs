@@ -35,6 +35,21 @@ test("quit exits 0 and writes .window-state.json", async () => {
   }
 });
 
+test("the saved size comes back; a position off every monitor is left to the system", async () => {
+  const folders = makeFolders();
+  fs.mkdirSync(folders.appFolder, { recursive: true });
+  const saved = { main: { width: 1100, height: 700, x: 30000, y: 30000, maximized: false, decorated: false, fullscreen: false } };
+  fs.writeFileSync(path.join(folders.appFolder, ".window-state.json"), JSON.stringify(saved));
+  const program = await startProgram({ folders });
+  try {
+    await waitFor(async () => (await program.visibility()) === "visible", { what: "the window" });
+    const size = await program.exec("return [window.innerWidth, window.innerHeight, window.screenX < 30000];");
+    assert.deepEqual(size, [1100, 700, true]);
+  } finally {
+    await program.close();
+  }
+});
+
 test("a data folder that is a file fails set-up with a message on standard error", async () => {
   const folders = makeFolders();
   try {
