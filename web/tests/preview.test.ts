@@ -228,6 +228,41 @@ describe("browser preview", () => {
     }
   });
 
+  it("keeps the browser's own keys and mouse buttons from acting, but not reloads in a browser", async () => {
+    const { context, page } = await open();
+    try {
+      await page.evaluate(() => {
+        const seen: string[] = ((window as any).__seen = []);
+        window.addEventListener("keydown", (e) => seen.push(`${e.key}:${e.defaultPrevented}`));
+        document.addEventListener("mousedown", (e) => seen.push(`button${e.button}:${e.defaultPrevented}`));
+        document.addEventListener("mouseup", (e) => seen.push(`up${e.button}:${e.defaultPrevented}`));
+      });
+      await page.locator(".main__bar").click();
+      await page.evaluate(() => ((window as any).__seen.length = 0));
+      for (const key of ["Control+p", "Control+s", "F3", "Alt+ArrowLeft", "F12", "a"]) await page.keyboard.press(key);
+      await page.mouse.move(600, 500);
+      await page.mouse.down({ button: "middle" });
+      await page.mouse.up({ button: "middle" });
+      await page.locator(".main__bar").dispatchEvent("mouseup", { button: 3 });
+      expect(await page.evaluate(() => (window as any).__seen)).toEqual([
+        "Control:false",
+        "p:true",
+        "Control:false",
+        "s:true",
+        "F3:true",
+        "Alt:false",
+        "ArrowLeft:true",
+        "F12:false",
+        "a:false",
+        "button1:true",
+        "up1:false",
+        "up3:true",
+      ]);
+    } finally {
+      await context.close();
+    }
+  });
+
   it("switches to covers and back, keeping the selection", async () => {
     const { context, page } = await open();
     try {
