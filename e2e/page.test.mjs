@@ -18,7 +18,9 @@ after(async () => {
 });
 
 test("the embedded page loads with the host bridge", async () => {
-  await waitFor(() => program.exec("return document.readyState === 'complete';"), { what: "the page" });
+  await waitFor(() => program.exec("return (document.getElementById('root')?.childElementCount ?? 0) > 0;"), {
+    what: "the page to render",
+  });
   const page = await program.exec(`return {
     url: location.href,
     title: document.title,

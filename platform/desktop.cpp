@@ -196,7 +196,8 @@ int run_desktop(int argc, char** argv, DesktopConfig const& config, Hooks hooks)
 
     auto policy = config.content_security_policy.empty() ? default_content_security_policy() : config.content_security_policy;
     shell->scheme = std::make_unique<PageScheme>(policy, shell->files.scope());
-    shell->context = webkit_web_context_new();
+    // The page keeps nothing across runs: no cookies, caches or storage written to disk.
+    shell->context = webkit_web_context_new_ephemeral();
     shell->scheme->register_on(shell->context);
     shell->content = webkit_user_content_manager_new();
     auto parts = create_web_view(shell->context, shell->content, automation);
