@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -79,6 +80,8 @@ private:
 // Takes the library lock, or answers LIBRARY_BROKEN_TEXT once a holder failed while holding it.
 [[nodiscard]] std::expected<LibraryGuard, std::string> lock_library(Library& library);
 
+// The folders and the save roots never change after set-up and are read without a lock; every
+// other field has its own lock or is atomic.
 struct AppState {
     std::unique_ptr<F95Client> f95;
     std::filesystem::path covers_dir;
