@@ -6,12 +6,20 @@ import { test } from "node:test";
 
 import { makeFolders, programEnv, runDirect, startProgram, waitFor } from "./harness.mjs";
 
-test("--background keeps the window hidden while the program answers", async () => {
-  const program = await startProgram({ args: ["--background"] });
+test("--background keeps the window hidden; quitting keeps the saved state it never showed", async () => {
+  const folders = makeFolders();
+  fs.mkdirSync(folders.appFolder, { recursive: true });
+  const stateFile = path.join(folders.appFolder, ".window-state.json");
+  fs.writeFileSync(stateFile, JSON.stringify({ main: { width: 1000, height: 650, x: 10, y: 20, maximized: true } }));
+  const program = await startProgram({ args: ["--background"], folders });
   try {
     await waitFor(() => program.exec("return document.readyState === 'complete';"), { what: "the page" });
     assert.ok((await program.invoke("app_info")).ok);
     assert.equal(await program.visibility(), "hidden");
+    await program.exec("window.veskaroHost.invoke('quit', {}); return null;").catch(() => {});
+    assert.deepEqual(await program.exited(), { code: 0, signal: null });
+    const state = JSON.parse(fs.readFileSync(stateFile, "utf8")).main;
+    assert.deepEqual([state.width, state.height, state.x, state.y, state.maximized], [1000, 650, 10, 20, true]);
   } finally {
     await program.close();
   }

@@ -194,6 +194,9 @@ GtkMainWindow::~GtkMainWindow()
 void GtkMainWindow::show()
 {
     run_on_main([this] {
+        // Back where it was hidden: not every window manager keeps the place of a hidden window.
+        if (!gtk_widget_get_visible(m_window) && m_normal.x && m_normal.y && !m_maximized)
+            gtk_window_move(GTK_WINDOW(m_window), *m_normal.x, *m_normal.y);
         gtk_widget_show(m_window);
         gtk_window_deiconify(GTK_WINDOW(m_window));
         gtk_window_present(GTK_WINDOW(m_window));
@@ -202,7 +205,10 @@ void GtkMainWindow::show()
 
 void GtkMainWindow::hide()
 {
-    run_on_main([this] { gtk_widget_hide(m_window); });
+    run_on_main([this] {
+        remember_geometry();
+        gtk_widget_hide(m_window);
+    });
 }
 
 bool GtkMainWindow::is_visible()
