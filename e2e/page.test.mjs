@@ -50,6 +50,14 @@ test("a malformed or refused command rejects with the message text", async () =>
   assert.equal(typeof unknown.error, "string");
   const negative = await program.invoke("mark_installed", { id: -1, version: null });
   assert.equal(typeof negative.error, "string");
+  for (const message of [42, "not json", JSON.stringify({ args: {} })]) {
+    const raw = await program.execAsync(
+      `const done = arguments[1];
+       window.webkit.messageHandlers.veskaro.postMessage(arguments[0]).then((t) => done(JSON.parse(t)), (e) => done({ thrown: String(e) }));`,
+      [message],
+    );
+    assert.deepEqual(raw, { error: "The command message was malformed." });
+  }
 });
 
 test("marking a seeded game installed sends library:changed and changes its standing", async () => {
