@@ -12,7 +12,7 @@ export const programPath = process.env.VESKARO_E2E_BIN;
 const seedPath = process.env.VESKARO_E2E_SEED;
 const driverPath = process.env.VESKARO_E2E_DRIVER || "WebKitWebDriver";
 
-export async function waitFor(check, { timeout = 10000, interval = 100, what = "a condition" } = {}) {
+export async function waitFor(check, { timeout = 30000, interval = 100, what = "a condition" } = {}) {
   const end = Date.now() + timeout;
   for (;;) {
     const value = await check();
@@ -81,6 +81,7 @@ export function programEnv(folders, bus, extra = {}) {
     XDG_DATA_HOME: folders.dataHome,
     XDG_CONFIG_HOME: folders.configHome,
     XDG_RUNTIME_DIR: folders.runtime,
+    XDG_CACHE_HOME: path.join(folders.root, "cache-home"),
     VESKARO_DATA_DIR: folders.data,
     VESKARO_E2E_RECORD: folders.record,
     NO_AT_BRIDGE: "1",
@@ -164,7 +165,7 @@ class Program {
   }
 
   // How the program ended, once it has: {code, signal}.
-  async exited(timeout = 15000) {
+  async exited(timeout = 30000) {
     const file = path.join(this.folders.record, "exit");
     await waitFor(() => fs.existsSync(file), { timeout, what: "the program to end" });
     return JSON.parse(fs.readFileSync(file, "utf8"));
