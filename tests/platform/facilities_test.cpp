@@ -13,10 +13,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// GLib reads XDG_DATA_HOME once per process, so the trash's home is set before any test runs.
+// GLib reads XDG_DATA_HOME once per process, so the trash's home is named before any test runs
+// (and made only by the test that uses it).
 fs::path const trash_root = [] {
     auto root = fs::temp_directory_path() / ("veskaro-platform-trash-" + std::to_string(::getpid()));
-    fs::create_directories(root / "data");
     ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     return root;
 }();
@@ -41,6 +41,7 @@ TEST(DroppedPaths, KeepsLocalFilesOnly)
 TEST(Trash, MovesAFolderIntoTheUsersTrashAndReportsFailures)
 {
     // The home trash lives under XDG_DATA_HOME, on the same file system as the folder.
+    fs::create_directories(trash_root / "data");
     fs::create_directories(trash_root / "Old Game" / "saves");
     std::ofstream(trash_root / "Old Game" / "game.exe") << "x";
 
