@@ -74,4 +74,50 @@ std::vector<char32_t> code_points(std::string_view utf8)
     return out;
 }
 
+namespace {
+
+// The characters of the Unicode White_Space property, as members of a bracket class.
+constexpr std::string_view white_space_members
+    = R"(\t\n\x0B\f\r \x{85}\x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000})";
+
+}
+
+std::string unicode_classes(std::string_view pattern)
+{
+    std::string out;
+    bool in_class = false;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        char const c = pattern[i];
+        if (c == '\\' && i + 1 < pattern.size()) {
+            char const next = pattern[++i];
+            if (next == 'd') {
+                out += R"(\p{Nd})";
+            } else if (next == 's') {
+                if (in_class)
+                    out += white_space_members;
+                else
+                    out.append("[").append(white_space_members).append("]");
+            } else {
+                out += c;
+                out += next;
+            }
+            continue;
+        }
+        if (c == '[' && !in_class) {
+            in_class = true;
+            out += c;
+            // A "]" right after the opening (or after "^") is a member, not the end.
+            if (i + 1 < pattern.size() && pattern[i + 1] == '^')
+                out += pattern[++i];
+            if (i + 1 < pattern.size() && pattern[i + 1] == ']')
+                out += pattern[++i];
+            continue;
+        }
+        if (c == ']' && in_class)
+            in_class = false;
+        out += c;
+    }
+    return out;
+}
+
 }

@@ -24,4 +24,9 @@ void append_utf8(std::string& out, char32_t code_point);
 // The code points of a text; ill-formed sequences become U+FFFD.
 [[nodiscard]] std::vector<char32_t> code_points(std::string_view utf8);
 
+// A pattern written with Unicode-aware classes, made ready for RE2, whose own `\d` and `\s` are
+// ASCII only: `\d` becomes any decimal digit (\p{Nd}) and `\s` any White_Space character, inside
+// or outside a bracket class. Everything else is copied as it stands.
+[[nodiscard]] std::string unicode_classes(std::string_view pattern);
+
 }

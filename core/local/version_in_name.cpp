@@ -1,5 +1,7 @@
 #include "core/local/version_in_name.hpp"
 
+#include "core/local/char_class.hpp"
+
 #include <re2/re2.h>
 
 #include <algorithm>
@@ -8,7 +10,9 @@ namespace veskaro {
 
 re2::RE2 const& version_in_name_regex()
 {
-    static re2::RE2 const pattern(R"((?i)(?:^|[\s_\-(\[])v?(\d+(?:[._]\d+){1,4}[a-z]?)(?:$|[\s_\-)\]]))");
+    // "\s" and "\d" mean Unicode white space and digits, as in every pattern over text.
+    static re2::RE2 const pattern(
+        local::unicode_classes(R"((?i)(?:^|[\s_\-(\[])v?(\d+(?:[._]\d+){1,4}[a-z]?)(?:$|[\s_\-)\]]))"));
     return pattern;
 }
 

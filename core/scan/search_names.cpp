@@ -79,7 +79,8 @@ std::size_t character_count(std::string_view utf8)
 
 re2::RE2 const& noise_word_regex()
 {
-    static re2::RE2 const pattern(NOISE_WORD_REGEX);
+    // "\d" means any Unicode decimal digit, as in every pattern over text.
+    static re2::RE2 const pattern(local::unicode_classes(NOISE_WORD_REGEX));
     return pattern;
 }
 

@@ -37,6 +37,9 @@ TEST(CleanSearchName, CutsVersionsBracketsAndTrailingNoise)
         { "Ren'Py Thing (beta", "Ren'Py Thing" },  // an unclosed bracket is no group
         { "\xC3\x89T\xC3\x89 \xC3\xA0 Paris v1.0", "\xC3\x89T\xC3\x89 \xC3\xA0 Paris" },
         { "", "" },
+        // Unicode white space before a version and Unicode digits in noise words.
+        { "Summer\xE3\x80\x80v0.5", "Summer" },
+        { "Cool Game \xEF\xBC\x92", "Cool Game" },
     };
     for (auto const& c : cases)
         EXPECT_EQ(clean_search_name(c.in), c.out) << c.in;
@@ -77,7 +80,7 @@ TEST(SearchPatterns, CompileAndMatchWholeWords)
 {
     EXPECT_TRUE(noise_word_regex().ok());
     EXPECT_TRUE(bracket_regex().ok());
-    for (auto const* word : { "v", "V2", "Ep10", "s1", "64BIT", "English", "2024" })
+    for (auto const* word : { "v", "V2", "Ep10", "s1", "64BIT", "English", "2024", "\xEF\xBC\x92", "Ep\xD9\xA3" }) // ２, Ep٣
         EXPECT_TRUE(re2::RE2::FullMatch(word, noise_word_regex())) << word;
     for (auto const* word : { "s", "Remake", "v2a", "episodes" })
         EXPECT_FALSE(re2::RE2::FullMatch(word, noise_word_regex())) << word;
