@@ -33,6 +33,25 @@ TEST(SaveRoots, ChosenFromTheEnvironmentValues)
     EXPECT_EQ(app_data_roots("/p"), (SaveRoots { "/p/AppData/Roaming", "/p/AppData/Local", "/p/AppData/LocalLow", false }));
 }
 
+TEST(SaveRoots, AnEmptyValueIsSetAndTakenAsItIs)
+{
+    fs::path const data = "/data";
+    struct Case {
+        std::string name;
+        RootsEnvironment environment;
+        SaveRoots expected;
+    };
+    Case const cases[] = {
+        { "empty roots folder", { "", "/u/Roaming", "/u/Local", "/home/u" },
+            { "AppData/Roaming", "AppData/Local", "AppData/LocalLow", false } },
+        { "empty roots folder alone", { "", std::nullopt, std::nullopt, std::nullopt },
+            { "AppData/Roaming", "AppData/Local", "AppData/LocalLow", false } },
+        { "empty application-data values", { std::nullopt, "", "", "" }, { "", "", "AppData/LocalLow", true } },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(choose_save_roots(c.environment, data), c.expected) << c.name;
+}
+
 namespace {
 
 struct Fixture {
@@ -227,4 +246,7 @@ TEST(SaveRoots, ReadFromTheProcessEnvironment)
     EXPECT_EQ(save_roots_from_env("/data"), app_data_roots("/data/no-appdata"));
     ::unsetenv("APPDATA");
     ::unsetenv("LOCALAPPDATA");
+    ::setenv("VESKARO_ROOTS_DIR", "", 1);
+    EXPECT_EQ(save_roots_from_env("/data"), app_data_roots(""));
+    ::unsetenv("VESKARO_ROOTS_DIR");
 }
