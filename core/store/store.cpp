@@ -1,6 +1,7 @@
 #include "core/store/store.hpp"
 
 #include "core/store/json_text.hpp"
+#include "core/text/strict_json.hpp"
 #include "core/text/unicode.hpp"
 #include "core/util/try.hpp"
 
@@ -103,15 +104,17 @@ std::vector<std::string> parse_labels(std::string const& stored)
 {
     if (auto plain = parse_plain_labels(stored))
         return std::move(*plain);
+    // Read strictly: nlohmann alone would skip a leading byte-order mark and stop at a zero byte,
+    // taking "[\"a\"]" followed by a zero byte and more text for a good array.
     std::vector<std::string> labels;
-    auto const parsed = nlohmann::json::parse(stored, nullptr, false);
-    if (!parsed.is_array())
+    auto const parsed = parse_strict_json(stored);
+    if (!parsed || !parsed->is_array())
         return labels;
-    labels.reserve(parsed.size());
-    for (auto const& element : parsed) {
-        if (!element.is_string())
+    labels.reserve(parsed->items.size());
+    for (auto const& element : parsed->items) {
+        if (element.kind != JsonNode::Kind::String)
             return {};
-        labels.push_back(element.get_ref<std::string const&>());
+        labels.push_back(element.text);
     }
     return labels;
 }

@@ -233,6 +233,10 @@ TEST_F(StoreTest, LabelsAndMutedFollowTheReadingRules)
         { "'[\"caf\xC3\xA9\"]'", { "caf\xC3\xA9" } },
         { "'[\"tab\there\"]'", {} }, // a raw control character is no valid JSON string
         { "'[\"unterminated]'", {} },
+        { "'\xEF\xBB\xBF[\"a\"]'", {} }, // a byte-order mark is no white space
+        { "CAST(x'5b2261225d00' AS TEXT)", {} }, // nor is a zero byte after the array
+        { "CAST(x'5b2261225d0078' AS TEXT)", {} },
+        { "CAST(x'5b2261225d' AS TEXT)", { "a" } },
     };
     std::int64_t id = 0;
     for (auto const& c : cases) {
