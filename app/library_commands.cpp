@@ -79,24 +79,13 @@ std::optional<std::int64_t> parse_unix_secs(std::string_view text)
 
 CommandResult library(App& app)
 {
-    std::vector<Game> games;
-    {
-        auto library = TRY(lock(app));
-        auto listed = list_games(library.database());
-        if (!listed)
-            return std::unexpected(db_error_text(listed.error().message));
-        games = std::move(*listed);
-    }
-    // The library lock is released: the running games have a lock of their own and the two are
-    // never held together.
-    Json cards = Json::array();
-    for (auto& game : games) {
-        bool running = is_game_running(app.state, game.id);
-        auto card = game_card(std::move(game));
-        card.running = running;
-        cards.push_back(card_json(card));
-    }
-    return cards;
+    // Copied first: the running games have a lock of their own, never held with the library's.
+    auto const running = app.state.running_games.with([](RunningGames& games) { return games; });
+    auto library = TRY(lock(app));
+    auto cards = library_cards_json(library.database(), [&running](std::int64_t id) { return running.contains(id); });
+    if (!cards)
+        return std::unexpected(db_error_text(cards.error().message));
+    return platform::Answer::from_json_text(std::move(*cards));
 }
 
 std::optional<std::int64_t> last_check_time(App& app)

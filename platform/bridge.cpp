@@ -84,7 +84,7 @@ gboolean on_window(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessa
 std::string answer_text(CommandResult const& result)
 {
     if (result)
-        return dump(Json { { "ok", *result } });
+        return "{\"ok\":" + result->dump() + "}";
     return dump(Json { { "error", result.error() } });
 }
 

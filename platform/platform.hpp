@@ -128,8 +128,30 @@ struct Desktop {
     FileScope& files;
 };
 
-// The answer of one command: its JSON value, or a message text for the user.
-using CommandResult = std::expected<nlohmann::ordered_json, std::string>;
+// A command's answer as compact JSON text, written once where it is made: a large answer (the
+// whole library) is written straight to text and never built as a JSON value first.
+class Answer {
+public:
+    Answer(nlohmann::ordered_json const& value)
+        : m_text(value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace))
+    {
+    }
+    // Text that is already one compact JSON value.
+    [[nodiscard]] static Answer from_json_text(std::string text) { return Answer(std::move(text)); }
+
+    [[nodiscard]] std::string const& dump() const { return m_text; }
+    friend bool operator==(Answer const&, Answer const&) = default;
+
+private:
+    explicit Answer(std::string text)
+        : m_text(std::move(text))
+    {
+    }
+    std::string m_text;
+};
+
+// The answer of one command: its JSON text, or a message text for the user.
+using CommandResult = std::expected<Answer, std::string>;
 using Reply = std::function<void(CommandResult)>;
 
 // What the application hands the desktop runner. Every hook is called on the main thread and must

@@ -167,7 +167,7 @@ TEST_F(ShellTest, InPlaceCommandsRunInArrivalOrderOffTheCallingThread)
     ASSERT_TRUE(cards);
     EXPECT_EQ((order), (std::vector<std::string> { "installed", "played" }));
     EXPECT_NE(ran_on, std::this_thread::get_id());
-    EXPECT_EQ((*cards)[0]["standing"]["kind"], "updateAvailable");
+    EXPECT_EQ(Json::parse(cards->dump())[0]["standing"]["kind"], "updateAvailable");
     EXPECT_EQ(game(5)->played_version, "1.0");
 }
 

@@ -48,12 +48,13 @@ TEST_F(LibraryCommands, LibraryListsCardsInTitleOrderWithTheRunningFlag)
     app().state.running_games.with([](RunningGames& running) { running.insert(2); });
     auto answer = call("library");
     ASSERT_TRUE(answer);
-    ASSERT_EQ(answer->size(), 2u);
-    EXPECT_EQ((*answer)[0]["title"], "Alpha");
-    EXPECT_EQ((*answer)[0]["running"], false);
-    EXPECT_EQ((*answer)[1]["id"], 2u);
-    EXPECT_EQ((*answer)[1]["running"], true);
-    EXPECT_EQ((*answer)[0]["standing"].dump(), R"({"kind":"notInstalled"})");
+    auto const cards = Json::parse(answer->dump());
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[0]["title"], "Alpha");
+    EXPECT_EQ(cards[0]["running"], false);
+    EXPECT_EQ(cards[1]["id"], 2u);
+    EXPECT_EQ(cards[1]["running"], true);
+    EXPECT_EQ(cards[0]["standing"].dump(), R"({"kind":"notInstalled"})");
 }
 
 TEST_F(LibraryCommands, OneUnreadableRowFailsTheWholeList)
@@ -79,7 +80,7 @@ TEST_F(LibraryCommands, MarkInstalledStoresTheGivenVersionOrTheLatest)
     EXPECT_EQ(game(1)->installed_version, "2.0");
     EXPECT_EQ(game(2)->installed_version, ""); // exactly as given, even empty
     auto cards = call("library");
-    EXPECT_EQ((*cards)[0]["standing"].dump(), R"({"kind":"newToPlay","version":"2.0"})");
+    EXPECT_EQ(Json::parse(cards->dump())[0]["standing"].dump(), R"({"kind":"newToPlay","version":"2.0"})");
     EXPECT_EQ(events(), (std::vector<std::string> { "event:library:changed null", "event:library:changed null" }));
 }
 
@@ -189,7 +190,7 @@ TEST_F(LibraryCommands, AppInfoAndOpenDataFolder)
     auto info = call("app_info");
     ASSERT_TRUE(info);
     EXPECT_EQ(info->dump(), Json({ { "version", "1.0.0" }, { "dataDir", data_dir().string() } }).dump());
-    EXPECT_EQ(info->begin().key(), "version");
+    EXPECT_EQ(Json::parse(info->dump()).begin().key(), "version");
     ASSERT_TRUE(call("open_data_folder"));
     EXPECT_EQ(fake.fakes.opener.opened().back(), data_dir().string());
 }

@@ -159,7 +159,7 @@ TEST(SetUp, CoverPathsFollowTheLibraryToTheCurrentCoversFolder)
     ASSERT_TRUE(shell.setup(fake.desktop));
     auto cards = library(*shell.app());
     ASSERT_TRUE(cards);
-    EXPECT_EQ((*cards)[0]["cover"], (temp.path() / "covers" / "7.png").string());
+    EXPECT_EQ(Json::parse(cards->dump())[0]["cover"], (temp.path() / "covers" / "7.png").string());
 }
 
 class CloseToTray : public ShellTest {
