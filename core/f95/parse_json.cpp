@@ -4,6 +4,10 @@ namespace veskaro {
 
 std::expected<nlohmann::json, std::string> parse_json(std::string_view text)
 {
+    // JSON never holds a zero byte unescaped, and nlohmann would take one for the end of its input,
+    // reading "{...}" followed by a zero byte and anything at all as good JSON.
+    if (text.find('\0') != std::string_view::npos)
+        return std::unexpected(std::string("zero byte"));
     try {
         return nlohmann::json::parse(text);
     } catch (nlohmann::json::exception const& error) {

@@ -149,9 +149,18 @@ TEST(VersionAnswer, RefusalsAndUnreadableAnswers)
             EXPECT_EQ(versions, std::unexpected(F95Error::unexpected(*error))) << text;
         }
     }
-    auto const html = read_version_answer("<html><body>hi</body></html>");
-    ASSERT_FALSE(html.has_value());
-    EXPECT_TRUE(html.error().detail.starts_with(unreadable)) << html.error().detail;
+    using namespace std::string_literals;
+    for (auto const& text : {
+             "<html><body>hi</body></html>"s,
+             R"({"status":"ok","msg":{"1":"v"}})" "\0"s,
+             R"({"status":"ok","msg":{"1":"v"}})" "\0<html>"s,
+             "\0"s R"({"status":"ok","msg":{"1":"v"}})",
+         }) {
+        auto const answer = read_version_answer(text);
+        ASSERT_FALSE(answer.has_value()) << text;
+        EXPECT_EQ(answer.error().kind, F95Error::Kind::Unexpected) << text;
+        EXPECT_TRUE(answer.error().detail.starts_with(unreadable)) << answer.error().detail;
+    }
 }
 
 TEST(VersionChecker, TheLaterBatchWinsForARepeatedId)
