@@ -198,6 +198,18 @@ DbResult<bool> game_exists(Database& db, std::int64_t id)
     return TRY(get_game(db, id)).has_value();
 }
 
+// Binds a game's forum details to parameters 2 to 8, the same in the insert and the refresh.
+static DbResult<void> bind_details(Statement& statement, GameDetails const& details)
+{
+    TRY_VOID(statement.bind_text(2, details.title));
+    TRY_VOID(statement.bind_text(3, details.developer));
+    TRY_VOID(statement.bind_text(4, to_text(details.engine)));
+    TRY_VOID(statement.bind_text(5, to_text(details.dev_status)));
+    TRY_VOID(statement.bind_text(6, details.latest_version));
+    TRY_VOID(statement.bind_optional_text(7, details.thread_updated));
+    return statement.bind_optional_text(8, details.cover_url);
+}
+
 DbResult<void> insert_game(Database& db, std::int64_t id, GameDetails const& details)
 {
     auto const now = now_unix_secs();
@@ -206,13 +218,7 @@ DbResult<void> insert_game(Database& db, std::int64_t id, GameDetails const& det
         "        cover_url, added_at, details_at, checked_at)\n"
         "    VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9, ?9)"));
     TRY_VOID(statement.bind_integer(1, id));
-    TRY_VOID(statement.bind_text(2, details.title));
-    TRY_VOID(statement.bind_text(3, details.developer));
-    TRY_VOID(statement.bind_text(4, to_text(details.engine)));
-    TRY_VOID(statement.bind_text(5, to_text(details.dev_status)));
-    TRY_VOID(statement.bind_text(6, details.latest_version));
-    TRY_VOID(statement.bind_optional_text(7, details.thread_updated));
-    TRY_VOID(statement.bind_optional_text(8, details.cover_url));
+    TRY_VOID(bind_details(statement, details));
     TRY_VOID(statement.bind_integer(9, now));
     return statement.run();
 }
@@ -294,13 +300,7 @@ DbResult<void> update_game_details(Database& db, std::int64_t id, GameDetails co
         "        thread_updated = ?7, cover_url = ?8, cover_file = ?9, details_at = ?10, checked_at = ?10\n"
         "    WHERE id = ?1",
         [&](Statement& s) -> DbResult<void> {
-            TRY_VOID(s.bind_text(2, details.title));
-            TRY_VOID(s.bind_text(3, details.developer));
-            TRY_VOID(s.bind_text(4, to_text(details.engine)));
-            TRY_VOID(s.bind_text(5, to_text(details.dev_status)));
-            TRY_VOID(s.bind_text(6, details.latest_version));
-            TRY_VOID(s.bind_optional_text(7, details.thread_updated));
-            TRY_VOID(s.bind_optional_text(8, details.cover_url));
+            TRY_VOID(bind_details(s, details));
             TRY_VOID(s.bind_optional_text(9, cover_file));
             return s.bind_integer(10, at);
         });
