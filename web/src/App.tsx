@@ -44,7 +44,7 @@ export function App() {
   const [dropOverlay, setDropOverlay] = useState(false);
   const [check, setCheck] = useState<CheckView>(NO_CHECK);
   const [updateStatus, setUpdateStatus] = useState<UpdateStatus | null>(null);
-  const [, setTick] = useState(0);
+  const [tick, setTick] = useState(0);
   const [scrollRequest, setScrollRequest] = useState<ScrollRequest | null>(null);
   const userStarted = useRef(false);
   const searchRef = useRef<HTMLInputElement>(null);
@@ -197,6 +197,7 @@ export function App() {
               onAddFolder={() => setFolderDialog({ open: true, path: null })}
               onSettings={() => setSettingsOpen(true)}
               scrollRequest={scrollRequest}
+              tick={tick}
             />
             <Inspector
               game={shown}

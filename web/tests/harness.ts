@@ -86,6 +86,8 @@ export interface OpenOptions {
   height?: number;
   /** A script run before the page's own, e.g. a fake desktop host. */
   init?: { fn: (arg: unknown) => void; arg?: unknown };
+  /** Starts the page's clock at this time (milliseconds), so a test can move it on. */
+  clock?: number;
 }
 
 export async function openPage(browser: Browser, server: PageServer, opts: OpenOptions = {}): Promise<{ context: BrowserContext; page: Page }> {
@@ -100,6 +102,7 @@ export async function openPage(browser: Browser, server: PageServer, opts: OpenO
     return route.abort();
   });
   const page = await context.newPage();
+  if (opts.clock !== undefined) await page.clock.install({ time: opts.clock });
   if (opts.init) await page.addInitScript(opts.init.fn, opts.init.arg);
   await page.goto(server.url + (opts.query ?? ""));
   return { context, page };

@@ -317,6 +317,24 @@ describe("in the desktop host", () => {
     }
   });
 
+  it("keeps the table's relative times current with the 30-second redraw", async () => {
+    const start = Date.now();
+    const played = card(1, "Amber Coast", { playtimeSecs: 600, lastPlayed: Math.floor(start / 1000) - 30 });
+    const { context, page } = await openPage(browser, server, {
+      init: { fn: installFakeHost, arg: { answers: answers({ library: [played] }) } },
+      width: 1600,
+      clock: start,
+    });
+    try {
+      const ago = page.locator("#game-1 .played__ago");
+      await expect.poll(() => ago.textContent()).toBe("just now");
+      await page.clock.runFor(61_000);
+      await expect.poll(() => ago.textContent()).toBe("1 min ago");
+    } finally {
+      await context.close();
+    }
+  });
+
   it("offers the downloaded update in the title bar", async () => {
     const { context, page } = await openLive({ answers: answers({ restart_to_update: null }) });
     try {

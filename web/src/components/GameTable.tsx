@@ -60,6 +60,8 @@ interface RowProps {
   cols: Col[];
   onSelect: (id: number) => void;
   onAct: (card: GameCard) => void;
+  /** Changes every 30 seconds so that the relative times redraw. */
+  tick: number;
 }
 
 function VersionCell({ card }: { card: GameCard }) {
@@ -187,10 +189,11 @@ interface Props {
   onSort: (s: Sort) => void;
   tier: Tier;
   scrollRequest: ScrollRequest | null;
+  tick: number;
 }
 
 /** The list view: a sortable table drawing only the rows in view. */
-export function GameTable({ rows, shownId, onSelect, onAct, sort, onSort, tier, scrollRequest }: Props) {
+export function GameTable({ rows, shownId, onSelect, onAct, sort, onSort, tier, scrollRequest, tick }: Props) {
   const ref = useRef<HTMLDivElement>(null);
   const view = useViewport(ref);
   const scrollTo = useScrollTo(ref);
@@ -208,7 +211,7 @@ export function GameTable({ rows, shownId, onSelect, onAct, sort, onSort, tier, 
   for (let i = start; i < end; i++) {
     const card = rows[i];
     visible.push(
-      <Row key={card.id} card={card} index={i} shown={card.id === shownId} cols={cols} onSelect={onSelect} onAct={onAct} />,
+      <Row key={card.id} card={card} index={i} shown={card.id === shownId} cols={cols} onSelect={onSelect} onAct={onAct} tick={tick} />,
     );
   }
 

@@ -30,6 +30,8 @@ interface Props {
   onAddFolder: () => void;
   onSettings: () => void;
   scrollRequest: ScrollRequest | null;
+  /** Counts the page's 30-second redraws; rows that show times redraw with it. */
+  tick: number;
 }
 
 function useTier(ref: React.RefObject<HTMLElement | null>): Tier {
@@ -125,6 +127,7 @@ export function MainArea(p: Props) {
         onSort={p.onSort}
         tier={tier}
         scrollRequest={p.scrollRequest}
+        tick={p.tick}
       />
     );
   } else {
