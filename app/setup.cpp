@@ -51,7 +51,9 @@ SetupEnvironment SetupEnvironment::from_process()
 
 std::expected<std::filesystem::path, std::string> user_app_folder(SetupEnvironment const& environment)
 {
-    if (is_set(environment.xdg_data_home))
+    // Only an absolute XDG_DATA_HOME counts, as for the window state's folder: a relative one
+    // would move the library with the working folder.
+    if (is_set(environment.xdg_data_home) && std::filesystem::path(*environment.xdg_data_home).is_absolute())
         return std::filesystem::path(*environment.xdg_data_home) / APP_IDENTIFIER;
     if (is_set(environment.home))
         return std::filesystem::path(*environment.home) / ".local" / "share" / APP_IDENTIFIER;

@@ -23,7 +23,7 @@ inline constexpr char const* APP_IDENTIFIER = "com.drovanel.veskaro";
 // The environment values set-up reads; none means the variable is not set.
 struct SetupEnvironment {
     std::optional<std::string> data_dir;      // VESKARO_DATA_DIR; an empty value counts as unset
-    std::optional<std::string> xdg_data_home; // XDG_DATA_HOME; an empty value counts as unset
+    std::optional<std::string> xdg_data_home; // XDG_DATA_HOME; only an absolute path counts
     std::optional<std::string> home;          // HOME
     RootsEnvironment roots;
 
@@ -36,8 +36,8 @@ struct SetupOptions {
     bool background = false; // started with "--background": the window stays hidden
 };
 
-// The per-user application folder of the identifier: $XDG_DATA_HOME (else ~/.local/share) joined
-// with APP_IDENTIFIER. The window state lives there even when the data folder is moved.
+// The per-user application folder of the identifier: $XDG_DATA_HOME when it is an absolute path
+// (else ~/.local/share) joined with APP_IDENTIFIER. The window state lives there even when the data folder is moved.
 [[nodiscard]] std::expected<std::filesystem::path, std::string> user_app_folder(SetupEnvironment const& environment);
 
 // VESKARO_DATA_DIR when set and not empty, else the per-user application folder.

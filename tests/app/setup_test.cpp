@@ -21,6 +21,8 @@ TEST(ChooseDataDir, PrefersASetVariableThenTheUserFolder)
         { { .data_dir = "", .xdg_data_home = "/x", .home = "/h" }, "/x/com.drovanel.veskaro" },
         { { .xdg_data_home = "", .home = "/h" }, "/h/.local/share/com.drovanel.veskaro" },
         { { .home = "/h" }, "/h/.local/share/com.drovanel.veskaro" },
+        { { .xdg_data_home = "x", .home = "/h" }, "/h/.local/share/com.drovanel.veskaro" },
+        { { .xdg_data_home = "./x", .home = "/h" }, "/h/.local/share/com.drovanel.veskaro" },
         { { .data_dir = "" }, std::nullopt },
     };
     for (auto const& [environment, expected] : cases) {
