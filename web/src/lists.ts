@@ -8,21 +8,29 @@ export interface ListDef {
   match: (card: GameCard) => boolean;
 }
 
-const byKind =
-  (...kinds: StandingKind[]) =>
-  (card: GameCard) =>
-    kinds.includes(card.standing.kind);
+/** A list by standing: its members are the games whose standing is one of `kinds`. */
+interface StandingListDef extends ListDef {
+  kinds: readonly StandingKind[];
+}
 
-export const LISTS: ListDef[] = [
-  { id: "upNext", label: "Up Next", match: byKind("newToPlay", "updateAvailable") },
-  { id: "newToPlay", label: "New to play", match: byKind("newToPlay") },
-  { id: "updateAvailable", label: "Updates", match: byKind("updateAvailable") },
-  { id: "caughtUp", label: "Waiting", match: byKind("caughtUp") },
-  { id: "notInstalled", label: "Not installed", match: byKind("notInstalled") },
-  { id: "completed", label: "Completed", match: byKind("completed") },
-  { id: "abandoned", label: "Abandoned", match: byKind("abandoned") },
-  { id: "all", label: "All games", match: () => true },
+const byKind = (id: string, label: string, ...kinds: StandingKind[]): StandingListDef => ({
+  id,
+  label,
+  kinds,
+  match: (card) => kinds.includes(card.standing.kind),
+});
+
+const STANDING_LISTS: StandingListDef[] = [
+  byKind("upNext", "Up Next", "newToPlay", "updateAvailable"),
+  byKind("newToPlay", "New to play", "newToPlay"),
+  byKind("updateAvailable", "Updates", "updateAvailable"),
+  byKind("caughtUp", "Waiting", "caughtUp"),
+  byKind("notInstalled", "Not installed", "notInstalled"),
+  byKind("completed", "Completed", "completed"),
+  byKind("abandoned", "Abandoned", "abandoned"),
 ];
+
+export const LISTS: ListDef[] = [...STANDING_LISTS, { id: "all", label: "All games", match: () => true }];
 
 const ALL = LISTS[LISTS.length - 1];
 const LABEL_PREFIX = "label:";
@@ -102,6 +110,47 @@ export function filterBySearch(games: readonly GameCard[], query: string): GameC
 export function rowsOf(games: readonly GameCard[], listId: string, query: string, sort: Sort): GameCard[] {
   const members = query.trim() !== "" ? filterBySearch(games, query) : games.filter(listById(listId).match);
   return sortGames(members, sort);
+}
+
+export interface LibraryCounts {
+  /** Members of each of LISTS, by list id. */
+  lists: Record<string, number>;
+  /** Each label in locale order with how many games carry it. */
+  labels: { label: string; count: number }[];
+}
+
+const countsCache = new WeakMap<readonly GameCard[], LibraryCounts>();
+
+/** How many games each list and label holds, in one pass over the games; kept per games array. */
+export function libraryCounts(games: readonly GameCard[]): LibraryCounts {
+  let counts = countsCache.get(games);
+  if (!counts) {
+    counts = countGames(games);
+    countsCache.set(games, counts);
+  }
+  return counts;
+}
+
+function countGames(games: readonly GameCard[]): LibraryCounts {
+  const byKind: Partial<Record<StandingKind, number>> = {};
+  const byLabel = new Map<string, number>();
+  for (const g of games) {
+    const kind = g.standing.kind;
+    byKind[kind] = (byKind[kind] ?? 0) + 1;
+    const labels = g.labels;
+    for (let i = 0; i < labels.length; i++) {
+      // A label held twice by one game still counts that game once.
+      if (labels.indexOf(labels[i]) === i) byLabel.set(labels[i], (byLabel.get(labels[i]) ?? 0) + 1);
+    }
+  }
+  const lists: Record<string, number> = { all: games.length };
+  for (const list of STANDING_LISTS) {
+    let n = 0;
+    for (const k of list.kinds) n += byKind[k] ?? 0;
+    lists[list.id] = n;
+  }
+  const labels = [...byLabel.keys()].sort(collator.compare).map((label) => ({ label, count: byLabel.get(label) ?? 0 }));
+  return { lists, labels };
 }
 
 export function distinctLabels(games: readonly GameCard[]): string[] {
@@ -211,5 +260,6 @@ export function stepSelection(rows: readonly GameCard[], shownId: number | null,
 
 /** The game drawn as selected: the selected id when listed, else the first row. */
 export function shownGame(rows: readonly GameCard[], selectedId: number | null): GameCard | null {
-  return rows.find((r) => r.id === selectedId) ?? rows[0] ?? null;
+  const selected = selectedId === null ? undefined : rows.find((r) => r.id === selectedId);
+  return selected ?? rows[0] ?? null;
 }

@@ -2,6 +2,8 @@ import { describe, expect, it } from "vitest";
 import {
   distinctLabels,
   filterBySearch,
+  LISTS,
+  libraryCounts,
   listById,
   nextSort,
   primaryActionOf,
@@ -181,6 +183,22 @@ describe("lists and search", () => {
 
   it("lists each label once in locale order", () => {
     expect(distinctLabels(games)).toEqual(["Favourites", "later"]);
+  });
+
+  it("counts each list's and each label's members as the lists themselves hold them", () => {
+    const mixed = [
+      ...games,
+      card({ standing: { kind: "completed" }, labels: ["later", "later"] }),
+      card({ standing: { kind: "abandoned" } }),
+      card({ standing: { kind: "caughtUp", version: "1" } }),
+    ];
+    const counts = libraryCounts(mixed);
+    for (const list of LISTS) expect(counts.lists[list.id]).toBe(mixed.filter(list.match).length);
+    expect(counts.labels).toEqual([
+      { label: "Favourites", count: 2 },
+      { label: "later", count: 2 },
+    ]);
+    expect(libraryCounts([])).toEqual({ lists: { ...Object.fromEntries(LISTS.map((l) => [l.id, 0])) }, labels: [] });
   });
 });
 

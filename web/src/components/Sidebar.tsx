@@ -1,5 +1,5 @@
-import { memo, useMemo, type CSSProperties } from "react";
-import { LISTS, distinctLabels, labelList, type IconName } from "../lists";
+import { memo, type CSSProperties } from "react";
+import { LISTS, libraryCounts, type IconName } from "../lists";
 import type { GameCard } from "../types";
 import { Icon } from "./Icon";
 
@@ -51,17 +51,7 @@ function SideItem({ label, count, current, onClick, icon, tone, badge }: ItemPro
 
 /** The lists of the library with their counts, and the way into Settings. */
 export const Sidebar = memo(function Sidebar({ games, listId, settingsOpen, onList, onSettings }: Props) {
-  const counts = useMemo(() => {
-    const c: Record<string, number> = {};
-    for (const list of LISTS) c[list.id] = 0;
-    for (const g of games) for (const list of LISTS) if (list.match(g)) c[list.id]++;
-    return c;
-  }, [games]);
-  const labels = useMemo(() => distinctLabels(games), [games]);
-  const labelCounts = useMemo(
-    () => labels.map((l) => ({ label: l, count: games.filter(labelList(l).match).length })),
-    [games, labels],
-  );
+  const { lists: counts, labels: labelCounts } = libraryCounts(games);
   const [upNext, ...rest] = LISTS;
   const standingLists = rest.slice(0, 6);
   const all = rest[6];
@@ -79,7 +69,7 @@ export const Sidebar = memo(function Sidebar({ games, listId, settingsOpen, onLi
           ))}
           <SideItem label={all.label} icon="library" count={games.length} current={listId === "all"} onClick={() => onList("all")} />
         </ul>
-        {labels.length > 0 && (
+        {labelCounts.length > 0 && (
           <>
             <h2 className="sidebar__heading">Labels</h2>
             <ul className="sidebar__group">

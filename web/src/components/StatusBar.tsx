@@ -1,6 +1,9 @@
+import { memo } from "react";
 import { plural } from "../format";
-import { sourceLabels, type LibrarySource } from "../lists";
+import { libraryCounts, sourceLabels, type LibrarySource } from "../lists";
 import type { GameCard } from "../types";
+
+const NONE: readonly GameCard[] = [];
 
 interface Props {
   games: readonly GameCard[] | null;
@@ -9,10 +12,9 @@ interface Props {
 }
 
 /** The bottom line: how many games, what is pending, and where the library came from. */
-export function StatusBar({ games, source, showcase }: Props) {
-  const all = games ?? [];
-  const fresh = all.filter((g) => g.standing.kind === "newToPlay").length;
-  const updates = all.filter((g) => g.standing.kind === "updateAvailable").length;
+export const StatusBar = memo(function StatusBar({ games, source, showcase }: Props) {
+  const all = games ?? NONE;
+  const { newToPlay: fresh, updateAvailable: updates } = libraryCounts(all).lists;
   const sourceLabel = source === null ? "" : source === "invented" && showcase ? "Library" : sourceLabels[source];
   return (
     <footer className="statusbar">
@@ -34,4 +36,4 @@ export function StatusBar({ games, source, showcase }: Props) {
       <span className="statusbar__source">{sourceLabel}</span>
     </footer>
   );
-}
+});
