@@ -12,6 +12,7 @@
 #include <charconv>
 #include <filesystem>
 #include <system_error>
+#include <type_traits>
 
 namespace veskaro {
 
@@ -23,6 +24,27 @@ using Json = nlohmann::ordered_json;
 std::expected<LibraryGuard, std::string> lock(App& app)
 {
     return lock_library(app.state);
+}
+
+// A store result with its failure as the page's text ("library database: …").
+template<typename T>
+std::expected<T, std::string> with_text(DbResult<T> result)
+{
+    if (!result)
+        return std::unexpected(db_error_text(result.error().message));
+    if constexpr (std::is_void_v<T>)
+        return {};
+    else
+        return std::move(*result);
+}
+
+// The game with that id, or the text for a database failure or a game not in the library.
+std::expected<Game, std::string> game_in_library(LibraryGuard& library, std::int64_t id)
+{
+    auto game = TRY(with_text(get_game(library.database(), id)));
+    if (!game)
+        return std::unexpected(not_in_library());
+    return std::move(*game);
 }
 
 // Ends a write command: the lock released first, because the tray reads the library again.
@@ -82,10 +104,8 @@ CommandResult library(App& app)
     // Copied first: the running games have a lock of their own, never held with the library's.
     auto const running = app.state.running_games.with([](RunningGames& games) { return games; });
     auto library = TRY(lock(app));
-    auto cards = library_cards_json(library.database(), [&running](std::int64_t id) { return running.contains(id); });
-    if (!cards)
-        return std::unexpected(db_error_text(cards.error().message));
-    return platform::Answer::from_json_text(std::move(*cards));
+    auto cards = TRY(with_text(library_cards_json(library.database(), [&running](std::int64_t id) { return running.contains(id); })));
+    return platform::Answer::from_json_text(std::move(cards));
 }
 
 std::optional<std::int64_t> last_check_time(App& app)
@@ -108,67 +128,49 @@ CommandResult check_state(App& app)
 CommandResult mark_installed(App& app, std::int64_t id, std::optional<std::string> const& version)
 {
     auto library = TRY(lock(app));
-    auto game = get_game(library.database(), id);
-    if (!game)
-        return std::unexpected(db_error_text(game.error().message));
-    if (!*game)
-        return std::unexpected(not_in_library());
-    auto installed = version ? *version : (*game)->latest_version;
-    if (auto written = set_installed_version(library.database(), id, installed); !written)
-        return std::unexpected(db_error_text(written.error().message));
+    auto game = TRY(game_in_library(library, id));
+    TRY_VOID(with_text(set_installed_version(library.database(), id, version.value_or(game.latest_version))));
     return changed(app, library);
 }
 
 CommandResult mark_played(App& app, std::int64_t id)
 {
     auto library = TRY(lock(app));
-    auto game = get_game(library.database(), id);
-    if (!game)
-        return std::unexpected(db_error_text(game.error().message));
-    if (!*game)
-        return std::unexpected(not_in_library());
-    auto played = (*game)->installed_version.value_or((*game)->latest_version);
-    if (auto written = set_installed_version(library.database(), id, played); !written)
-        return std::unexpected(db_error_text(written.error().message));
-    if (auto written = set_played_version(library.database(), id, played); !written)
-        return std::unexpected(db_error_text(written.error().message));
+    auto game = TRY(game_in_library(library, id));
+    auto played = game.installed_version.value_or(game.latest_version);
+    TRY_VOID(with_text(set_installed_version(library.database(), id, played)));
+    TRY_VOID(with_text(set_played_version(library.database(), id, played)));
     return changed(app, library);
 }
 
 CommandResult mark_not_installed(App& app, std::int64_t id)
 {
     auto library = TRY(lock(app));
-    if (auto written = set_installed_version(library.database(), id, std::nullopt); !written)
-        return std::unexpected(db_error_text(written.error().message));
+    TRY_VOID(with_text(set_installed_version(library.database(), id, std::nullopt)));
     return changed(app, library);
 }
 
 CommandResult set_rating(App& app, std::int64_t id, std::uint8_t rating)
 {
     auto library = TRY(lock(app));
-    if (auto written = set_game_rating(library.database(), id, rating); !written)
-        return std::unexpected(db_error_text(written.error().message));
+    TRY_VOID(with_text(set_game_rating(library.database(), id, rating)));
     return changed(app, library);
 }
 
 CommandResult set_notes(App& app, std::int64_t id, std::string const& notes)
 {
     auto library = TRY(lock(app));
-    if (auto written = set_game_notes(library.database(), id, text::trim_white_space(notes)); !written)
-        return std::unexpected(db_error_text(written.error().message));
+    TRY_VOID(with_text(set_game_notes(library.database(), id, text::trim_white_space(notes))));
     return changed(app, library);
 }
 
 CommandResult remove_game(App& app, std::int64_t id)
 {
     auto library = TRY(lock(app));
-    auto game = get_game(library.database(), id);
-    if (!game)
-        return std::unexpected(db_error_text(game.error().message));
-    if (*game && (*game)->cover_file)
-        delete_cover_file(app.state.covers_dir, *(*game)->cover_file);
-    if (auto deleted = delete_game(library.database(), id); !deleted)
-        return std::unexpected(db_error_text(deleted.error().message));
+    auto game = TRY(with_text(get_game(library.database(), id)));
+    if (game && game->cover_file)
+        delete_cover_file(app.state.covers_dir, *game->cover_file);
+    TRY_VOID(with_text(delete_game(library.database(), id)));
     return changed(app, library);
 }
 
