@@ -181,7 +181,17 @@ class Program {
     }
     this.driver.kill("SIGKILL");
     this.bus?.stop();
-    fs.rmSync(this.folders.root, { recursive: true, force: true });
+    removeFolders(this.folders);
+  }
+}
+
+// Removes a run's folders. The web view's helper processes may still be writing their caches for a
+// moment after the program ends, so removal retries, and a folder left behind never fails a test.
+export function removeFolders(folders) {
+  try {
+    fs.rmSync(folders.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  } catch (error) {
+    console.warn(`left ${folders.root} behind: ${error.message}`);
   }
 }
 

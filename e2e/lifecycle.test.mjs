@@ -4,7 +4,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
-import { makeFolders, programEnv, runDirect, startProgram, waitFor } from "./harness.mjs";
+import { makeFolders, programEnv, removeFolders, runDirect, startProgram, waitFor } from "./harness.mjs";
 
 test("--background keeps the window hidden; quitting keeps the saved state it never showed", async () => {
   const folders = makeFolders();
@@ -67,6 +67,6 @@ test("a data folder that is a file fails set-up with a message on standard error
     assert.match(run.stderr, /\S/);
     assert.equal(fs.existsSync(path.join(folders.appFolder, ".window-state.json")), false);
   } finally {
-    fs.rmSync(folders.root, { recursive: true, force: true });
+    removeFolders(folders);
   }
 });
