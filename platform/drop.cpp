@@ -29,14 +29,20 @@ bool carries_files(GdkDragContext* context)
     return false;
 }
 
-void reset(DropState& state)
+// Drops the leave that waits to see whether a drop follows.
+void cancel_pending_leave(DropState& state)
 {
-    state.active = state.have_paths = state.dropping = false;
-    state.paths.clear();
     if (state.leave_source != 0) {
         g_source_remove(state.leave_source);
         state.leave_source = 0;
     }
+}
+
+void reset(DropState& state)
+{
+    state.active = state.have_paths = state.dropping = false;
+    state.paths.clear();
+    cancel_pending_leave(state);
 }
 
 gboolean on_motion(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time, gpointer data)
@@ -44,10 +50,7 @@ gboolean on_motion(GtkWidget* widget, GdkDragContext* context, gint, gint, guint
     auto& state = *static_cast<DropState*>(data);
     if (!carries_files(context))
         return FALSE;
-    if (state.leave_source != 0) {
-        g_source_remove(state.leave_source);
-        state.leave_source = 0;
-    }
+    cancel_pending_leave(state);
     if (!state.active) {
         state.active = true;
         gtk_drag_get_data(widget, context, uri_list(), time); // "enter" goes out when the paths arrive
@@ -85,10 +88,7 @@ gboolean on_drop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint t
     auto& state = *static_cast<DropState*>(data);
     if (!carries_files(context))
         return FALSE;
-    if (state.leave_source != 0) {
-        g_source_remove(state.leave_source);
-        state.leave_source = 0;
-    }
+    cancel_pending_leave(state);
     state.active = true;
     state.dropping = true;
     gtk_drag_get_data(widget, context, uri_list(), time);
