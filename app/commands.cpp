@@ -1,6 +1,7 @@
 #include "app/commands.hpp"
 
 #include "app/library_commands.hpp"
+#include "app/link/link_state.hpp"
 #include "app/messages.hpp"
 
 #include <array>
@@ -40,6 +41,9 @@ CommandResult set_notes_body(App& app, Arguments const& args) { return set_notes
 CommandResult set_rating_body(App& app, Arguments const& args) { return set_rating(app, args.id(), args.rating("rating")); }
 CommandResult app_info_body(App& app, Arguments const&) { return app_info(app); }
 CommandResult open_data_folder_body(App& app, Arguments const&) { return open_data_folder(app); }
+CommandResult browser_link_body(App& app, Arguments const&) { return browser_link(app); }
+CommandResult set_browser_link_body(App& app, Arguments const& args) { return set_browser_link(app, args.flag("on")); }
+CommandResult open_extension_folder_body(App& app, Arguments const&) { return open_extension_folder(app); }
 
 // Bodies left out (none) belong to subsystems that are not in this build yet; their commands
 // still check their arguments and then answer NOT_AVAILABLE_TEXT.
@@ -65,7 +69,7 @@ constexpr std::array<Command, 41> COMMANDS { {
     { "set_update_auto", Runs::Inline, ON, nullptr },
     { "restart_to_update", Runs::Inline, NO_ARGS, nullptr },
     { "whats_new", Runs::Inline, NO_ARGS, nullptr },
-    { "set_browser_link", Runs::Task, ON, nullptr },
+    { "set_browser_link", Runs::Task, ON, set_browser_link_body },
     { "saves", Runs::Inline, ID, nullptr },
     { "back_up_now", Runs::Inline, ID, nullptr },
     { "restore_backup", Runs::Inline, ID_BACKUP, nullptr },
@@ -83,8 +87,8 @@ constexpr std::array<Command, 41> COMMANDS { {
     { "check_now", Runs::Inline, NO_ARGS, nullptr },
     { "update_status", Runs::Inline, NO_ARGS, nullptr },
     { "check_for_update", Runs::Task, NO_ARGS, nullptr },
-    { "browser_link", Runs::Inline, NO_ARGS, nullptr },
-    { "open_extension_folder", Runs::Inline, NO_ARGS, nullptr },
+    { "browser_link", Runs::Inline, NO_ARGS, browser_link_body },
+    { "open_extension_folder", Runs::Inline, NO_ARGS, open_extension_folder_body },
 } };
 
 }

@@ -33,6 +33,7 @@ struct SetupEnvironment {
 struct SetupOptions {
     SetupEnvironment environment;
     F95Config forum;
+    LinkOptions link;
     bool background = false; // started with "--background": the window stays hidden
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/commands.hpp"
 #include "app/dispatcher.hpp"
+#include "app/link/link_state.hpp"
 #include "app/tray.hpp"
 
 #include <core/store/store.hpp>
@@ -17,6 +18,8 @@ Shell::Shell(SetupOptions options)
 
 Shell::~Shell()
 {
+    // The server's handle refers to the runtime's threads, so it goes first; its tasks end with them.
+    m_link.task.with([](std::shared_ptr<LinkTask>& task) { task.reset(); });
     m_runtime.reset();
 }
 
@@ -41,9 +44,12 @@ std::expected<void, std::string> Shell::setup(platform::Desktop& desktop)
     TRY_VOID(desktop.files.allow_folder(state->thumbs_dir));
 
     m_state = std::move(state);
+    m_link.options = m_options.link;
     m_app.emplace(App { desktop, *m_state, m_pending, m_link, *m_runtime });
 
     refresh_tray(*m_app);
+    if (!is_browser_link_off(*m_app))
+        start_link_server(*m_app);
     if (!m_options.background)
         show_main_window(*m_app);
     return {};

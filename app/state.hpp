@@ -3,6 +3,7 @@
 // The shared application state: the records that set-up creates once and every command, event
 // handler and task reaches until the program ends.
 
+#include "app/link/link_options.hpp"
 #include "app/locked.hpp"
 #include "app/pending.hpp"
 
@@ -102,11 +103,13 @@ struct AppState {
 // Whether a play session of that game is being tracked (one short hold of its lock).
 [[nodiscard]] bool is_game_running(AppState& state, std::int64_t id);
 
-// The browser-link server's state.
+// The browser-link server's state. The options are set before the server first starts and
+// read without a lock.
 class LinkTask;
 struct Link {
     Locked<std::optional<std::string>> error;
     Locked<std::shared_ptr<LinkTask>> task;
+    LinkOptions options;
 };
 
 }

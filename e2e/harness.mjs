@@ -51,9 +51,13 @@ export function makeFolders() {
   return folders;
 }
 
-export function seedLibrary(folders, count) {
+// Seeds `count` games. The browser link is switched off unless `link` is set: its port is fixed,
+// so runs side by side would fight over it.
+export function seedLibrary(folders, count, { link = false } = {}) {
   fs.mkdirSync(folders.data, { recursive: true });
-  const run = spawnSync(seedPath, [folders.library, String(count)], { encoding: "utf8" });
+  const args = [folders.library, String(count)];
+  if (!link) args.push("link-off");
+  const run = spawnSync(seedPath, args, { encoding: "utf8" });
   if (run.status !== 0) throw new Error(`seeding failed: ${run.stderr}`);
 }
 
@@ -196,9 +200,9 @@ export function removeFolders(folders) {
 }
 
 // Starts the program through the driver. Options: args (besides --automation), seed (games to
-// seed), folders (to reuse), env (extra variables).
-export async function startProgram({ args = [], seed = 0, folders = makeFolders(), env: extra = {} } = {}) {
-  if (seed > 0) seedLibrary(folders, seed);
+// seed), link (leave the browser link on; off by default), folders (to reuse), env (extra variables).
+export async function startProgram({ args = [], seed = 0, link = false, folders = makeFolders(), env: extra = {} } = {}) {
+  if (seed > 0 || !link) seedLibrary(folders, seed, { link });
   const bus = await startBus(folders.root);
   const env = programEnv(folders, bus, extra);
   const port = await freePort();

@@ -15,6 +15,8 @@ test("--background keeps the window hidden; quitting keeps the saved state it ne
   try {
     await waitFor(() => program.exec("return document.readyState === 'complete';"), { what: "the page" });
     assert.ok((await program.invoke("app_info")).ok);
+    // Seeded off, the link leaves its port alone.
+    assert.deepEqual((await program.invoke("browser_link")).ok, { on: false, error: null, port: 47295, extensionDir: null });
     assert.equal(await program.visibility(), "hidden");
     await program.exec("window.veskaroHost.invoke('quit', {}); return null;").catch(() => {});
     assert.deepEqual(await program.exited(), { code: 0, signal: null });

@@ -1,6 +1,7 @@
 // Seeds a library for the end-to-end tests and the benchmarks:
-//   veskaro_e2e_seed <library.sqlite3> <count>
+//   veskaro_e2e_seed <library.sqlite3> <count> [link-off]
 // Games 1..count, "Seeded game N" by "Seed studio", latest version "1.0", none installed.
+// With "link-off" the browser link is switched off, so the program leaves its fixed port alone.
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +12,9 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <library.sqlite3> <count>\n", argv[0]);
+    bool const link_off = argc == 4 && std::string(argv[3]) == "link-off";
+    if (argc != 3 && !link_off) {
+        std::fprintf(stderr, "usage: %s <library.sqlite3> <count> [link-off]\n", argv[0]);
         return 2;
     }
     auto db = veskaro::open_library(argv[1]);
@@ -33,6 +35,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "can't insert game %ld\n", id);
             return 1;
         }
+    }
+    if (link_off && !veskaro::meta_set(*db, "browser_link_off", "1")) {
+        std::fprintf(stderr, "can't switch the browser link off\n");
+        return 1;
     }
     (void)db->execute("COMMIT");
     return 0;

@@ -135,6 +135,8 @@ inline SetupOptions options_for(std::filesystem::path const& data)
 {
     SetupOptions options;
     options.environment.data_dir = data.string();
+    // Any free port: a test never holds the browser link's fixed port.
+    options.link.port = 0;
     return options;
 }
 

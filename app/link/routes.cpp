@@ -1,0 +1,156 @@
+#include "app/link/routes.hpp"
+
+#include "app/events.hpp"
+#include "app/library_commands.hpp"
+#include "app/messages.hpp"
+
+#include <core/store/store.hpp>
+#include <core/text/strict_json.hpp>
+
+#include <exception>
+#include <limits>
+
+namespace veskaro {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// Four bytes and U+2026 between the braces: the texts are exact.
+constexpr char const* EXPECTED_URL = "expected {\"url\": \xE2\x80\xA6}";
+constexpr char const* EXPECTED_ID = "expected {\"id\": \xE2\x80\xA6}";
+
+LinkResponse ok(Json body)
+{
+    return { 200, std::move(body) };
+}
+
+LinkResponse failed(std::string_view text)
+{
+    return link_error_response(400, text);
+}
+
+// The value a body carries under `key`: the member of an object that has it exactly once, or
+// the only element of an array. Other members are skipped.
+std::optional<JsonNode> body_value(std::string_view body, std::string_view key)
+{
+    auto root = parse_strict_json(body);
+    if (!root)
+        return std::nullopt;
+    if (root->is_array()) {
+        if (root->items.size() != 1)
+            return std::nullopt;
+        return std::move(root->items.front());
+    }
+    if (!root->is_object())
+        return std::nullopt;
+    std::optional<JsonNode> found;
+    for (auto& [name, value] : root->members) {
+        if (name != key)
+            continue;
+        if (found)
+            return std::nullopt;
+        found = std::move(value);
+    }
+    return found;
+}
+
+LinkResponse hello_route()
+{
+    return ok(Json { { "app", "veskaro" }, { "version", APP_VERSION } });
+}
+
+LinkResponse library_route(App& app)
+{
+    auto library = lock_library(app.state);
+    if (!library)
+        return failed(library.error());
+    auto games = list_games(library->database());
+    library->unlock();
+    if (!games)
+        return failed(db_error_text(games.error().message));
+    auto summaries = Json::array();
+    for (auto& game : *games)
+        summaries.push_back(game_summary_to_json(game_summary_from_view(game_card(std::move(game)))));
+    return ok(Json { { "games", std::move(summaries) } });
+}
+
+LinkResponse add_route(App& app, std::string_view body)
+{
+    auto url = read_add_body(body);
+    if (!url)
+        return failed(EXPECTED_URL);
+    auto result = app.link.options.add_by_link(app, *url);
+    if (!result)
+        return failed(result.error());
+    return ok(Json { { "added", result->added }, { "game", game_summary_to_json(game_summary_from_view(result->card)) } });
+}
+
+LinkResponse show_route(App& app, std::string_view body)
+{
+    auto id = read_show_body(body);
+    if (!id)
+        return failed(EXPECTED_ID);
+    show_main_window(app);
+    emit_game_id(app, SHOW_GAME_EVENT, *id);
+    return ok(Json { { "ok", true } });
+}
+
+}
+
+GameSummary game_summary_from_view(GameCard const& card)
+{
+    return { card.id, card.title, card.latest_version, card.standing };
+}
+
+Json game_summary_to_json(GameSummary const& summary)
+{
+    return Json {
+        { "id", summary.id },
+        { "title", summary.title },
+        { "latestVersion", summary.latest_version },
+        { "standing", Json(standing_json(summary.standing)) },
+    };
+}
+
+std::optional<std::string> read_add_body(std::string_view body)
+{
+    auto value = body_value(body, "url");
+    if (!value || value->kind != JsonNode::Kind::String)
+        return std::nullopt;
+    return std::move(value->text);
+}
+
+std::optional<std::int64_t> read_show_body(std::string_view body)
+{
+    auto value = body_value(body, "id");
+    if (!value)
+        return std::nullopt;
+    if (value->kind == JsonNode::Kind::Signed)
+        return value->signed_value;
+    if (value->kind == JsonNode::Kind::Unsigned && value->unsigned_value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return static_cast<std::int64_t>(value->unsigned_value);
+    return std::nullopt;
+}
+
+LinkResponse route_link_request(App& app, std::string_view path, std::string const& body)
+{
+    // A route that throws must still be answered, and must not take the worker down.
+    try {
+        if (path == "/v1/add")
+            return add_route(app, body);
+        if (path == "/v1/show")
+            return show_route(app, body);
+        if (path == "/v1/hello")
+            return hello_route();
+        if (path == "/v1/library")
+            return library_route(app);
+        return link_error_response(404, "no such thing");
+    } catch (std::exception const& error) {
+        return failed("internal error: " + std::string(error.what()));
+    } catch (...) {
+        return failed("internal error");
+    }
+}
+
+}
