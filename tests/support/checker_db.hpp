@@ -73,6 +73,7 @@ enum class CheckerTables : std::uint8_t {
     All,       // games, labels, tabs and settings
     GamesOnly, // an older or trimmed database
     NoGames,   // labels, tabs and settings without games
+    Existing,  // a database made before: nothing is created
 };
 
 class CheckerDb {
@@ -81,6 +82,8 @@ public:
         : m_path(std::move(path))
         , m_db(open(m_path))
     {
+        if (tables == CheckerTables::Existing)
+            return;
         if (tables != CheckerTables::NoGames)
             exec(CHECKER_GAMES_TABLE);
         if (tables != CheckerTables::GamesOnly) {
