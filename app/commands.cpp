@@ -1,5 +1,6 @@
 #include "app/commands.hpp"
 
+#include "app/import/checker_import.hpp"
 #include "app/library_commands.hpp"
 #include "app/link/link_state.hpp"
 #include "app/messages.hpp"
@@ -44,6 +45,9 @@ CommandResult open_data_folder_body(App& app, Arguments const&) { return open_da
 CommandResult browser_link_body(App& app, Arguments const&) { return browser_link(app); }
 CommandResult set_browser_link_body(App& app, Arguments const& args) { return set_browser_link(app, args.flag("on")); }
 CommandResult open_extension_folder_body(App& app, Arguments const&) { return open_extension_folder(app); }
+CommandResult f95checker_preview_body(App& app, Arguments const& args) { return f95checker_preview(app, args.optional_text("path")); }
+CommandResult f95checker_pick_body(App& app, Arguments const&) { return f95checker_pick(app); }
+CommandResult f95checker_import_body(App& app, Arguments const& args) { return f95checker_import(app, args.text("path")); }
 
 // Bodies left out (none) belong to subsystems that are not in this build yet; their commands
 // still check their arguments and then answer NOT_AVAILABLE_TEXT.
@@ -61,9 +65,9 @@ constexpr std::array<Command, 41> COMMANDS { {
     { "quit", Runs::Inline, NO_ARGS, quit_body },
     { "set_notes", Runs::Inline, ID_NOTES, set_notes_body },
     { "set_rating", Runs::Inline, ID_RATING, set_rating_body },
-    { "f95checker_preview", Runs::Inline, OPTIONAL_PATH, nullptr },
-    { "f95checker_pick", Runs::Task, NO_ARGS, nullptr },
-    { "f95checker_import", Runs::Inline, PATH, nullptr },
+    { "f95checker_preview", Runs::Inline, OPTIONAL_PATH, f95checker_preview_body },
+    { "f95checker_pick", Runs::Task, NO_ARGS, f95checker_pick_body },
+    { "f95checker_import", Runs::Inline, PATH, f95checker_import_body },
     { "app_info", Runs::Inline, NO_ARGS, app_info_body },
     { "open_data_folder", Runs::Inline, NO_ARGS, open_data_folder_body },
     { "set_update_auto", Runs::Inline, ON, nullptr },

@@ -37,10 +37,9 @@ DbError DbError::from_sqlite(sqlite3* db)
     return DbError { db ? sqlite3_errmsg(db) : "out of memory" };
 }
 
-DbResult<Database> Database::open(std::filesystem::path const& path)
+DbResult<Database> Database::open_with_flags(std::filesystem::path const& path, int flags)
 {
     sqlite3* db = nullptr;
-    int const flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     int const rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     // The handle exists even when opening failed; it carries the message and must be closed.
     Database database { db };
@@ -49,6 +48,17 @@ DbResult<Database> Database::open(std::filesystem::path const& path)
     if (sqlite3_busy_timeout(db, busy_timeout_ms) != SQLITE_OK)
         return std::unexpected(DbError::from_sqlite(db));
     return database;
+}
+
+DbResult<Database> Database::open(std::filesystem::path const& path)
+{
+    return open_with_flags(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+}
+
+DbResult<Database> Database::open_existing(std::filesystem::path const& path, Access access)
+{
+    int const mode = access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    return open_with_flags(path, mode | SQLITE_OPEN_NOMUTEX);
 }
 
 Database::Database(Database&& other) noexcept
@@ -187,6 +197,19 @@ DbResult<std::optional<std::int64_t>> Statement::optional_integer(int index) con
         return sqlite3_column_int64(m_statement, index);
     default:
         return std::unexpected(wrong_type(index, "an integer"));
+    }
+}
+
+DbResult<std::optional<double>> Statement::optional_number(int index) const
+{
+    switch (sqlite3_column_type(m_statement, index)) {
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_statement, index);
+    default:
+        return std::unexpected(wrong_type(index, "a number"));
     }
 }
 

@@ -36,6 +36,11 @@ public:
     // connection mutex (callers serialise use), waiting up to 5000 ms on a lock held elsewhere.
     [[nodiscard]] static DbResult<Database> open(std::filesystem::path const& path);
 
+    enum class Access : bool { ReadOnly, ReadWrite };
+
+    // Opens a file that must already exist, never creating one; otherwise like `open`.
+    [[nodiscard]] static DbResult<Database> open_existing(std::filesystem::path const& path, Access access);
+
     Database(Database&& other) noexcept;
     Database& operator=(Database&& other) noexcept;
     Database(Database const&) = delete;
@@ -52,6 +57,8 @@ public:
     [[nodiscard]] sqlite3* handle() const { return m_db; }
 
 private:
+    [[nodiscard]] static DbResult<Database> open_with_flags(std::filesystem::path const& path, int flags);
+
     explicit Database(sqlite3* db)
         : m_db(db)
     {
@@ -92,6 +99,8 @@ public:
     [[nodiscard]] DbResult<std::optional<std::int64_t>> optional_integer(int index) const;
     [[nodiscard]] DbResult<std::string> text(int index) const;
     [[nodiscard]] DbResult<std::optional<std::string>> optional_text(int index) const;
+    // An integer or a real number as a double; NULL is none, text or a blob fails.
+    [[nodiscard]] DbResult<std::optional<double>> optional_number(int index) const;
 
     // The same reads by column name.
     [[nodiscard]] DbResult<std::int64_t> integer(std::string_view name) const;

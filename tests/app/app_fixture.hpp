@@ -37,6 +37,17 @@ protected:
         ASSERT_TRUE(insert_game(library->database(), id, details));
     }
 
+    // The events sent so far, as "event:{name} {payload}" lines.
+    std::vector<std::string> events()
+    {
+        std::vector<std::string> seen;
+        for (auto const& line : fake.journal.lines()) {
+            if (line.starts_with("event:"))
+                seen.push_back(line);
+        }
+        return seen;
+    }
+
     std::optional<Game> game(std::int64_t id)
     {
         auto library = lock_library(app().state);

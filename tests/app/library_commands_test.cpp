@@ -11,16 +11,6 @@ namespace {
 
 class LibraryCommands : public ShellTest {
 protected:
-    std::vector<std::string> events()
-    {
-        std::vector<std::string> seen;
-        for (auto const& line : fake.journal.lines()) {
-            if (line.starts_with("event:"))
-                seen.push_back(line);
-        }
-        return seen;
-    }
-
     void set_cover(std::int64_t id, std::filesystem::path const& path)
     {
         auto library = lock_library(app().state);
