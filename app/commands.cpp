@@ -1,7 +1,9 @@
 #include "app/commands.hpp"
 
+#include "app/games/play.hpp"
 #include "app/library_commands.hpp"
 #include "app/messages.hpp"
+#include "app/saves/backup_commands.hpp"
 
 #include <array>
 
@@ -40,6 +42,8 @@ CommandResult set_notes_body(App& app, Arguments const& args) { return set_notes
 CommandResult set_rating_body(App& app, Arguments const& args) { return set_rating(app, args.id(), args.rating("rating")); }
 CommandResult app_info_body(App& app, Arguments const&) { return app_info(app); }
 CommandResult open_data_folder_body(App& app, Arguments const&) { return open_data_folder(app); }
+CommandResult play_body(App& app, Arguments const& args) { return play(app, args.id()); }
+CommandResult back_up_now_body(App& app, Arguments const& args) { return back_up_now(app, args.id()); }
 
 // Bodies left out (none) belong to subsystems that are not in this build yet; their commands
 // still check their arguments and then answer NOT_AVAILABLE_TEXT.
@@ -67,7 +71,7 @@ constexpr std::array<Command, 41> COMMANDS { {
     { "whats_new", Runs::Inline, NO_ARGS, nullptr },
     { "set_browser_link", Runs::Task, ON, nullptr },
     { "saves", Runs::Inline, ID, nullptr },
-    { "back_up_now", Runs::Inline, ID, nullptr },
+    { "back_up_now", Runs::Inline, ID, back_up_now_body },
     { "restore_backup", Runs::Inline, ID_BACKUP, nullptr },
     { "open_save_folder", Runs::Inline, ID_INDEX, nullptr },
     { "locate_game", Runs::Task, ID_UPDATE, nullptr },
@@ -79,7 +83,7 @@ constexpr std::array<Command, 41> COMMANDS { {
     { "scan_folder", Runs::Task, OPTIONAL_PATH, nullptr },
     { "scan_stop", Runs::Inline, NO_ARGS, nullptr },
     { "add_scanned", Runs::Task, PICKS, nullptr },
-    { "play", Runs::Inline, ID, nullptr },
+    { "play", Runs::Inline, ID, play_body },
     { "check_now", Runs::Inline, NO_ARGS, nullptr },
     { "update_status", Runs::Inline, NO_ARGS, nullptr },
     { "check_for_update", Runs::Task, NO_ARGS, nullptr },
