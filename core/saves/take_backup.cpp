@@ -27,11 +27,8 @@ using Stamps = std::vector<std::vector<FileStamp>>;
 Stamps read_stamps(std::vector<LocationFiles> const& files)
 {
     Stamps stamps;
-    for (auto const& [location, paths] : files) {
-        auto& entry = stamps.emplace_back();
-        for (auto const& path : paths)
-            entry.push_back(read_file_stamp(path));
-    }
+    for (auto const& [location, paths] : files)
+        stamps.push_back(read_file_stamps(paths));
     return stamps;
 }
 

@@ -1,6 +1,7 @@
 #include "core/saves/vault_files.hpp"
 
 #include <atomic>
+#include <optional>
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
@@ -141,15 +142,45 @@ std::expected<void, std::error_code> copy_file_contents(fs::path const& from, fs
     return {};
 }
 
-FileStamp read_file_stamp(fs::path const& path)
+namespace {
+
+FileStamp stamp_of(int folder_fd, char const* path)
 {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
+    if (::fstatat(folder_fd, path, &info, 0) != 0)
         return {};
     FileStamp stamp { .size = static_cast<std::uint64_t>(info.st_size) };
     if (info.st_mtim.tv_sec >= 0)
         stamp.modified_ns = static_cast<Uint128>(info.st_mtim.tv_sec) * 1'000'000'000u + static_cast<unsigned>(info.st_mtim.tv_nsec);
     return stamp;
+}
+
+}
+
+FileStamp read_file_stamp(fs::path const& path)
+{
+    return stamp_of(AT_FDCWD, path.c_str());
+}
+
+std::vector<FileStamp> read_file_stamps(std::vector<fs::path> const& files)
+{
+    std::vector<FileStamp> stamps;
+    stamps.reserve(files.size());
+    std::optional<fs::path> open_folder;
+    std::optional<Descriptor> folder;
+    for (auto const& file : files) {
+        auto parent = file.parent_path();
+        if (!file.has_filename() || parent.empty()) {
+            stamps.push_back(read_file_stamp(file));
+            continue;
+        }
+        if (open_folder != parent) {
+            folder.emplace(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            open_folder = std::move(parent);
+        }
+        stamps.push_back(folder->valid() ? stamp_of(folder->get(), file.filename().c_str()) : read_file_stamp(file));
+    }
+    return stamps;
 }
 
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace veskaro {
 
@@ -22,5 +23,10 @@ namespace veskaro {
 
 // The size and last-write time of a file, links followed; zeros when they cannot be read.
 [[nodiscard]] FileStamp read_file_stamp(std::filesystem::path const& path);
+
+// The stamps of many files in order. Each folder is opened once and its files are looked up by
+// name inside it, which spares the system resolving every full path: files listed in path order
+// share their folders.
+[[nodiscard]] std::vector<FileStamp> read_file_stamps(std::vector<std::filesystem::path> const& files);
 
 }
