@@ -38,6 +38,11 @@ bool is_wine_program(std::string_view program)
 
 std::optional<std::string> wine_program_path(std::string_view command)
 {
+    // A Windows command line quotes a program path that holds blanks.
+    if (command.starts_with('"')) {
+        command.remove_prefix(1);
+        command = command.substr(0, command.find('"'));
+    }
     if (command.starts_with('/'))
         return std::string(command);
     if (command.size() < 3 || (command[0] != 'Z' && command[0] != 'z') || command[1] != ':' || command[2] != '\\')

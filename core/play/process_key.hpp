@@ -36,7 +36,7 @@ struct ProcessEntry {
 [[nodiscard]] bool is_wine_program(std::string_view program);
 
 // The Unix path of a Windows program as Wine names it: a Unix path as it is, "Z:\dir\x.exe" as
-// "/dir/x.exe"; none for any other drive.
+// "/dir/x.exe", either of them also in quotation marks; none for any other drive.
 [[nodiscard]] std::optional<std::string> wine_program_path(std::string_view command);
 
 // Whether the process runs from inside the folder of that key.

@@ -68,6 +68,7 @@ TEST(ProcessKey, WineProgramPaths)
     EXPECT_EQ(wine_program_path("Z:\\home\\a b\\x.exe"), "/home/a b/x.exe");
     EXPECT_EQ(wine_program_path("/home/a/x.exe"), "/home/a/x.exe");
     EXPECT_EQ(wine_program_path("C:\\windows\\system32\\services.exe"), std::nullopt);
+    EXPECT_EQ(wine_program_path("\"Z:\\My Games\\x.exe\" -windowed"), "/My Games/x.exe");
     EXPECT_EQ(wine_program_path("Z:"), std::nullopt);
     EXPECT_EQ(wine_program_path("x.exe"), std::nullopt);
     EXPECT_TRUE(is_wine_program("/usr/lib/wine/wine64-preloader"));
