@@ -1,9 +1,11 @@
 #include "app/commands.hpp"
 
+#include "app/games/play.hpp"
 #include "app/import/checker_import.hpp"
 #include "app/library_commands.hpp"
 #include "app/link/link_state.hpp"
 #include "app/messages.hpp"
+#include "app/saves/backup_commands.hpp"
 
 #include <array>
 
@@ -48,6 +50,8 @@ CommandResult open_extension_folder_body(App& app, Arguments const&) { return op
 CommandResult f95checker_preview_body(App& app, Arguments const& args) { return f95checker_preview(app, args.optional_text("path")); }
 CommandResult f95checker_pick_body(App& app, Arguments const&) { return f95checker_pick(app); }
 CommandResult f95checker_import_body(App& app, Arguments const& args) { return f95checker_import(app, args.text("path")); }
+CommandResult play_body(App& app, Arguments const& args) { return play(app, args.id()); }
+CommandResult back_up_now_body(App& app, Arguments const& args) { return back_up_now(app, args.id()); }
 
 // Bodies left out (none) belong to subsystems that are not in this build yet; their commands
 // still check their arguments and then answer NOT_AVAILABLE_TEXT.
@@ -75,7 +79,7 @@ constexpr std::array<Command, 41> COMMANDS { {
     { "whats_new", Runs::Inline, NO_ARGS, nullptr },
     { "set_browser_link", Runs::Task, ON, set_browser_link_body },
     { "saves", Runs::Inline, ID, nullptr },
-    { "back_up_now", Runs::Inline, ID, nullptr },
+    { "back_up_now", Runs::Inline, ID, back_up_now_body },
     { "restore_backup", Runs::Inline, ID_BACKUP, nullptr },
     { "open_save_folder", Runs::Inline, ID_INDEX, nullptr },
     { "locate_game", Runs::Task, ID_UPDATE, nullptr },
@@ -87,7 +91,7 @@ constexpr std::array<Command, 41> COMMANDS { {
     { "scan_folder", Runs::Task, OPTIONAL_PATH, nullptr },
     { "scan_stop", Runs::Inline, NO_ARGS, nullptr },
     { "add_scanned", Runs::Task, PICKS, nullptr },
-    { "play", Runs::Inline, ID, nullptr },
+    { "play", Runs::Inline, ID, play_body },
     { "check_now", Runs::Inline, NO_ARGS, nullptr },
     { "update_status", Runs::Inline, NO_ARGS, nullptr },
     { "check_for_update", Runs::Task, NO_ARGS, nullptr },

@@ -8,6 +8,7 @@
 #include "app/pending.hpp"
 
 #include <core/f95/client.hpp>
+#include <core/play/game_process.hpp>
 #include <core/saves/save_roots.hpp>
 #include <core/store/database.hpp>
 
@@ -96,6 +97,8 @@ struct AppState {
     Locked<std::set<std::string>> unusable_cover_urls;
     std::atomic<bool> checking { false };
     std::atomic<bool> scan_stop_requested { false };
+    // How play sessions are watched; tests shorten the interval.
+    PlayConfig play {};
 };
 
 [[nodiscard]] std::expected<LibraryGuard, std::string> lock_library(AppState& state);

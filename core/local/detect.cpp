@@ -8,7 +8,9 @@
 #include "core/text/unicode.hpp"
 
 #include <algorithm>
+#include <string_view>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace veskaro {
@@ -26,23 +28,9 @@ struct Found {
     LocalEngine engine;
 };
 
-// The working folder after descending into lone sub-folders, with its listing.
-FolderIndex descend(fs::path const& folder)
+bool is_executable_file(fs::path const& path)
 {
-    auto index = FolderIndex::read(folder);
-    for (int descents = 0; descents < max_descents; ++descents) {
-        if (index.has_files_with_extension("exe") || index.has_files_with_extension("html"))
-            break;
-        std::vector<local::IndexedEntry const*> kept;
-        for (auto const& entry : index.entries()) {
-            if (entry.is_directory && !entry.name.starts_with('.') && entry.name != "__MACOSX")
-                kept.push_back(&entry);
-        }
-        if (kept.size() != 1)
-            break;
-        index = FolderIndex::read(fs::path(kept.front()->path));
-    }
-    return index;
+    return ::access(path.c_str(), X_OK) == 0;
 }
 
 // Whether `inner`, a real path, lies below `outer`, a real path, component by component.
@@ -77,10 +65,54 @@ std::vector<fs::path> launchable(FolderIndex const& index, std::string_view exte
     return out;
 }
 
+// A shell script runs through the shell whatever its mode; the binaries must be executable.
+std::vector<fs::path> native_launchers(FolderIndex const& index)
+{
+    auto launchers = launchable(index, "sh");
+    for (auto const extension : { "x86_64", "x86" }) {
+        for (auto& path : launchable(index, extension)) {
+            if (is_executable_file(path))
+                launchers.push_back(std::move(path));
+        }
+    }
+    std::ranges::sort(launchers);
+    return launchers;
+}
+
+// The working folder after descending into lone sub-folders, with its listing. A folder holding
+// native launchers stops the descent too: a Linux Unity build keeps its data in one lone folder
+// beside its executable.
+FolderIndex descend(fs::path const& folder)
+{
+    auto index = FolderIndex::read(folder);
+    for (int descents = 0; descents < max_descents; ++descents) {
+        if (index.has_files_with_extension("exe") || index.has_files_with_extension("html"))
+            break;
+        if (!native_launchers(index).empty())
+            break;
+        std::vector<local::IndexedEntry const*> kept;
+        for (auto const& entry : index.entries()) {
+            if (entry.is_directory && !entry.name.starts_with('.') && entry.name != "__MACOSX")
+                kept.push_back(&entry);
+        }
+        if (kept.size() != 1)
+            break;
+        index = FolderIndex::read(fs::path(kept.front()->path));
+    }
+    return index;
+}
+
+// The Windows programs of the folder; only a folder without any takes its native launchers, so
+// a folder that ships both starts the way it always did.
 std::vector<fs::path> launch_candidates(FolderIndex const& index)
 {
-    auto candidates = launchable(index, "exe");
-    std::erase_if(candidates, [](fs::path const& path) { return is_helper_exe(path); });
+    auto const usable = [](std::vector<fs::path> candidates) {
+        std::erase_if(candidates, [](fs::path const& path) { return is_helper_exe(path); });
+        return candidates;
+    };
+    auto candidates = usable(launchable(index, "exe"));
+    if (candidates.empty())
+        candidates = usable(native_launchers(index));
     return candidates;
 }
 

@@ -16,7 +16,7 @@ namespace veskaro {
 
 struct LocalGame {
     std::filesystem::path folder; // where the game was found, possibly below the folder asked about
-    std::filesystem::path launch; // an "exe" of `folder`, or for Html a page of it
+    std::filesystem::path launch; // an "exe" of `folder` (a native launcher when it has none), or for Html a page of it
     LocalEngine engine = LocalEngine::Unknown;
     std::optional<std::string> version; // from a folder name, "_" turned into "."
 

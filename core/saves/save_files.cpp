@@ -63,11 +63,13 @@ std::vector<fs::path> list_files_recursive(fs::path const& folder)
         std::error_code error;
         fs::directory_iterator entries(current, error);
         for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
-            auto const& path = entries->path();
-            if (saves::is_folder(path))
-                folders.push_back(path);
-            else if (saves::is_regular_file(path))
-                files.push_back(path);
+            // The entry's kind comes with the listing; only a link costs a look at its target.
+            // The after-playing backup walks every save folder this way, so it matters.
+            std::error_code kind_error;
+            if (entries->is_directory(kind_error))
+                folders.push_back(entries->path());
+            else if (entries->is_regular_file(kind_error))
+                files.push_back(entries->path());
         }
         saves::sort_paths(folders);
         pending.insert(pending.end(), folders.rbegin(), folders.rend());

@@ -14,9 +14,16 @@ namespace fs = std::filesystem;
 
 bool path_less(fs::path const& a, fs::path const& b)
 {
-    // std::string_view compares char as unsigned bytes.
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-        [](fs::path const& x, fs::path const& y) { return std::string_view(x.native()) < std::string_view(y.native()); });
+    // Comparing component by component is comparing the texts byte by byte with the separator
+    // counted below every other byte: a component that ends first is the smaller. This way no
+    // component is copied out, which matters when a save folder of thousands of files is sorted.
+    auto const rank = [](char c) { return c == '/' ? 0 : static_cast<unsigned char>(c) + 1; };
+    std::string_view const x = a.native();
+    std::string_view const y = b.native();
+    auto const [x_at, y_at] = std::ranges::mismatch(x, y);
+    if (x_at == x.end() || y_at == y.end())
+        return x_at == x.end() && y_at != y.end();
+    return rank(*x_at) < rank(*y_at);
 }
 
 void sort_paths(std::vector<fs::path>& paths)

@@ -147,6 +147,44 @@ TEST(Detect, EngineRows)
         run(c);
 }
 
+// Linux downloads: native launchers count only where no Windows program is offered.
+TEST(Detect, NativeLaunchersWithoutAnyExe)
+{
+    struct NativeCase {
+        Case detect;
+        std::vector<std::string> executable; // files given the execute bit
+    };
+    NativeCase const cases[] = {
+        { { "Ren'Py's script beside its .py", { { "r/game/" }, { "r/renpy/" }, { "r/lib/" }, { "r/MyGame.py" }, { "r/MyGame.sh" }, { "r/Other.sh", 900 } },
+            "r", "r", "r/MyGame.sh", LocalEngine::RenPy }, {} },
+        { { "a lone data folder beside a Unity build does not pull the descent in", { { "u/Foo.x86_64" }, { "u/Foo_Data/level0" } },
+            "u", "u", "u/Foo.x86_64", LocalEngine::Unity }, { "u/Foo.x86_64" } },
+        { { "Godot", { { "d/Thing.x86_64" }, { "d/Thing.pck" } }, "d", "d", "d/Thing.x86_64", LocalEngine::Godot }, { "d/Thing.x86_64" } },
+        { { "ranked like executables: the matching stem", { { "Cool Quest/CoolQuest.x86", 10 }, { "Cool Quest/tool.sh", 900 } },
+            "Cool Quest", "Cool Quest", "Cool Quest/CoolQuest.x86" }, { "Cool Quest/CoolQuest.x86" } },
+        { { "a binary without the execute bit is no launcher", { { "g/Game.x86_64" } }, "g", "", "" }, {} },
+        { { "an exe keeps the choice it always had", { { "g/Game.exe", 1 }, { "g/Game.sh", 900 } }, "g", "g", "g/Game.exe" }, {} },
+        { { "helper stems stay out", { { "g/uninstall.sh" } }, "g", "", "" }, {} },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.detect.name);
+        TempTree tree;
+        for (auto const& file : c.detect.files)
+            tree.add(file.path, file.size);
+        for (auto const& file : c.executable)
+            std::filesystem::permissions(tree / file, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+        auto const result = detect_local_game(tree / c.detect.asked);
+        if (c.detect.launch.empty()) {
+            EXPECT_FALSE(result.has_value());
+            continue;
+        }
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->folder, tree / c.detect.folder);
+        EXPECT_EQ(result->launch, tree / c.detect.launch);
+        EXPECT_EQ(result->engine, c.detect.engine);
+    }
+}
+
 TEST(Detect, MarkersMatchInAnyLetterCase)
 {
     Case const cases[] = {

@@ -1,0 +1,68 @@
+#include "app/saves/vault.hpp"
+
+#include "app/events.hpp"
+#include "app/messages.hpp"
+
+#include <core/saves/save_locations.hpp>
+#include <core/saves/take_backup.hpp>
+#include <core/store/store.hpp>
+#include <core/util/try.hpp>
+
+namespace veskaro {
+
+std::expected<Game, std::string> load_game(AppState& state, std::int64_t id)
+{
+    auto library = TRY(lock_library(state));
+    auto game = get_game(library.database(), id);
+    library.unlock();
+    if (!game)
+        return std::unexpected(db_error_text(game.error().message));
+    if (!*game)
+        return std::unexpected(not_in_library());
+    return std::move(**game);
+}
+
+std::optional<SaveContext> save_context(AppState const& state, Game const& game)
+{
+    if (!game.game_dir || !game.launch_path || !game.local_engine)
+        return std::nullopt;
+    std::filesystem::path const game_dir(*game.game_dir);
+    return SaveContext {
+        .game_dir = game_dir,
+        .engine = *game.local_engine,
+        .locations = save_locations(*game.local_engine, game_dir, *game.launch_path, game.title, state.save_roots),
+    };
+}
+
+std::string not_located_text(std::string_view title)
+{
+    return "Veskaro doesn't know where " + std::string(title) + " is yet. Locate its folder first.";
+}
+
+BackupOutcome back_up_saves(AppState& state, std::int64_t id, BackupReason reason)
+{
+    auto game = TRY(load_game(state, id));
+    auto context = save_context(state, game);
+    if (!context)
+        return std::unexpected(not_located_text(game.title));
+    return take_backup({
+        .vault = state.vault_dir,
+        .game_id = id,
+        .context = std::move(*context),
+        .reason = reason,
+        .version = std::move(game.installed_version),
+        .now = now_unix_secs,
+    });
+}
+
+void back_up_before_update(AppState& state, std::int64_t id)
+{
+    (void)back_up_saves(state, id, BackupReason::BeforeUpdate);
+}
+
+void emit_saves_changed(App& app, std::int64_t id)
+{
+    emit_game_id(app, SAVES_CHANGED_EVENT, id);
+}
+
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+// The application's side of the save vault: reading a game for a vault operation, its save
+// locations, taking a backup of it, and telling the page that its saves changed. Every operation
+// of the vault goes through these.
+
+#include "app/app.hpp"
+
+#include <core/saves/backup.hpp>
+#include <core/saves/save_location.hpp>
+#include <core/store/game.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+
+namespace veskaro {
+
+// The game under one short hold of the library lock; the failure is the page's text: the lock's
+// own, "library database: {}" or "That game isn't in your library.".
+[[nodiscard]] std::expected<Game, std::string> load_game(AppState& state, std::int64_t id);
+
+// The game's folder, engine and save locations; none when its folder, launch file or engine on
+// disk is not known. Engines without known locations (html, unknown) give an empty list.
+[[nodiscard]] std::optional<SaveContext> save_context(AppState const& state, Game const& game);
+
+// "Veskaro doesn't know where {} is yet. Locate its folder first."
+[[nodiscard]] std::string not_located_text(std::string_view title);
+
+// A backup taken, none when nothing was taken, or the failure's text.
+using BackupOutcome = std::expected<std::optional<Backup>, std::string>;
+
+// Backs up the game's saves now. After playing, saves unchanged since the newest backup are not
+// taken again; the other reasons always take them. Holds the library lock only to read the game.
+[[nodiscard]] BackupOutcome back_up_saves(AppState& state, std::int64_t id, BackupReason reason);
+
+// The backup before a game's folder changes; whatever happens is swallowed.
+void back_up_before_update(AppState& state, std::int64_t id);
+
+// "saves:changed" with the bare id.
+void emit_saves_changed(App& app, std::int64_t id);
+
+}

@@ -1,0 +1,209 @@
+#include "core/saves/take_backup.hpp"
+
+#include "core/saves/backup_json.hpp"
+#include "core/saves/backup_list.hpp"
+#include "core/saves/backup_plan.hpp"
+#include "core/saves/run_reg.hpp"
+#include "core/saves/vault_error.hpp"
+#include "core/saves/vault_files.hpp"
+#include "core/text/unicode.hpp"
+#include "core/util/try.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace veskaro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Failure = std::unexpected<std::string>;
+
+// Every listed file's metadata, read once for both the fingerprint and the size limits.
+using Stamps = std::vector<std::vector<FileStamp>>;
+
+Stamps read_stamps(std::vector<LocationFiles> const& files)
+{
+    Stamps stamps;
+    for (auto const& [location, paths] : files)
+        stamps.push_back(read_file_stamps(paths));
+    return stamps;
+}
+
+std::string fingerprint_of(std::vector<LocationFiles> const& files, Stamps const& stamps)
+{
+    SaveFingerprint fingerprint;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        auto const& paths = files[i].second;
+        for (std::size_t j = 0; j < paths.size(); ++j)
+            fingerprint.add_file(i, text::path_to_text(paths[j]), stamps[i][j]);
+    }
+    return fingerprint.text();
+}
+
+bool nothing_to_back_up(std::vector<LocationFiles> const& files)
+{
+    return std::ranges::none_of(files, [](LocationFiles const& entry) {
+        return !entry.second.empty() || std::holds_alternative<place::Registry>(entry.first.place);
+    });
+}
+
+std::expected<void, std::string> create_folders(fs::path const& folder)
+{
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error)
+        return Failure(error_with_cause("couldn't create the backup folder", error));
+    return {};
+}
+
+// Reserves the backup's folder under the first free name. Creating it fails when the name is
+// taken, so two backups made in the same second can never end up in one folder.
+std::expected<std::pair<std::string, fs::path>, std::string> reserve_backup_folder(fs::path const& game_vault,
+    std::int64_t created, BackupReason reason)
+{
+    TRY_VOID(create_folders(game_vault));
+    for (unsigned attempt = 1;; ++attempt) {
+        auto name = backup_folder_name(created, reason, attempt);
+        auto folder = game_vault / name;
+        if (::mkdir(folder.c_str(), 0755) == 0)
+            return std::pair { std::move(name), std::move(folder) };
+        if (errno != EEXIST)
+            return Failure(error_with_cause("couldn't create the backup folder", std::error_code(errno, std::generic_category())));
+    }
+}
+
+// The file's path below the location's folder, component by component; none when it lies
+// elsewhere.
+std::optional<fs::path> relative_below(fs::path const& file, fs::path const& folder)
+{
+    auto [folder_end, file_at] = std::ranges::mismatch(folder, file);
+    if (folder_end != folder.end() || file_at == file.end())
+        return std::nullopt;
+    fs::path relative;
+    for (; file_at != file.end(); ++file_at)
+        relative /= *file_at;
+    return relative;
+}
+
+struct Copying {
+    Backup& backup;
+    fs::path const& backup_folder;
+};
+
+std::expected<std::optional<Source>, std::string> export_registry(Source source, place::Registry const& registry,
+    fs::path const& sub_folder)
+{
+    TRY_VOID(create_folders(sub_folder));
+    // A key that `reg` refuses (one that does not exist) leaves the source out without a word.
+    if (!run_reg({ "export", registry.key, text::path_to_text(sub_folder / "settings.reg"), "/y" }))
+        return std::nullopt;
+    source.files = 1;
+    return source;
+}
+
+std::expected<std::optional<Source>, std::string> copy_location(Source source, Copying& copying, fs::path const& folder,
+    std::vector<fs::path> const& files, std::vector<FileStamp> const& stamps, fs::path const& sub_folder)
+{
+    for (std::size_t j = 0; j < files.size(); ++j) {
+        auto const size = stamps[j].size;
+        if (size_verdict(copying.backup.bytes, size) != SizeVerdict::Copy) {
+            ++copying.backup.skipped;
+            continue;
+        }
+        auto const relative = relative_below(files[j], folder);
+        if (!relative)
+            continue;
+        auto const destination = sub_folder / *relative;
+        TRY_VOID(create_folders(destination.parent_path()));
+        if (auto copied = copy_file_contents(files[j], destination); !copied)
+            return Failure(error_with_cause("couldn't copy " + text::path_to_text(files[j]), copied.error()));
+        ++source.files;
+        source.bytes += size;
+        copying.backup.bytes += size;
+    }
+    if (source.files == 0)
+        return std::nullopt;
+    return source;
+}
+
+std::expected<void, std::string> store_sources(Copying& copying, BackupJob const& job, std::vector<LocationFiles> const& files,
+    Stamps const& stamps)
+{
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        auto const& [location, paths] = files[i];
+        Source source { .label = location.label, .place = location.place, .stored_as = std::to_string(i) };
+        auto const sub_folder = copying.backup_folder / source.stored_as;
+        std::optional<Source> kept;
+        if (auto const* registry = std::get_if<place::Registry>(&location.place)) {
+            kept = TRY(export_registry(std::move(source), *registry, sub_folder));
+        } else if (auto const folder = place_folder(location.place, job.context.game_dir)) {
+            kept = TRY(copy_location(std::move(source), copying, *folder, paths, stamps[i], sub_folder));
+        }
+        if (kept) {
+            copying.backup.files += kept->files;
+            copying.backup.sources.push_back(std::move(*kept));
+        }
+    }
+    return {};
+}
+
+std::expected<void, std::string> write_manifest(Backup const& backup, fs::path const& backup_folder)
+{
+    auto const text = manifest_text(backup);
+    if (!text)
+        return Failure("couldn't describe the backup: " + text.error().message);
+    if (auto written = write_file(backup_folder / "backup.json", *text); !written)
+        return Failure(error_with_cause("couldn't write the backup", written.error()));
+    return {};
+}
+
+}
+
+std::string save_fingerprint(std::vector<LocationFiles> const& files)
+{
+    return fingerprint_of(files, read_stamps(files));
+}
+
+std::expected<std::optional<Backup>, std::string> take_backup(BackupJob const& job)
+{
+    auto const files = collect_save_files(job.context);
+    if (nothing_to_back_up(files))
+        return std::nullopt;
+
+    auto const stamps = read_stamps(files);
+    auto fingerprint = fingerprint_of(files, stamps);
+    if (job.reason == BackupReason::AfterPlaying) {
+        auto const backups = list_backups(job.vault, job.game_id);
+        if (!backups.empty() && backups.front().fingerprint == fingerprint)
+            return std::nullopt;
+    }
+
+    Backup backup {
+        .created = job.now(),
+        .reason = job.reason,
+        .version = job.version,
+        .fingerprint = std::move(fingerprint),
+    };
+    auto [id, backup_folder] = TRY(reserve_backup_folder(vault_folder(job.vault, job.game_id), backup.created, job.reason));
+    backup.id = std::move(id);
+
+    Copying copying { backup, backup_folder };
+    TRY_VOID(store_sources(copying, job, files, stamps));
+    TRY_VOID(write_manifest(backup, backup_folder));
+    prune_after_playing(job.vault, job.game_id);
+    return backup;
+}
+
+void prune_after_playing(fs::path const& vault, std::int64_t game_id)
+{
+    auto const game_vault = vault_folder(vault, game_id);
+    for (auto const& id : backups_to_prune(list_backups(vault, game_id))) {
+        std::error_code error;
+        fs::remove_all(game_vault / id, error);
+    }
+}
+
+}

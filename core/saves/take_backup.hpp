@@ -1,0 +1,45 @@
+#pragma once
+
+// Taking one backup of a game's saves into the vault: every save file copied into a fresh backup
+// folder, every registry location exported, the manifest written last, then the old
+// after-playing backups pruned. Runs on its caller's thread and keeps no state.
+
+#include "core/saves/backup.hpp"
+#include "core/saves/save_files.hpp"
+#include "core/saves/save_location.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace veskaro {
+
+struct BackupJob {
+    std::filesystem::path vault;
+    std::int64_t game_id = 0;
+    SaveContext context;
+    BackupReason reason = BackupReason::Manual;
+    // The game's installed version, recorded in the manifest.
+    std::optional<std::string> version;
+    // Unix seconds, read once for the backup's time and name.
+    std::function<std::int64_t()> now;
+};
+
+// The fingerprint text of the listed files (see SaveFingerprint): metadata only, no contents.
+[[nodiscard]] std::string save_fingerprint(std::vector<LocationFiles> const& files);
+
+// The backup taken; none when there is nothing to back up, or, after playing, when the save
+// files are unchanged since the newest backup; or the failure's text ("couldn't create the backup
+// folder: …", "couldn't copy {}: …", "couldn't describe the backup: …", "couldn't write the backup:
+// …"). A failure leaves what it copied in a folder without a manifest, which no listing shows.
+[[nodiscard]] std::expected<std::optional<Backup>, std::string> take_backup(BackupJob const& job);
+
+// Removes the folders of the game's after-playing backups past the newest ten. Failures are
+// ignored: a backup that stays is no harm.
+void prune_after_playing(std::filesystem::path const& vault, std::int64_t game_id);
+
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+// File writing for the save vault: whole files replaced in one step, save files copied as they
+// are, and the metadata a backup reads of each save file.
+
+#include "core/saves/backup_plan.hpp"
+
+#include <expected>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace veskaro {
+
+// Creates or replaces the file with exactly these bytes. They go to a temporary file beside it
+// first and are renamed into place, so a reader never sees half a file.
+[[nodiscard]] std::expected<void, std::error_code> write_file(std::filesystem::path const& path, std::string_view bytes);
+
+// Copies a file's contents (links followed) to a new file at `to`, replacing one that is there.
+[[nodiscard]] std::expected<void, std::error_code> copy_file_contents(std::filesystem::path const& from,
+    std::filesystem::path const& to);
+
+// The size and last-write time of a file, links followed; zeros when they cannot be read.
+[[nodiscard]] FileStamp read_file_stamp(std::filesystem::path const& path);
+
+// The stamps of many files in order. Each folder is opened once and its files are looked up by
+// name inside it, which spares the system resolving every full path: files listed in path order
+// share their folders.
+[[nodiscard]] std::vector<FileStamp> read_file_stamps(std::vector<std::filesystem::path> const& files);
+
+}

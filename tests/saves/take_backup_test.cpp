@@ -1,0 +1,311 @@
+#include "core/saves/backup_json.hpp"
+#include "core/saves/backup_list.hpp"
+#include "core/saves/backup_plan.hpp"
+#include "core/saves/take_backup.hpp"
+
+#include "saves_testing.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <unistd.h>
+
+using namespace veskaro;
+using veskaro::testing::TempFolder;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t GAME_ID = 77;
+constexpr char const* EMPTY_FINGERPRINT = "cbf29ce484222325";
+
+void put(fs::path const& path, std::string_view bytes)
+{
+    veskaro::testing::write_file(path, bytes);
+}
+
+std::string read(fs::path const& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// A game with one location of each folder kind: saves in its own folder, saves under a system
+// folder (with a sub-folder), and a location whose folder does not exist.
+class TakeBackup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        put(game_dir() / "game/saves/1-1-LT1.save", "one");
+        put(game_dir() / "game/saves/2-1-LT1.save", "two!");
+        put(system_dir() / "profile/persistent", "p");
+    }
+
+    fs::path game_dir() const { return temp.path() / "Game"; }
+    fs::path system_dir() const { return temp.path() / "AppData/Game"; }
+    fs::path vault() const { return temp.path() / "vault"; }
+
+    BackupJob job(BackupReason reason, std::int64_t now = 1000)
+    {
+        return {
+            .vault = vault(),
+            .game_id = GAME_ID,
+            .context = {
+                .game_dir = game_dir(),
+                .engine = LocalEngine::Unknown,
+                .locations = locations,
+            },
+            .reason = reason,
+            .version = "0.5",
+            .now = [now] { return now; },
+        };
+    }
+
+    std::optional<Backup> take(BackupReason reason, std::int64_t now = 1000)
+    {
+        auto taken = take_backup(job(reason, now));
+        EXPECT_TRUE(taken.has_value()) << taken.error();
+        return taken ? *taken : std::nullopt;
+    }
+
+    TempFolder temp;
+    std::vector<SaveLocation> locations {
+        in_game_location("missing", "nowhere"),
+        in_game_location("Saves, in the game's folder", "game/saves"),
+        system_location("Saves, under AppData", temp.path() / "AppData/Game"),
+    };
+};
+
+}
+
+TEST_F(TakeBackup, CopiesEachLocationIntoItsNumberedFolderAndWritesTheManifestLast)
+{
+    auto const backup = take(BackupReason::Manual);
+    ASSERT_TRUE(backup);
+    EXPECT_EQ(backup->id, "1000-manual");
+    EXPECT_EQ(backup->created, 1000);
+    EXPECT_EQ(backup->version, "0.5");
+    EXPECT_EQ(backup->files, 3u);
+    EXPECT_EQ(backup->bytes, 8u);
+    EXPECT_EQ(backup->skipped, 0u);
+    ASSERT_EQ(backup->sources.size(), 2u);
+    // The missing location still uses up number 0.
+    EXPECT_EQ(backup->sources[0], (Source { "Saves, in the game's folder", place::InGame { "game/saves" }, "1", 2, 7 }));
+    EXPECT_EQ(backup->sources[1], (Source { "Saves, under AppData", place::System { system_dir() }, "2", 1, 1 }));
+    EXPECT_EQ(backup->fingerprint.size(), 16u);
+
+    auto const folder = vault_folder(vault(), GAME_ID) / "1000-manual";
+    EXPECT_EQ(read(folder / "1/1-1-LT1.save"), "one");
+    EXPECT_EQ(read(folder / "1/2-1-LT1.save"), "two!");
+    EXPECT_EQ(read(folder / "2/profile/persistent"), "p");
+    EXPECT_FALSE(fs::exists(folder / "0"));
+    EXPECT_EQ(read(folder / "backup.json"), manifest_text(*backup).value());
+    EXPECT_EQ(list_backups(vault(), GAME_ID), std::vector<Backup> { *backup });
+    // Only the manifest and the sources: no temporary file is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
+}
+
+TEST_F(TakeBackup, NothingToBackUpCreatesNothing)
+{
+    locations = { in_game_location("empty", "game/empty"), in_game_location("missing", "nowhere") };
+    fs::create_directories(game_dir() / "game/empty");
+    for (auto const reason : { BackupReason::Manual, BackupReason::AfterPlaying }) {
+        auto const taken = take_backup(job(reason));
+        ASSERT_TRUE(taken.has_value());
+        EXPECT_FALSE(taken->has_value());
+    }
+    EXPECT_FALSE(fs::exists(vault()));
+}
+
+TEST_F(TakeBackup, AfterPlayingSkipsUnchangedSavesWhateverTheNewestBackupsReason)
+{
+    auto const manual = take(BackupReason::Manual, 100);
+    ASSERT_TRUE(manual);
+    EXPECT_FALSE(take(BackupReason::AfterPlaying, 200)) << "the newest backup, a manual one, has the same fingerprint";
+    // By hand the unchanged saves are taken again.
+    EXPECT_TRUE(take(BackupReason::Manual, 300));
+
+    put(game_dir() / "game/saves/3-1-LT1.save", "three");
+    auto const played = take(BackupReason::AfterPlaying, 400);
+    ASSERT_TRUE(played);
+    EXPECT_NE(played->fingerprint, manual->fingerprint);
+    EXPECT_FALSE(take(BackupReason::AfterPlaying, 500));
+}
+
+TEST_F(TakeBackup, BackupsInOneSecondTakeTheNextFreeName)
+{
+    std::vector<std::string> ids;
+    for (int i = 0; i < 3; ++i)
+        ids.push_back(take(BackupReason::BeforeRestore, 1234)->id);
+    EXPECT_EQ(ids, (std::vector<std::string> { "1234-before-restore", "1234-before-restore-2", "1234-before-restore-3" }));
+    // Any entry holds a name, even a file.
+    put(vault_folder(vault(), GAME_ID) / "1234-before-update", "");
+    EXPECT_EQ(take(BackupReason::BeforeUpdate, 1234)->id, "1234-before-update-2");
+}
+
+TEST(BackupPlan, FolderWords)
+{
+    EXPECT_EQ(backup_folder_name(5, BackupReason::AfterPlaying, 1), "5-played");
+    EXPECT_EQ(backup_folder_name(5, BackupReason::Manual, 2), "5-manual-2");
+    EXPECT_EQ(backup_folder_name(-5, BackupReason::BeforeRestore, 1), "-5-before-restore");
+    EXPECT_EQ(backup_folder_name(5, BackupReason::BeforeUpdate, 10), "5-before-update-10");
+}
+
+TEST(BackupPlan, SizeLimits)
+{
+    struct Case {
+        std::uint64_t copied;
+        std::uint64_t size;
+        SizeVerdict verdict;
+    };
+    Case const cases[] = {
+        { 0, 268'435'456, SizeVerdict::Copy },
+        { 0, 268'435'457, SizeVerdict::OverFileLimit },
+        { 2'000'000'000, 268'435'457, SizeVerdict::OverFileLimit },
+        { 2'000'000'000, 200'000'000, SizeVerdict::OverTotalLimit },
+        { 2'000'000'000, 100'000'000, SizeVerdict::Copy },
+        { 2'147'483'648 - 10, 10, SizeVerdict::Copy },
+        { 2'147'483'648 - 10, 11, SizeVerdict::OverTotalLimit },
+        { 2'147'483'648, 0, SizeVerdict::Copy },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(size_verdict(c.copied, c.size), c.verdict) << c.copied << " + " << c.size;
+}
+
+TEST(BackupPlan, FingerprintStreamIsLittleEndianFnv1a)
+{
+    EXPECT_EQ(SaveFingerprint().text(), EMPTY_FINGERPRINT);
+
+    // The stream of one file, spelt out byte by byte.
+    std::vector<unsigned char> stream { 2, 0, 0, 0, 0, 0, 0, 0, 'a', '/', 'b', 0x04, 0x03, 0x02, 0x01, 0, 0, 0, 0 };
+    for (int i = 0; i < 16; ++i)
+        stream.push_back(i == 0 ? 0x10 : i == 8 ? 0x01 : 0);
+    std::uint64_t expected = 0xcbf29ce484222325;
+    for (auto const byte : stream) {
+        expected ^= byte;
+        expected *= 0x100000001b3;
+    }
+    SaveFingerprint fingerprint;
+    Uint128 const time = (static_cast<Uint128>(1) << 64) | 0x10;
+    fingerprint.add_file(2, "a/b", { .size = 0x01020304, .modified_ns = time });
+    EXPECT_EQ(fingerprint.value(), expected);
+}
+
+TEST_F(TakeBackup, FingerprintFollowsTheFilesPathSizeAndTime)
+{
+    auto const files = collect_save_files(job(BackupReason::Manual).context);
+    auto const first = save_fingerprint(files);
+    EXPECT_EQ(save_fingerprint(files), first);
+
+    fs::last_write_time(game_dir() / "game/saves/1-1-LT1.save", fs::file_time_type::clock::now() + std::chrono::hours(1));
+    EXPECT_NE(save_fingerprint(files), first);
+    EXPECT_EQ(save_fingerprint({}), EMPTY_FINGERPRINT);
+}
+
+TEST(BackupPlan, PruningKeepsTheTenNewestAfterPlayingBackups)
+{
+    std::vector<Backup> newest_first;
+    for (int i = 12; i >= 1; --i) {
+        newest_first.push_back({ .id = std::to_string(i) + "-played", .created = i, .reason = BackupReason::AfterPlaying });
+        if (i == 6)
+            newest_first.push_back({ .id = "6-manual", .created = 6, .reason = BackupReason::Manual });
+    }
+    EXPECT_EQ(backups_to_prune(newest_first), (std::vector<std::string> { "2-played", "1-played" }));
+
+    newest_first.back().id = "..";
+    EXPECT_EQ(backups_to_prune(newest_first), (std::vector<std::string> { "2-played" }));
+}
+
+TEST_F(TakeBackup, AnEleventhAfterPlayingBackupRemovesTheOldestOneOnly)
+{
+    for (int i = 1; i <= 10; ++i) {
+        put(game_dir() / "game/saves/1-1-LT1.save", std::string(static_cast<std::size_t>(i), 'x'));
+        ASSERT_TRUE(take(BackupReason::AfterPlaying, i));
+    }
+    ASSERT_TRUE(take(BackupReason::Manual, 11));
+    auto const game_vault = vault_folder(vault(), GAME_ID);
+    EXPECT_TRUE(fs::exists(game_vault / "1-played"));
+
+    put(game_dir() / "game/saves/1-1-LT1.save", "changed again");
+    ASSERT_TRUE(take(BackupReason::AfterPlaying, 12));
+    EXPECT_FALSE(fs::exists(game_vault / "1-played"));
+    EXPECT_TRUE(fs::exists(game_vault / "2-played"));
+    EXPECT_TRUE(fs::exists(game_vault / "11-manual"));
+    EXPECT_EQ(list_backups(vault(), GAME_ID).size(), 11u);
+
+    // Pruning runs after a backup of any reason; nothing more to remove here.
+    ASSERT_TRUE(take(BackupReason::BeforeUpdate, 13));
+    EXPECT_EQ(list_backups(vault(), GAME_ID).size(), 12u);
+}
+
+TEST_F(TakeBackup, AFailedCopyLeavesAFolderNoListingShows)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    auto const locked = game_dir() / "game/saves/2-1-LT1.save";
+    fs::permissions(locked, fs::perms::none);
+    auto const taken = take_backup(job(BackupReason::Manual));
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_FALSE(taken.has_value());
+    EXPECT_TRUE(taken.error().starts_with("couldn't copy " + locked.string() + ": Permission denied (os error 13)")) << taken.error();
+    EXPECT_TRUE(fs::exists(vault_folder(vault(), GAME_ID) / "1000-manual/1/1-1-LT1.save"));
+    EXPECT_TRUE(list_backups(vault(), GAME_ID).empty());
+}
+
+namespace {
+
+// Puts a fake `reg` first on PATH for the test's duration.
+class FakeReg {
+public:
+    FakeReg(fs::path const& folder, std::string_view script)
+        : m_old_path(std::getenv("PATH") ? std::getenv("PATH") : "")
+    {
+        put(folder / "reg", script);
+        fs::permissions(folder / "reg", fs::perms::owner_all);
+        ::setenv("PATH", (folder.string() + ":" + m_old_path).c_str(), 1);
+    }
+    ~FakeReg() { ::setenv("PATH", m_old_path.c_str(), 1); }
+
+private:
+    std::string m_old_path;
+};
+
+}
+
+TEST_F(TakeBackup, RegistryLocationsAreExportedWithReg)
+{
+    FakeReg reg(temp.path() / "bin", "#!/bin/sh\n[ \"$1\" = export ] && [ \"$4\" = /y ] || exit 2\nprintf '%s' \"$2\" > \"$3\"\necho noise\necho noise >&2\n");
+    locations = { SaveLocation { .place = place::Registry { "HKCU\\Software\\Maker\\Game" }, .label = "Unity, registry" } };
+
+    auto const backup = take(BackupReason::Manual);
+    ASSERT_TRUE(backup);
+    EXPECT_EQ(backup->files, 1u);
+    EXPECT_EQ(backup->bytes, 0u);
+    EXPECT_EQ(backup->fingerprint, EMPTY_FINGERPRINT);
+    ASSERT_EQ(backup->sources.size(), 1u);
+    EXPECT_EQ(backup->sources[0], (Source { "Unity, registry", place::Registry { "HKCU\\Software\\Maker\\Game" }, "0", 1, 0 }));
+    EXPECT_EQ(read(vault_folder(vault(), GAME_ID) / "1000-manual/0/settings.reg"), "HKCU\\Software\\Maker\\Game");
+
+    // The registry never enters the fingerprint, so after playing nothing new is taken.
+    EXPECT_FALSE(take(BackupReason::AfterPlaying, 2000));
+}
+
+TEST_F(TakeBackup, ARegistryKeyRegRefusesIsLeftOut)
+{
+    FakeReg reg(temp.path() / "bin", "#!/bin/sh\nexit 1\n");
+    locations = { SaveLocation { .place = place::Registry { "HKCU\\Software\\Gone" }, .label = "registry" } };
+
+    auto const backup = take(BackupReason::Manual);
+    ASSERT_TRUE(backup);
+    EXPECT_EQ(backup->files, 0u);
+    EXPECT_TRUE(backup->sources.empty());
+    auto const folder = vault_folder(vault(), GAME_ID) / "1000-manual";
+    EXPECT_TRUE(fs::is_directory(folder / "0"));
+    EXPECT_TRUE(fs::is_empty(folder / "0"));
+}
