@@ -95,7 +95,9 @@ describe("in the desktop host", () => {
     });
     try {
       await notice(page).getByText("Veskaro is now 1.1.0. What's new is in Settings.").waitFor();
-      expect(await calls(page)).toEqual(["library", "check_state", "update_status", "whats_new"]);
+      // The inspector asks for the shown game's saves on its own; the start sequence is the rest.
+      const start = (await calls(page)).filter((name) => name !== "saves");
+      expect(start).toEqual(["library", "check_state", "update_status", "whats_new"]);
       expect(await page.locator(".shell").getAttribute("data-source")).toBe("engine");
       await page.getByText("Not checked yet").waitFor();
       expect(await page.locator(".statusbar__source").textContent()).toBe("Library");
@@ -297,8 +299,8 @@ describe("in the desktop host", () => {
       await emit(page, "dragdrop", { type: "enter", paths: ["/games/new", "/games/other"] });
       await page.getByText("Drop a folder to add the games in it").waitFor();
       await emit(page, "dragdrop", { type: "drop", paths: ["/games/new", "/games/other"] });
-      const dialog = page.getByRole("dialog", { name: "Add a folder of games" });
-      await dialog.getByText("/games/new").waitFor();
+      await page.getByRole("dialog", { name: "Add a folder of games" }).waitFor();
+      await expect.poll(() => callsOf(page, "scan_folder")).toEqual([{ path: "/games/new" }]);
       expect(await page.getByText("Drop a folder to add the games in it").count()).toBe(0);
     } finally {
       await context.close();

@@ -31,7 +31,7 @@ function Scanning({ progress }: { progress: ScanProgress }) {
   return (
     <div className="scan">
       <div className="scan__status">
-        <span role="status">{line}</span>
+        <span aria-live="polite">{line}</span>
         <button type="button" className="tool" onClick={() => void api.scanStop().catch(() => {})}>
           Stop
         </button>

@@ -36,7 +36,7 @@ function SecondaryAction({ card, actions }: { card: GameCard; actions: GameActio
 
 function OldFolderNotice({ card, actions, folder }: { card: GameCard; actions: GameActions; folder: OldFolder }) {
   return (
-    <div className="leftover" role="status">
+    <div className="leftover">
       <p>
         The old version is still on disk:{" "}
         <b className="leftover__name" title={folder.path}>

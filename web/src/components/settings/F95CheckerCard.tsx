@@ -28,7 +28,7 @@ function notBroughtAcross(p: ImportPreview): string | null {
 function Imported({ result, onDone }: { result: ImportResult; onDone: () => void }) {
   const filled = result.filled > 0 ? `, filled in ${result.filled} already here` : "";
   return (
-    <div className="card__done" role="status">
+    <div className="card__done">
       <p>
         <Icon name="check" size={14} /> Imported {plural(result.added, "game", "games")}
         {filled}. {plural(result.folders, "game folder", "game folders")} found,{" "}
