@@ -1,31 +1,9 @@
 import { describe, expect, it } from "vitest";
 import { onDiskVersion, primaryLabel, ratingAfter, saveVersion, secondaryAction, stateLine } from "../inspect";
-import type { GameCard, SaveSlot, Standing } from "../types";
+import type { SaveSlot, Standing } from "../types";
+import { cardWith } from "./cards";
 
-function card(standing: Standing, over: Partial<GameCard> = {}): GameCard {
-  return {
-    id: 7,
-    title: "Game",
-    developer: "Dev",
-    engine: "renPy",
-    latestVersion: "2.0",
-    devStatus: "ongoing",
-    threadUpdated: null,
-    cover: null,
-    standing,
-    folder: "/games/game",
-    launch: null,
-    localEngine: null,
-    playtimeSecs: 0,
-    lastPlayed: null,
-    running: false,
-    notes: "",
-    rating: 0,
-    labels: [],
-    muted: false,
-    ...over,
-  };
-}
+const card = cardWith;
 
 const newToPlay: Standing = { kind: "newToPlay", version: "1.5" };
 const update: Standing = { kind: "updateAvailable", installed: "1.0", latest: "2.0" };

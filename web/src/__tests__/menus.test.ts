@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import type { GameActions } from "../actions";
 import { backgroundMenuItems, edgeActive, gameMenuItems, placeMenu, stepActive, type MenuItem } from "../menus";
-import type { GameCard, Standing } from "../types";
+import { cardWith } from "./cards";
 
 const noop = () => {};
 const item = (label: string, disabled = false): MenuItem => ({ label, disabled, onSelect: noop });
@@ -46,30 +46,7 @@ describe("placeMenu", () => {
   });
 });
 
-function card(standing: Standing, over: Partial<GameCard> = {}): GameCard {
-  return {
-    id: 1,
-    title: "Amber Coast",
-    developer: "",
-    engine: "renPy",
-    latestVersion: "2.0",
-    devStatus: "ongoing",
-    threadUpdated: null,
-    cover: null,
-    standing,
-    folder: "/g",
-    launch: null,
-    localEngine: null,
-    playtimeSecs: 0,
-    lastPlayed: null,
-    running: false,
-    notes: "",
-    rating: 0,
-    labels: [],
-    muted: false,
-    ...over,
-  };
-}
+const card = cardWith;
 
 const labels = (items: MenuItem[]) =>
   items.map((i) => (i.kind === "separator" ? "—" : i.kind === "rating" ? "★" : i.label));

@@ -108,7 +108,7 @@ describe("changing the rows", () => {
 
 describe("addButtonText", () => {
   const rows = (...specs: [boolean, boolean][]) =>
-    initialScanRows(specs.map(([owned, on], i) => found(`f${i}`, null, hit(i + 1, "v1", owned)))).map((r, i) => ({
+    initialScanRows(specs.map(([owned], i) => found(`f${i}`, null, hit(i + 1, "v1", owned)))).map((r, i) => ({
       ...r,
       on: specs[i][1],
     }));
