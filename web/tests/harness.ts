@@ -82,6 +82,7 @@ export async function launch(): Promise<Browser> {
 export interface OpenOptions {
   query?: string;
   scheme?: "dark" | "light";
+  reducedMotion?: "reduce" | "no-preference";
   width?: number;
   height?: number;
   /** A script run before the page's own, e.g. a fake desktop host. */
@@ -94,6 +95,7 @@ export async function openPage(browser: Browser, server: PageServer, opts: OpenO
   const context = await browser.newContext({
     viewport: { width: opts.width ?? 1280, height: opts.height ?? 800 },
     colorScheme: opts.scheme ?? "dark",
+    reducedMotion: opts.reducedMotion ?? "no-preference",
   });
   // Tests never reach the internet: anything off the local server is refused.
   await context.route(/^(?!http:\/\/127\.0\.0\.1)/, (route) => {
