@@ -6,6 +6,7 @@ import { readFile } from "node:fs/promises";
 import { extname, join, normalize } from "node:path";
 import type { AddressInfo } from "node:net";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
+import { afterAll, beforeAll } from "vitest";
 
 const DIST = join(import.meta.dirname, "..", "dist");
 
@@ -108,4 +109,19 @@ export async function openPage(browser: Browser, server: PageServer, opts: OpenO
   if (opts.init) await page.addInitScript(opts.init.fn, opts.init.arg);
   await page.goto(server.url + (opts.query ?? ""));
   return { context, page };
+}
+
+/** Starts the page server and a browser before a test file's tests and stops them after. */
+export function useBrowser(): { server: PageServer; browser: Browser } {
+  const env = {} as { server: PageServer; browser: Browser };
+  beforeAll(async () => {
+    env.server = new PageServer();
+    await env.server.start();
+    env.browser = await launch();
+  });
+  afterAll(async () => {
+    await env.browser?.close();
+    await env.server?.stop();
+  });
+  return env;
 }

@@ -1,27 +1,15 @@
 // The inspector, its saves panel and the context menus, in the preview and in a fake host.
 
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
 import { installFakeHost, type FakeHostConfig } from "./fakeHost";
-import { launch, openPage, PageServer, type OpenOptions } from "./harness";
+import { openPage, useBrowser, type OpenOptions } from "./harness";
 import { callsOf, card, emit, notice, setAnswer, setReject, startAnswers, waitListening } from "./host";
 
-let server: PageServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  server = new PageServer();
-  await server.start();
-  browser = await launch();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const env = useBrowser();
 
 async function open(opts: OpenOptions = {}) {
-  const { context, page } = await openPage(browser, server, opts);
+  const { context, page } = await openPage(env.browser, env.server, opts);
   await page.getByRole("grid", { name: "Games" }).waitFor();
   return { context, page };
 }
