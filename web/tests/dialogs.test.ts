@@ -2,20 +2,14 @@
 
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { installFakeHost, type FakeHostConfig } from "./fakeHost";
-import { openPage, useBrowser, type OpenOptions } from "./harness";
-import { callsOf, card, emit, notice, settle, startAnswers, waitHeld, waitListening } from "./host";
+import type { FakeHostConfig } from "./fakeHost";
+import { openList, useBrowser, type OpenOptions } from "./harness";
+import { callsOf, card, openListLive, emit, notice, settle, startAnswers, waitHeld, waitListening } from "./host";
 
 const env = useBrowser();
 
-async function open(opts: OpenOptions = {}) {
-  const { context, page } = await openPage(env.browser, env.server, opts);
-  await page.getByRole("grid", { name: "Games" }).waitFor();
-  return { context, page };
-}
-
-const openLive = (config: FakeHostConfig, opts: OpenOptions = {}) =>
-  open({ ...opts, init: { fn: installFakeHost, arg: config } });
+const open = (opts: OpenOptions = {}) => openList(env, opts);
+const openLive = (config: FakeHostConfig, opts: OpenOptions = {}) => openListLive(env, config, opts);
 
 const LIBRARY = [card(1, "Amber Coast"), card(2, "Broken Lantern", { threadUpdated: "2024-01-01" })];
 const addDialog = (page: Page) => page.getByRole("dialog", { name: "Add a game" });

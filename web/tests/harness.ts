@@ -125,3 +125,10 @@ export function useBrowser(): { server: PageServer; browser: Browser } {
   });
   return env;
 }
+
+/** Opens the page and waits until it lists games. */
+export async function openList(env: { server: PageServer; browser: Browser }, opts: OpenOptions = {}) {
+  const { context, page } = await openPage(env.browser, env.server, opts);
+  await page.getByRole("grid", { name: "Games" }).waitFor();
+  return { context, page };
+}

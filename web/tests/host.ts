@@ -1,8 +1,9 @@
 // What tests of the page inside the fake host share: a card maker, the answers of the
 // start sequence, and ways to read the commands called and to send events.
 
-import type { Page } from "playwright-core";
-import type { FakeHostConfig } from "./fakeHost";
+import type { Browser, Page } from "playwright-core";
+import { installFakeHost, type FakeHostConfig } from "./fakeHost";
+import { openList, type OpenOptions, type PageServer } from "./harness";
 
 export function card(id: number, title: string, over: Record<string, unknown> = {}) {
   return {
@@ -58,3 +59,7 @@ export const notice = (page: Page) => page.getByRole("status");
 export const settle = (page: Page, name: string, value: unknown, failed = false) =>
   page.evaluate(([n, v, f]) => (window as any).__host.settle(n, v, f), [name, value, failed] as const);
 export const waitHeld = (page: Page, name: string) => page.waitForFunction((n) => (window as any).__host.isHeld(n), name);
+
+/** Opens the page inside a fake host answering from `config`, once it lists games. */
+export const openListLive = (env: { server: PageServer; browser: Browser }, config: FakeHostConfig, opts: OpenOptions = {}) =>
+  openList(env, { ...opts, init: { fn: installFakeHost, arg: config } });
