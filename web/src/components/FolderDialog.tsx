@@ -53,23 +53,25 @@ export function FolderDialog({ live, path, onClose, onDone }: Props) {
   const [searchOpen, setSearchOpen] = useState<number | null>(null);
   const stepNow = useRef(step);
   stepNow.current = step;
-  const closed = useRef(false);
+  // Counts the dialog's openings and closings: a scan answers only the opening that asked.
+  const epoch = useRef(0);
 
   const scan = async (from: string | null) => {
+    const asked = epoch.current;
     setStep({ step: "picking" });
     try {
       const result = await api.scanFolder(from);
-      if (closed.current) return;
+      if (epoch.current !== asked) return;
       if (!result) return onClose();
       setRows(initialScanRows(result.found));
       setStep({ step: "review", scan: result });
     } catch (reason) {
-      if (!closed.current) setStep({ step: "failed", message: errorText(reason) });
+      if (epoch.current === asked) setStep({ step: "failed", message: errorText(reason) });
     }
   };
 
   useEffect(() => {
-    closed.current = false;
+    epoch.current++;
     if (!live) {
       if (isShowcase()) {
         void import("../sample").then(({ sampleScan }) => {
@@ -88,7 +90,7 @@ export function FolderDialog({ live, path, onClose, onDone }: Props) {
     });
     void scan(path);
     return () => {
-      closed.current = true;
+      epoch.current++;
       sub.then((unlisten) => unlisten()).catch(() => {});
     };
     // The dialog scans once per opening.
