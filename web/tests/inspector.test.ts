@@ -99,6 +99,8 @@ describe("context menus", () => {
   it("opens a game's menu on its row, moves with wrapping keys and rates with a digit", async () => {
     const { context, page } = await open();
     try {
+      // The shown game's pane is scrolled down; showing another game must not close the menu.
+      await page.locator(".inspector__scroll").evaluate((el) => (el.scrollTop = el.scrollHeight));
       await row(page, "The Ashgrove Pact").click({ button: "right" });
       await inspector(page, "The Ashgrove Pact").waitFor();
       const items = menu(page).getByRole("menuitem");

@@ -113,8 +113,9 @@ export function Inspector({ game, actions, live, notify, oldFolder }: Props) {
   const offerNotInstalled = (kind === "newToPlay" || kind === "updateAvailable") && !game.running;
   return (
     <aside className="inspector" aria-label={`${game.title} details`} data-game={game.id}>
-      <div className="inspector__scroll">
-        <Cover key={game.id} id={game.id} title={game.title} url={game.cover} className="cover--inspector" />
+      {/* Made anew for each game: it starts at the top, and the notes and the removal start afresh. */}
+      <div className="inspector__scroll" key={game.id}>
+        <Cover id={game.id} title={game.title} url={game.cover} className="cover--inspector" />
         <div className="inspector__head">
           <Prefixes engine={game.engine} devStatus={game.devStatus} />
           <h2 className="inspector__title">{game.title}</h2>
@@ -169,7 +170,7 @@ export function Inspector({ game, actions, live, notify, oldFolder }: Props) {
           )}
         </div>
         <SavesPanel card={game} live={live} notify={notify} />
-        <Notes key={`notes-${game.id}`} card={game} actions={actions} />
+        <Notes card={game} actions={actions} />
         <dl className="facts">
           <Fact caption="Played">{game.playtimeSecs > 0 ? formatPlaytime(game.playtimeSecs) : "Not yet"}</Fact>
           <Fact caption="Last played">{game.lastPlayed != null ? formatAgo(game.lastPlayed) : "Never"}</Fact>
@@ -203,7 +204,7 @@ export function Inspector({ game, actions, live, notify, oldFolder }: Props) {
             #{game.id}
           </Fact>
         </dl>
-        <RemoveLink key={`remove-${game.id}`} card={game} actions={actions} />
+        <RemoveLink card={game} actions={actions} />
       </div>
     </aside>
   );
