@@ -4,6 +4,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
 import { installFakeHost, type FakeHostConfig } from "./fakeHost";
 import { launch, openPage, PageServer } from "./harness";
+import { calls, callsOf, card, emit, notice, setAnswer, setReject, startAnswers, waitListening } from "./host";
 
 let server: PageServer;
 let browser: Browser;
@@ -26,30 +27,6 @@ afterAll(async () => {
   await server?.stop();
 });
 
-function card(id: number, title: string, over: Record<string, unknown> = {}) {
-  return {
-    id,
-    title,
-    developer: "Dev",
-    engine: "renPy",
-    latestVersion: "1.0",
-    devStatus: "ongoing",
-    threadUpdated: "2024-05-01",
-    cover: null,
-    standing: { kind: "newToPlay", version: "1.0" },
-    folder: "/games/" + title,
-    launch: null,
-    localEngine: "renPy",
-    playtimeSecs: 0,
-    lastPlayed: null,
-    running: false,
-    notes: "",
-    rating: 0,
-    labels: [],
-    muted: false,
-    ...over,
-  };
-}
 
 const LIBRARY = [
   card(1, "Amber Coast", { cover: "/data/covers/1.png" }),
@@ -57,35 +34,13 @@ const LIBRARY = [
   card(3, "Cinder Road", { standing: { kind: "caughtUp", version: "1.0" } }),
 ];
 
-function answers(over: Record<string, unknown> = {}): FakeHostConfig["answers"] {
-  return {
-    library: LIBRARY,
-    check_state: { running: false, lastChecked: null },
-    update_status: { phase: { state: "idle" }, current: "1.0.0", auto: true, checkedAt: null },
-    whats_new: null,
-    check_now: null,
-    open_thread: null,
-    ...over,
-  };
-}
+const answers = (over: Record<string, unknown> = {}) => startAnswers(LIBRARY, over);
 
 async function openLive(config: FakeHostConfig, size?: { width: number; height: number }) {
   const { context, page } = await openPage(browser, server, { init: { fn: installFakeHost, arg: config }, ...size });
   return { context, page };
 }
 
-const calls = (page: Page) => page.evaluate(() => (window as any).__host.calls.map((c: { name: string }) => c.name) as string[]);
-const callsOf = (page: Page, name: string) =>
-  page.evaluate((n) => (window as any).__host.calls.filter((c: { name: string }) => c.name === n).map((c: { args: unknown }) => c.args), name);
-const emit = (page: Page, event: string, payload: unknown) =>
-  page.evaluate(([e, p]) => (window as any).__host.emit(e, p), [event, payload] as const);
-const waitListening = (page: Page, event: string) =>
-  page.waitForFunction((e) => (window as any).__host.listening(e), event);
-const setAnswer = (page: Page, name: string, value: unknown) =>
-  page.evaluate(([n, v]) => ((window as any).__host.state.answers[n as string] = v), [name, value] as const);
-const setReject = (page: Page, name: string, value: unknown) =>
-  page.evaluate(([n, v]) => ((window as any).__host.state.reject[n as string] = v), [name, value] as const);
-const notice = (page: Page) => page.getByRole("status");
 const rowTitles = (page: Page) => page.locator(".tbody .tr .col-title__name").allTextContents();
 
 describe("in the desktop host", () => {
@@ -95,7 +50,9 @@ describe("in the desktop host", () => {
     });
     try {
       await notice(page).getByText("Veskaro is now 1.1.0. What's new is in Settings.").waitFor();
-      expect(await calls(page)).toEqual(["library", "check_state", "update_status", "whats_new"]);
+      // The inspector asks for the shown game's saves on its own; the start sequence is the rest.
+      const start = (await calls(page)).filter((name) => name !== "saves");
+      expect(start).toEqual(["library", "check_state", "update_status", "whats_new"]);
       expect(await page.locator(".shell").getAttribute("data-source")).toBe("engine");
       await page.getByText("Not checked yet").waitFor();
       expect(await page.locator(".statusbar__source").textContent()).toBe("Library");
@@ -297,8 +254,8 @@ describe("in the desktop host", () => {
       await emit(page, "dragdrop", { type: "enter", paths: ["/games/new", "/games/other"] });
       await page.getByText("Drop a folder to add the games in it").waitFor();
       await emit(page, "dragdrop", { type: "drop", paths: ["/games/new", "/games/other"] });
-      const dialog = page.getByRole("dialog", { name: "Add a folder of games" });
-      await dialog.getByText("/games/new").waitFor();
+      await page.getByRole("dialog", { name: "Add a folder of games" }).waitFor();
+      await expect.poll(() => callsOf(page, "scan_folder")).toEqual([{ path: "/games/new" }]);
       expect(await page.getByText("Drop a folder to add the games in it").count()).toBe(0);
     } finally {
       await context.close();
