@@ -2,6 +2,7 @@
 
 #include "app/library_commands.hpp"
 #include "app/messages.hpp"
+#include "app/update/update_commands.hpp"
 
 #include <array>
 
@@ -40,6 +41,11 @@ CommandResult set_notes_body(App& app, Arguments const& args) { return set_notes
 CommandResult set_rating_body(App& app, Arguments const& args) { return set_rating(app, args.id(), args.rating("rating")); }
 CommandResult app_info_body(App& app, Arguments const&) { return app_info(app); }
 CommandResult open_data_folder_body(App& app, Arguments const&) { return open_data_folder(app); }
+CommandResult set_update_auto_body(App& app, Arguments const& args) { return set_update_auto(app, args.flag("on")); }
+CommandResult restart_to_update_body(App& app, Arguments const&) { return restart_to_update_command(app); }
+CommandResult whats_new_body(App& app, Arguments const&) { return whats_new_command(app); }
+CommandResult update_status_body(App& app, Arguments const&) { return update_status(app); }
+CommandResult check_for_update_body(App& app, Arguments const&) { return check_for_update(app); }
 
 // Bodies left out (none) belong to subsystems that are not in this build yet; their commands
 // still check their arguments and then answer NOT_AVAILABLE_TEXT.
@@ -62,9 +68,9 @@ constexpr std::array<Command, 41> COMMANDS { {
     { "f95checker_import", Runs::Inline, PATH, nullptr },
     { "app_info", Runs::Inline, NO_ARGS, app_info_body },
     { "open_data_folder", Runs::Inline, NO_ARGS, open_data_folder_body },
-    { "set_update_auto", Runs::Inline, ON, nullptr },
-    { "restart_to_update", Runs::Inline, NO_ARGS, nullptr },
-    { "whats_new", Runs::Inline, NO_ARGS, nullptr },
+    { "set_update_auto", Runs::Inline, ON, set_update_auto_body },
+    { "restart_to_update", Runs::Inline, NO_ARGS, restart_to_update_body },
+    { "whats_new", Runs::Inline, NO_ARGS, whats_new_body },
     { "set_browser_link", Runs::Task, ON, nullptr },
     { "saves", Runs::Inline, ID, nullptr },
     { "back_up_now", Runs::Inline, ID, nullptr },
@@ -81,8 +87,8 @@ constexpr std::array<Command, 41> COMMANDS { {
     { "add_scanned", Runs::Task, PICKS, nullptr },
     { "play", Runs::Inline, ID, nullptr },
     { "check_now", Runs::Inline, NO_ARGS, nullptr },
-    { "update_status", Runs::Inline, NO_ARGS, nullptr },
-    { "check_for_update", Runs::Task, NO_ARGS, nullptr },
+    { "update_status", Runs::Inline, NO_ARGS, update_status_body },
+    { "check_for_update", Runs::Task, NO_ARGS, check_for_update_body },
     { "browser_link", Runs::Inline, NO_ARGS, nullptr },
     { "open_extension_folder", Runs::Inline, NO_ARGS, nullptr },
 } };

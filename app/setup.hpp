@@ -8,6 +8,7 @@
 
 #include <core/f95/config.hpp>
 #include <core/saves/save_roots.hpp>
+#include <core/update/config.hpp>
 
 #include <expected>
 #include <filesystem>
@@ -33,6 +34,7 @@ struct SetupEnvironment {
 struct SetupOptions {
     SetupEnvironment environment;
     F95Config forum;
+    UpdaterConfig update;
     bool background = false; // started with "--background": the window stays hidden
 };
 

@@ -13,10 +13,13 @@ Shell::Shell(SetupOptions options)
     : m_options(std::move(options))
     , m_runtime(std::make_unique<Runtime>())
 {
+    m_pending.updater = m_options.update;
 }
 
 Shell::~Shell()
 {
+    // A self-update download under way stops instead of holding the end of the program.
+    m_pending.stopping.store(true);
     m_runtime.reset();
 }
 

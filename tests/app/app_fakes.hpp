@@ -135,6 +135,10 @@ inline SetupOptions options_for(std::filesystem::path const& data)
 {
     SetupOptions options;
     options.environment.data_dir = data.string();
+    // No test ever reaches the real release site: a self-update check started by the shell
+    // finds nothing listening here.
+    options.update.feed_url = "http://127.0.0.1:9/latest.json";
+    options.update.allow_http = true;
     return options;
 }
 
