@@ -79,7 +79,8 @@ void delete_cover_file(std::filesystem::path const& covers_dir, std::string cons
     std::filesystem::remove(real, error);
 }
 
-// "last_check" as a signed decimal: an optional sign and digits only, within range.
+}
+
 std::optional<std::int64_t> parse_unix_secs(std::string_view text)
 {
     bool negative = false;
@@ -95,8 +96,6 @@ std::optional<std::int64_t> parse_unix_secs(std::string_view text)
     if (error != std::errc() || end != digits.data() + digits.size())
         return std::nullopt;
     return value;
-}
-
 }
 
 CommandResult library(App& app)

@@ -8,6 +8,7 @@
 
 #include <core/f95/config.hpp>
 #include <core/saves/save_roots.hpp>
+#include <core/update/config.hpp>
 
 #include <expected>
 #include <filesystem>
@@ -34,6 +35,7 @@ struct SetupOptions {
     SetupEnvironment environment;
     F95Config forum;
     LinkOptions link;
+    UpdaterConfig update;
     bool background = false; // started with "--background": the window stays hidden
 };
 

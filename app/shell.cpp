@@ -14,12 +14,15 @@ Shell::Shell(SetupOptions options)
     : m_options(std::move(options))
     , m_runtime(std::make_unique<Runtime>())
 {
+    m_pending.updater = m_options.update;
 }
 
 Shell::~Shell()
 {
     // The server's handle refers to the runtime's threads, so it goes first; its tasks end with them.
     m_link.task.with([](std::shared_ptr<LinkTask>& task) { task.reset(); });
+    // A self-update download under way stops instead of holding the end of the program.
+    m_pending.stopping.store(true);
     m_runtime.reset();
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/app.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,8 @@ namespace veskaro {
 inline constexpr char const* TRAY_OPEN_ID = "open";
 inline constexpr char const* TRAY_QUIT_ID = "quit";
 
-// The menu, top to bottom.
-[[nodiscard]] std::vector<platform::TrayItem> tray_menu();
+// The menu, top to bottom; the self-update's item, when given, goes first with a separator below.
+[[nodiscard]] std::vector<platform::TrayItem> tray_menu(std::optional<platform::TrayItem> update_item = std::nullopt);
 
 // Rebuilds the tray's tooltip and menu. Takes no lock the caller may hold.
 void refresh_tray(App& app);

@@ -137,6 +137,10 @@ inline SetupOptions options_for(std::filesystem::path const& data)
     options.environment.data_dir = data.string();
     // Any free port: a test never holds the browser link's fixed port.
     options.link.port = 0;
+    // No test ever reaches the real release site: a self-update check started by the shell
+    // finds nothing listening here.
+    options.update.feed_url = "http://127.0.0.1:9/latest.json";
+    options.update.allow_http = true;
     return options;
 }
 
