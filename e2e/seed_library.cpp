@@ -1,6 +1,9 @@
 // Seeds a library for the end-to-end tests and the benchmarks:
-//   veskaro_e2e_seed <library.sqlite3> <count>
+//   veskaro_e2e_seed <library.sqlite3> <count> [damaged-text | half-installed]
 // Games 1..count, "Seeded game N" by "Seed studio", latest version "1.0", none installed.
+// With "damaged-text", game 1's title, developer, notes and labels then hold bytes that are no
+// UTF-8, as an old or hand-edited library can. With "half-installed", every even game has "1.0"
+// installed, so the first list the window shows ("Up next") is full.
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +14,11 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <library.sqlite3> <count>\n", argv[0]);
+    std::string const variant = argc == 4 ? argv[3] : "";
+    bool const damaged_text = variant == "damaged-text";
+    bool const half_installed = variant == "half-installed";
+    if (argc != 3 && !damaged_text && !half_installed) {
+        std::fprintf(stderr, "usage: %s <library.sqlite3> <count> [damaged-text | half-installed]\n", argv[0]);
         return 2;
     }
     auto db = veskaro::open_library(argv[1]);
@@ -34,6 +40,18 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    if (half_installed && !db->execute("UPDATE games SET installed_version = '1.0' WHERE id % 2 = 0")) {
+        std::fprintf(stderr, "can't mark games installed\n");
+        return 1;
+    }
     (void)db->execute("COMMIT");
+    // Written as blobs cast to text: SQLite stores the bytes as they are.
+    if (damaged_text
+        && !db->execute("UPDATE games SET title = CAST(X'42726F6B656EFF207469746C65' AS TEXT),"
+                        " developer = CAST(X'C32053747564696F' AS TEXT), notes = CAST(X'4E6F7465EDA080' AS TEXT),"
+                        " labels = CAST(X'5B226C6162656C80225D' AS TEXT) WHERE id = 1")) {
+        std::fprintf(stderr, "can't damage game 1\n");
+        return 1;
+    }
     return 0;
 }
