@@ -110,7 +110,7 @@ const Row = memo(function Row({ card, index, shown, cols, onSelect, onAct }: Row
   const cell = (col: Col) => {
     switch (col) {
       case "art":
-        return <Cover id={card.id} title={card.title} url={card.cover} className="cover--row" />;
+        return <Cover id={card.id} title={card.title} url={card.cover} className="cover--row" caption={false} />;
       case "title":
         return (
           <>
