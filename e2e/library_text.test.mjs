@@ -36,7 +36,8 @@ test("every game is listed, the bad bytes replaced", async () => {
 test("the page shows every game", async () => {
   await waitFor(
     () =>
-      program.exec(`const text = document.body.innerText;
+      program.exec(`[...document.querySelectorAll("button")].find((b) => b.textContent.startsWith("All games"))?.click();
+        const text = document.body.innerText;
         return text.includes("Broken\\uFFFD title") && text.includes("Seeded game 2") && text.includes("Seeded game 3");`),
     { what: "the three games on the page" },
   );
