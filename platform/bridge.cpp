@@ -83,9 +83,15 @@ gboolean on_window(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessa
 
 std::string answer_text(CommandResult const& result)
 {
-    if (result)
-        return "{\"ok\":" + result->dump() + "}";
-    return dump(Json { { "error", result.error() } });
+    if (!result)
+        return dump(Json { { "error", result.error() } });
+    // An answer written as text (the library) has not been through nlohmann's checks. WebKit turns
+    // a string that is not UTF-8 into an empty one, which the page cannot parse and would show as
+    // an empty library: the command fails instead, with a message the page can show.
+    auto const& text = result->dump();
+    if (!g_utf8_validate_len(text.data(), static_cast<gsize>(text.size()), nullptr))
+        return dump(Json { { "error", "The answer held text that could not be sent to the window." } });
+    return "{\"ok\":" + text + "}";
 }
 
 std::string event_script(std::string_view event, Json const& payload, bool host_event)

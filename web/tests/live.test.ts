@@ -1,7 +1,7 @@
 // The page inside a (fake) desktop host: start sequence, events, commands and failures.
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
+import type { Browser, Locator, Page } from "playwright-core";
 import { installFakeHost, type FakeHostConfig } from "./fakeHost";
 import { launch, openPage, PageServer } from "./harness";
 import { calls, callsOf, card, emit, notice, setAnswer, setReject, startAnswers, waitListening } from "./host";
@@ -218,16 +218,19 @@ describe("in the desktop host", () => {
       const broken = page.getByRole("row", { name: /Broken Lantern/ });
       await amber.locator("img").waitFor();
       expect(await amber.locator("img").getAttribute("src")).toBe("/files/%2Fdata%2Fcovers%2F1.png");
-      await broken.locator("svg.cover__scene").waitFor();
+      const rowScene = broken.getByRole("img", { name: "Broken Lantern" });
+      await rowScene.waitFor();
       expect(await broken.locator("img").count()).toBe(0);
-      // The scene is the same for the same thread wherever it is drawn.
-      const rowScene = await broken.locator("svg.cover__scene rect").getAttribute("fill");
+      // The scene is the same for the same thread wherever it is drawn: the sky's colour in its
+      // top left corner, as drawn.
+      const sky = (canvas: Locator) =>
+        canvas.evaluate((c: HTMLCanvasElement) => Array.from(c.getContext("2d")!.getImageData(1, 1, 1, 1).data).join());
+      await expect.poll(() => sky(rowScene)).not.toBe("0,0,0,0");
       await broken.click();
-      const inspectorScene = await page
+      const inspectorScene = page
         .getByRole("complementary", { name: "Broken Lantern details" })
-        .locator("svg.cover__scene rect")
-        .getAttribute("fill");
-      expect(inspectorScene).toBe(rowScene);
+        .getByRole("img", { name: "Broken Lantern" });
+      await expect.poll(() => sky(inspectorScene)).toBe(await sky(rowScene));
     } finally {
       await context.close();
     }
