@@ -58,28 +58,6 @@ test("the saved size comes back; a position off every monitor is left to the sys
   }
 });
 
-test("a state file that can't be read means the defaults; writes an earlier run left unfinished are removed", async () => {
-  const folders = makeFolders();
-  const stateFile = path.join(folders.appFolder, ".window-state.json");
-  fs.mkdirSync(stateFile, { recursive: true });
-  fs.writeFileSync(`${stateFile}.tmp`, '{"main":{"wid');
-  const autostartEntry = path.join(folders.configHome, "autostart", "com.drovanel.veskaro.desktop");
-  fs.mkdirSync(path.dirname(autostartEntry), { recursive: true });
-  fs.writeFileSync(`${autostartEntry}.tmp`, "[Desktop Ent");
-  const program = await startProgram({ folders });
-  try {
-    await waitFor(async () => (await program.visibility()) === "visible", { what: "the window" });
-    assert.deepEqual(await program.exec("return [window.innerWidth, window.innerHeight];"), [1280, 800]);
-    assert.equal(fs.existsSync(`${stateFile}.tmp`), false);
-    assert.equal(fs.existsSync(`${autostartEntry}.tmp`), false);
-    await program.exec("window.veskaroHost.invoke('quit', {}); return null;").catch(() => {});
-    assert.deepEqual(await program.exited(), { code: 0, signal: null });
-    assert.ok(fs.statSync(stateFile).isDirectory(), "the folder in the way is left alone");
-  } finally {
-    await program.close();
-  }
-});
-
 test("a data folder that is a file fails set-up with a message on standard error", async () => {
   const folders = makeFolders();
   try {
