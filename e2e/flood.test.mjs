@@ -23,7 +23,10 @@ const SHOWN_RATINGS = `return Array.from(document.querySelectorAll(".tbody .tr")
 });`;
 
 test("10,000 writes at once are all answered and the page and the program keep up", { timeout: 170000 }, async () => {
-  const program = await startProgram({ seed: GAMES });
+  // In the sanitizer build, freed memory waits in AddressSanitizer's quarantine (256 MiB by
+  // default) before it is reused; keep that small so that the size measured is the program's own.
+  const asan = [process.env.ASAN_OPTIONS, "quarantine_size_mb=16"].filter(Boolean).join(":");
+  const program = await startProgram({ seed: GAMES, env: { ASAN_OPTIONS: asan } });
   try {
     // Seeded games are not installed: they show in "All games", not in "Up Next".
     const showAll = `const item = Array.from(document.querySelectorAll(".sidebar button"))
