@@ -104,3 +104,42 @@ TEST(BridgeText, EventScriptCarriesTheMessageAsOneStringLiteral)
     auto host = event_script("focus", true, true);
     EXPECT_NE(host.find("host"), std::string::npos);
 }
+
+namespace {
+
+// {"name": name, "args": {"a": [[...[1]...]]}} with `levels` levels of nesting inside the arguments.
+std::string nested_message(std::string_view name, int levels)
+{
+    std::string text = "{\"name\":\"" + std::string(name) + "\",\"args\":{\"a\":";
+    text.append(static_cast<std::size_t>(levels - 1), '[');
+    text += "1";
+    text.append(static_cast<std::size_t>(levels - 1), ']');
+    return text + "}}";
+}
+
+}
+
+TEST(BridgeText, CommandMessagesNestedTooDeeplyAreRefusedWhileParsed)
+{
+    auto within = parse_command_message(nested_message("set_rating", max_argument_depth));
+    ASSERT_TRUE(within) << within.error();
+    EXPECT_EQ(within->name, "set_rating");
+    EXPECT_TRUE(within->args["a"].is_array());
+
+    for (int levels : { max_argument_depth + 1, 56000 }) {
+        for (auto name : { "set_rating", "no_such_command" }) {
+            auto refused = parse_command_message(nested_message(name, levels));
+            ASSERT_FALSE(refused) << levels;
+            EXPECT_EQ(refused.error(), "invalid arguments for command " + std::string(name) + ": nested deeper than 256 levels");
+        }
+    }
+}
+
+TEST(BridgeText, CommandMessagesNeedAName)
+{
+    for (auto text : { "", "[]", R"({"args":{}})", R"({"name":5})" })
+        EXPECT_EQ(parse_command_message(text).error(), "The command message was malformed.") << text;
+    auto bare = parse_command_message(R"({"name":"library"})");
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->args, nlohmann::ordered_json::object());
+}

@@ -75,6 +75,23 @@ describe("in the desktop host", () => {
     }
   });
 
+  it("answers a burst of library:changed with one read in flight and one more after it", async () => {
+    const { context, page } = await openLive({ answers: answers() });
+    try {
+      await expect.poll(() => rowTitles(page)).toEqual(["Amber Coast", "Broken Lantern"]);
+      await waitListening(page, "library:changed");
+      await setAnswer(page, "library", [...LIBRARY, card(4, "Dawn Ferry", { threadUpdated: "2024-06-01" })]);
+      await page.evaluate(() => {
+        for (let i = 0; i < 1000; i++) (window as any).__host.emit("library:changed", null);
+      });
+      await expect.poll(() => rowTitles(page)).toEqual(["Dawn Ferry", "Amber Coast", "Broken Lantern"]);
+      // The first read at start, the one the burst started, and one more for the notices that came during it.
+      expect((await calls(page)).filter((c) => c === "library")).toHaveLength(3);
+    } finally {
+      await context.close();
+    }
+  });
+
   it("follows the update check through its events", async () => {
     const { context, page } = await openLive({ answers: answers() });
     try {
