@@ -5,6 +5,7 @@
 
 #include "app/locked.hpp"
 #include "app/pending.hpp"
+#include "app/tray_shown.hpp"
 
 #include <core/f95/client.hpp>
 #include <core/saves/save_roots.hpp>
@@ -95,6 +96,7 @@ struct AppState {
     Locked<std::set<std::string>> unusable_cover_urls;
     std::atomic<bool> checking { false };
     std::atomic<bool> scan_stop_requested { false };
+    Locked<TrayShown> tray;
 };
 
 [[nodiscard]] std::expected<LibraryGuard, std::string> lock_library(AppState& state);
