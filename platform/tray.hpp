@@ -3,6 +3,7 @@
 // The tray icon: an AppIndicator (StatusNotifierItem) with the application's menu. AppIndicator
 // shows no tooltip, so the tooltip is shown as the indicator's title and kept in the model.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
