@@ -1,5 +1,7 @@
 #include "app/commands.hpp"
 
+#include "app/check/check.hpp"
+#include "app/games/adding.hpp"
 #include "app/games/play.hpp"
 #include "app/import/checker_import.hpp"
 #include "app/library_commands.hpp"
@@ -58,15 +60,19 @@ CommandResult restart_to_update_body(App& app, Arguments const&) { return restar
 CommandResult whats_new_body(App& app, Arguments const&) { return whats_new_command(app); }
 CommandResult update_status_body(App& app, Arguments const&) { return update_status(app); }
 CommandResult check_for_update_body(App& app, Arguments const&) { return check_for_update(app); }
+CommandResult add_game_body(App& app, Arguments const& args) { return add_game_command(app, args.text("input")); }
+CommandResult add_found_body(App& app, Arguments const& args) { return add_found_command(app, args.json("entry")); }
+CommandResult search_games_body(App& app, Arguments const& args) { return search_games_command(app, args.text("query")); }
+CommandResult check_now_body(App& app, Arguments const&) { return check_now(app); }
 
 // Bodies left out (none) belong to subsystems that are not in this build yet; their commands
 // still check their arguments and then answer NOT_AVAILABLE_TEXT.
 constexpr std::array<Command, 41> COMMANDS { {
     { "library", Runs::Inline, NO_ARGS, library_body },
     { "check_state", Runs::Inline, NO_ARGS, check_state_body },
-    { "add_game", Runs::Task, INPUT, nullptr },
-    { "add_found", Runs::Task, ENTRY, nullptr },
-    { "search_games", Runs::Task, QUERY, nullptr },
+    { "add_game", Runs::Task, INPUT, add_game_body },
+    { "add_found", Runs::Task, ENTRY, add_found_body },
+    { "search_games", Runs::Task, QUERY, search_games_body },
     { "mark_installed", Runs::Inline, ID_VERSION, mark_installed_body },
     { "mark_played", Runs::Inline, ID, mark_played_body },
     { "mark_not_installed", Runs::Inline, ID, mark_not_installed_body },
@@ -98,7 +104,7 @@ constexpr std::array<Command, 41> COMMANDS { {
     { "scan_stop", Runs::Inline, NO_ARGS, nullptr },
     { "add_scanned", Runs::Task, PICKS, nullptr },
     { "play", Runs::Inline, ID, play_body },
-    { "check_now", Runs::Inline, NO_ARGS, nullptr },
+    { "check_now", Runs::Inline, NO_ARGS, check_now_body },
     { "update_status", Runs::Inline, NO_ARGS, update_status_body },
     { "check_for_update", Runs::Task, NO_ARGS, check_for_update_body },
     { "browser_link", Runs::Inline, NO_ARGS, browser_link_body },

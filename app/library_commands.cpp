@@ -26,18 +26,6 @@ std::expected<LibraryGuard, std::string> lock(App& app)
     return lock_library(app.state);
 }
 
-// A store result with its failure as the page's text ("library database: …").
-template<typename T>
-std::expected<T, std::string> with_text(DbResult<T> result)
-{
-    if (!result)
-        return std::unexpected(db_error_text(result.error().message));
-    if constexpr (std::is_void_v<T>)
-        return {};
-    else
-        return std::move(*result);
-}
-
 // The game with that id, or the text for a database failure or a game not in the library.
 std::expected<Game, std::string> game_in_library(LibraryGuard& library, std::int64_t id)
 {

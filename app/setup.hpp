@@ -4,6 +4,7 @@
 // opening the library, creating the forum client and choosing the save roots. Environment values
 // come in as arguments, so tests never touch the real environment.
 
+#include "app/check/check.hpp"
 #include "app/state.hpp"
 
 #include <core/f95/config.hpp>
@@ -37,6 +38,8 @@ struct SetupOptions {
     LinkOptions link;
     UpdaterConfig update;
     bool background = false; // started with "--background": the window stays hidden
+    // The update check's schedule; none runs no schedule (tests start checks themselves).
+    std::optional<CheckSchedule> check_schedule = CheckSchedule {};
 };
 
 // The per-user application folder of the identifier: $XDG_DATA_HOME when it is an absolute path

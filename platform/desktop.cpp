@@ -1,8 +1,10 @@
 #include "platform/desktop.hpp"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
 #include <glib-unix.h>
@@ -144,6 +146,25 @@ gboolean run_setup(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
+// Lets the application end its work while the facilities still stand and the main thread still
+// serves what its tasks queue there (a tray change, an event, a wait for an answer).
+void wind_down(Shell& shell)
+{
+    if (!shell.hooks.on_exit)
+        return;
+    // Out of sight at once: the application may take a moment to end its tasks.
+    shell.window->hide();
+    std::atomic<bool> done { false };
+    std::thread stopper([&shell, &done] {
+        shell.hooks.on_exit();
+        done = true;
+        g_main_context_wakeup(nullptr);
+    });
+    while (!done)
+        g_main_context_iteration(nullptr, TRUE);
+    stopper.join();
+}
+
 std::vector<std::string> arguments_of(int argc, char** argv)
 {
     std::vector<std::string> arguments;
@@ -245,6 +266,8 @@ int run_desktop(int argc, char** argv, DesktopConfig const& config, Hooks hooks)
     SetupRun run { raw, &setup_exit };
     g_idle_add(run_setup, &run);
     gtk_main();
+    if (setup_exit == 0)
+        wind_down(*shell);
     main_loop_ended();
     shell->instance->stop_listening();
     int code = setup_exit != 0 ? setup_exit : shell->application->exit_code();

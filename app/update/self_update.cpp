@@ -62,8 +62,8 @@ std::expected<void, std::string> download_update(App& app, Updater const& update
     });
     set_update_phase(app, UpdatePhase::ready(version, std::move(notes)));
     announce_once(app, version);
-    // The tray builds its "update" item from the waiting update.
-    refresh_tray(app);
+    // The tray offers the restart from now on.
+    show_tray_update(app, version);
     return {};
 }
 
@@ -161,24 +161,6 @@ std::expected<void, std::string> restart_to_update(App& app)
         auto& application = app.desktop.application;
         application.run_on_main([&application] { application.quit(0); });
         return {};
-    });
-}
-
-std::optional<platform::TrayItem> update_tray_item(Pending& pending)
-{
-    auto const waiting = pending_update_info(pending);
-    if (!waiting)
-        return std::nullopt;
-    return platform::TrayItem { .id = TRAY_UPDATE_ID, .label = "Restart to update to " + waiting->version };
-}
-
-void on_update_tray_item(App& app)
-{
-    // Writing and starting the installer is file work: it runs on the command worker, in order
-    // with the page's commands, and never on the main thread that delivered the click.
-    app.runtime.run_serial([&app] {
-        if (auto restarted = restart_to_update(app); !restarted)
-            notify(app, TRAY_UPDATE_REFUSED_TITLE, restarted.error());
     });
 }
 

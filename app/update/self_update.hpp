@@ -1,8 +1,7 @@
 #pragma once
 
 // The self-update: one check of the release feed that downloads a newer installer and keeps it
-// waiting in memory, and the restart that installs it. Also the tray's "update" item, which the
-// tray shows once an update waits.
+// waiting in memory, and the restart that installs it.
 
 #include "app/app.hpp"
 
@@ -15,12 +14,10 @@
 namespace veskaro {
 
 inline constexpr char const* UPDATE_TOLD_KEY = "update_told";
-inline constexpr char const* TRAY_UPDATE_ID = "update";
 
 inline constexpr char const* GAME_RUNNING_TEXT = "A game is running. Close it first, so its play time is saved.";
 inline constexpr char const* UPDATE_UNAVAILABLE_TEXT = "The update isn't available right now.";
 inline constexpr char const* NO_UPDATE_WAITING_TEXT = "There's no update waiting.";
-inline constexpr char const* TRAY_UPDATE_REFUSED_TITLE = "Veskaro can't update yet";
 
 // The sentence the user reads for a self-updater failure.
 [[nodiscard]] std::string update_error_text(UpdateError const& error);
@@ -33,12 +30,5 @@ void check_app_update(App& app);
 // Starts the waiting installer and ends the program with exit code 0; otherwise the refusal or
 // failure text, and the update keeps waiting.
 [[nodiscard]] std::expected<void, std::string> restart_to_update(App& app);
-
-// The tray menu's top item while an update waits: "Restart to update to {}". None before.
-[[nodiscard]] std::optional<platform::TrayItem> update_tray_item(Pending& pending);
-
-// The tray's "update" item was chosen: the restart runs off the main thread, and a refusal shows
-// as a notification.
-void on_update_tray_item(App& app);
 
 }
