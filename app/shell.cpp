@@ -112,11 +112,7 @@ void Shell::on_exit()
     // A self-update download under way stops instead of holding the end of the program.
     m_pending.stopping.store(true);
     // The server's handle refers to the runtime's threads, so it goes first; its tasks end with them.
-    m_link.task.with([](std::shared_ptr<LinkTask>& task) {
-        if (task)
-            task->abort();
-        task.reset();
-    });
+    m_link.task.with([](std::shared_ptr<LinkTask>& task) { task.reset(); });
     m_runtime->begin_stop();
     if (m_state)
         m_state->f95->shut_down();
