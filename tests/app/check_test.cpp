@@ -35,12 +35,12 @@ protected:
 
     void check() { run_to_end(run_check(app())); }
 
-    // The events sent, without the tray's lines.
+    // The events sent, without the tray's lines and the self-update's look that ends a check.
     std::vector<std::string> events()
     {
         std::vector<std::string> lines;
         for (auto const& line : fake.journal.lines()) {
-            if (line.starts_with("event:"))
+            if (line.starts_with("event:") && !line.starts_with("event:app:update"))
                 lines.push_back(line.substr(6));
         }
         return lines;

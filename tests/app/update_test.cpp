@@ -225,7 +225,7 @@ TEST_F(SelfUpdate, AWatchedWindowIsNotInterruptedButTheVersionCountsAsTold)
     // tells nobody, and still offers it in the tray.
     app().pending.update.with([](std::optional<PendingUpdate>& waiting) { waiting.reset(); });
     fake.fakes.window.set_state(false, false);
-    fake.fakes.tray.set_menu({});
+    show_tray_update(app(), std::nullopt);
     check_app_update(app());
     EXPECT_EQ(site.installer_requests(), 2);
     EXPECT_TRUE(fake.fakes.notifier.shown().empty());
