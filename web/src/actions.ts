@@ -113,7 +113,7 @@ export function makeActions(deps: ActionDeps) {
       try {
         const name = await api.binOldFolder(card.id);
         setOldFolder(null);
-        notify(`Moved ${name} to the Recycle Bin.`);
+        notify(`Moved ${name} to the Trash.`);
       } catch (reason) {
         notify(errorText(reason));
       }
