@@ -2,6 +2,7 @@
 
 #include "app/check/check.hpp"
 #include "app/games/adding.hpp"
+#include "app/games/folder_commands.hpp"
 #include "app/games/play.hpp"
 #include "app/import/checker_import.hpp"
 #include "app/library_commands.hpp"
@@ -64,6 +65,12 @@ CommandResult add_game_body(App& app, Arguments const& args) { return add_game_c
 CommandResult add_found_body(App& app, Arguments const& args) { return add_found_command(app, args.json("entry")); }
 CommandResult search_games_body(App& app, Arguments const& args) { return search_games_command(app, args.text("query")); }
 CommandResult check_now_body(App& app, Arguments const&) { return check_now(app); }
+CommandResult locate_game_body(App& app, Arguments const& args) { return locate_game(app, args.id(), args.flag("update")); }
+CommandResult set_game_folder_body(App& app, Arguments const& args) { return set_game_folder(app, args.id(), args.text("path"), args.flag("update")); }
+CommandResult open_folder_body(App& app, Arguments const& args) { return open_folder(app, args.id()); }
+CommandResult forget_folder_body(App& app, Arguments const& args) { return forget_folder(app, args.id()); }
+CommandResult bin_old_folder_body(App& app, Arguments const& args) { return bin_old_folder(app, args.id()); }
+CommandResult keep_old_folder_body(App& app, Arguments const& args) { return keep_old_folder(app, args.id()); }
 
 // Bodies left out (none) belong to subsystems that are not in this build yet; their commands
 // still check their arguments and then answer NOT_AVAILABLE_TEXT.
@@ -94,12 +101,12 @@ constexpr std::array<Command, 41> COMMANDS { {
     { "back_up_now", Runs::Inline, ID, back_up_now_body },
     { "restore_backup", Runs::Inline, ID_BACKUP, nullptr },
     { "open_save_folder", Runs::Inline, ID_INDEX, nullptr },
-    { "locate_game", Runs::Task, ID_UPDATE, nullptr },
-    { "set_game_folder", Runs::Inline, ID_PATH_UPDATE, nullptr },
-    { "open_folder", Runs::Inline, ID, nullptr },
-    { "forget_folder", Runs::Inline, ID, nullptr },
-    { "bin_old_folder", Runs::Task, ID, nullptr },
-    { "keep_old_folder", Runs::Inline, ID, nullptr },
+    { "locate_game", Runs::Task, ID_UPDATE, locate_game_body },
+    { "set_game_folder", Runs::Inline, ID_PATH_UPDATE, set_game_folder_body },
+    { "open_folder", Runs::Inline, ID, open_folder_body },
+    { "forget_folder", Runs::Inline, ID, forget_folder_body },
+    { "bin_old_folder", Runs::Task, ID, bin_old_folder_body },
+    { "keep_old_folder", Runs::Inline, ID, keep_old_folder_body },
     { "scan_folder", Runs::Task, OPTIONAL_PATH, nullptr },
     { "scan_stop", Runs::Inline, NO_ARGS, nullptr },
     { "add_scanned", Runs::Task, PICKS, nullptr },

@@ -49,7 +49,9 @@ struct FileFilter {
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
-    virtual std::optional<std::filesystem::path> pick_folder(std::string const& title) = 0;
+    // Opens in `start` when one is given.
+    virtual std::optional<std::filesystem::path> pick_folder(std::string const& title,
+        std::optional<std::filesystem::path> const& start = std::nullopt) = 0;
     virtual std::optional<std::filesystem::path> pick_file(std::string const& title, std::vector<FileFilter> const& filters) = 0;
 };
 

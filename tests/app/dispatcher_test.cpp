@@ -115,7 +115,7 @@ TEST_F(ShellTest, LargestIdAndOptionalNullsAreAccepted)
     // Not in the library: the id passed its check and the body answered.
     EXPECT_EQ(call("mark_installed", Json::parse(R"({"id":18446744073709551615})")).error(), not_in_library());
     EXPECT_EQ(call("mark_installed", Json::parse(R"({"id":0,"version":null})")).error(), not_in_library());
-    EXPECT_EQ(call("locate_game", Json::parse(R"({"id":9})")).error(), NOT_AVAILABLE_TEXT);
+    EXPECT_EQ(call("locate_game", Json::parse(R"({"id":9})")).error(), not_in_library());
     EXPECT_EQ(call("scan_folder", Json::parse(R"({"path":null})")).error(), NOT_AVAILABLE_TEXT);
     auto added = call("add_found", Json::parse(R"({"entry":{"thread_id":1,"title":"x","ts":-5,"prefixes":[1,2]}})"));
     ASSERT_TRUE(added) << added.error();

@@ -110,14 +110,16 @@ struct PickRequest {
     std::string title;
     std::vector<FileFilter> filters; // empty for a folder pick
     bool folder { false };
+    std::optional<std::filesystem::path> start {}; // where a folder pick opens
 };
 
 // Answers picks from a queue the test fills; an empty queue answers "cancelled".
 class FakeDialogs final : public platform::Dialogs {
 public:
-    std::optional<std::filesystem::path> pick_folder(std::string const& title) override
+    std::optional<std::filesystem::path> pick_folder(std::string const& title,
+        std::optional<std::filesystem::path> const& start = std::nullopt) override
     {
-        return next({ title, {}, true });
+        return next({ title, {}, true, start });
     }
     std::optional<std::filesystem::path> pick_file(std::string const& title, std::vector<FileFilter> const& filters) override
     {
