@@ -4,6 +4,7 @@
 #include "app/library_commands.hpp"
 #include "app/messages.hpp"
 #include "app/saves/backup_commands.hpp"
+#include "app/saves/saves_commands.hpp"
 
 #include <array>
 
@@ -44,6 +45,9 @@ CommandResult app_info_body(App& app, Arguments const&) { return app_info(app); 
 CommandResult open_data_folder_body(App& app, Arguments const&) { return open_data_folder(app); }
 CommandResult play_body(App& app, Arguments const& args) { return play(app, args.id()); }
 CommandResult back_up_now_body(App& app, Arguments const& args) { return back_up_now(app, args.id()); }
+CommandResult saves_body(App& app, Arguments const& args) { return show_saves(app, args.id()); }
+CommandResult restore_backup_body(App& app, Arguments const& args) { return restore_backup(app, args.id(), args.text("backupId")); }
+CommandResult open_save_folder_body(App& app, Arguments const& args) { return open_save_folder(app, args.id(), args.index("index")); }
 
 // Bodies left out (none) belong to subsystems that are not in this build yet; their commands
 // still check their arguments and then answer NOT_AVAILABLE_TEXT.
@@ -70,10 +74,10 @@ constexpr std::array<Command, 41> COMMANDS { {
     { "restart_to_update", Runs::Inline, NO_ARGS, nullptr },
     { "whats_new", Runs::Inline, NO_ARGS, nullptr },
     { "set_browser_link", Runs::Task, ON, nullptr },
-    { "saves", Runs::Inline, ID, nullptr },
+    { "saves", Runs::Inline, ID, saves_body },
     { "back_up_now", Runs::Inline, ID, back_up_now_body },
-    { "restore_backup", Runs::Inline, ID_BACKUP, nullptr },
-    { "open_save_folder", Runs::Inline, ID_INDEX, nullptr },
+    { "restore_backup", Runs::Inline, ID_BACKUP, restore_backup_body },
+    { "open_save_folder", Runs::Inline, ID_INDEX, open_save_folder_body },
     { "locate_game", Runs::Task, ID_UPDATE, nullptr },
     { "set_game_folder", Runs::Inline, ID_PATH_UPDATE, nullptr },
     { "open_folder", Runs::Inline, ID, nullptr },

@@ -135,7 +135,7 @@ TEST_F(ShellTest, UnknownNamesAreRefusedWithoutRunningAnything)
 TEST_F(ShellTest, CommandsOfOtherSubsystemsAnswerNotAvailable)
 {
     EXPECT_EQ(call("check_now").error(), NOT_AVAILABLE_TEXT);
-    EXPECT_EQ(call("saves", Json::parse(R"({"id":1})")).error(), NOT_AVAILABLE_TEXT);
+    EXPECT_EQ(call("update_status").error(), NOT_AVAILABLE_TEXT);
     EXPECT_EQ(call("check_for_update").error(), NOT_AVAILABLE_TEXT);
 }
 
