@@ -138,7 +138,7 @@ TEST_F(ShellTest, UnknownNamesAreRefusedWithoutRunningAnything)
 
 TEST_F(ShellTest, CommandsOfOtherSubsystemsAnswerNotAvailable)
 {
-    EXPECT_EQ(call("saves", Json::parse(R"({"id":1})")).error(), NOT_AVAILABLE_TEXT);
+    EXPECT_EQ(call("scan_stop").error(), NOT_AVAILABLE_TEXT);
 }
 
 TEST_F(ShellTest, InPlaceCommandsRunInArrivalOrderOffTheCallingThread)
