@@ -2,7 +2,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { api } from "./api";
 import { CHECK_IN_APP, makeActions, runWithNotice } from "./actions";
 import { errorText } from "./format";
-import { defaultSort, rowsOf, shownGame, type LibrarySource, type Sort } from "./lists";
+import { defaultSort, rowsOf, shownGame, type Layout, type LibraryState, type ScrollRequest, type Sort } from "./lists";
 import { checkedLabel, type CheckView } from "./notices";
 import { hasHostBridge, isShowcase, loadLibrary } from "./preview";
 import type { AddResult, AddScannedResult, GameCard, OldFolder, UpdateStatus } from "./types";
@@ -11,7 +11,7 @@ import { useNotice } from "./shell/useNotice";
 import { usePageInput } from "./shell/usePageInput";
 import { TitleBar } from "./components/TitleBar";
 import { Sidebar } from "./components/Sidebar";
-import { MainArea, type ScrollRequest } from "./components/MainArea";
+import { MainArea } from "./components/MainArea";
 import { Inspector } from "./components/Inspector";
 import { StatusBar } from "./components/StatusBar";
 import { Toast } from "./components/Toast";
@@ -23,13 +23,6 @@ import { ContextMenu, ContextMenuContext } from "./components/ContextMenu";
 import { useContextMenu } from "./shell/useContextMenu";
 import { addedManyText, addedScannedText, type AddManyCounts } from "./adding";
 import { backgroundMenuItems, gameMenuItems } from "./menus";
-
-export type LibraryState =
-  | { state: "loading" }
-  | { state: "ready"; source: LibrarySource; games: GameCard[] }
-  | { state: "failed"; message: string };
-
-export type Layout = "list" | "grid";
 
 const TICK_MS = 30000;
 const NO_CHECK: CheckView = { running: false, done: 0, total: 0, lastChecked: null };

@@ -243,6 +243,23 @@ export const statusChips: Partial<Record<DevStatus, ChipStyle>> = {
 
 export type LibrarySource = "engine" | "sample" | "invented";
 
+/** What the main area shows: the library as it was read, or why it could not be. */
+export type LibraryState =
+  | { state: "loading" }
+  | { state: "ready"; source: LibrarySource; games: GameCard[] }
+  | { state: "failed"; message: string };
+
+/** The list view draws the library as a table or as a grid of covers. */
+export type Layout = "list" | "grid";
+
+/** Asks the list view to scroll a game into view. */
+export interface ScrollRequest {
+  id: number;
+  block: "center" | "nearest";
+  /** Distinguishes repeated requests for the same game. */
+  n: number;
+}
+
 export const sourceLabels: Record<LibrarySource, string> = {
   engine: "Library",
   sample: "Preview · real F95zone games",

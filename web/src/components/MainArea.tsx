@@ -1,17 +1,9 @@
 import { useEffect, useRef, useState } from "react";
-import type { LibraryState, Layout } from "../App";
-import { emptyListText, listById, type Sort } from "../lists";
+import { emptyListText, listById, type Layout, type LibraryState, type ScrollRequest, type Sort } from "../lists";
 import type { GameCard } from "../types";
 import { CoverGrid } from "./CoverGrid";
 import { GameTable, columnTier, type Tier } from "./GameTable";
 import { Icon } from "./Icon";
-
-export interface ScrollRequest {
-  id: number;
-  block: "center" | "nearest";
-  /** Distinguishes repeated requests for the same game. */
-  n: number;
-}
 
 interface Props {
   library: LibraryState;
