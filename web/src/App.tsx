@@ -108,11 +108,25 @@ export function App() {
 
   const actions = useMemo(() => makeActions({ live, notify, setOldFolder }), [live, notify]);
 
-  const checkNow = useCallback(() => {
+  // The page never guesses that a check runs: a refused request leaves everything as it was,
+  // and the back end's answer to `check_state` and its events tell when a check runs and ends.
+  const checkNow = useCallback(async () => {
     if (!live) return notify(CHECK_IN_APP);
-    setCheck((c) => ({ ...c, running: true }));
     userStarted.current = true;
-    void runWithNotice(notify, () => api.checkNow());
+    try {
+      await api.checkNow();
+    } catch (e) {
+      userStarted.current = false;
+      notify(errorText(e));
+      return;
+    }
+    try {
+      const state = await api.checkState();
+      // Only "running" is taken: an answer that raced a check's events must not end it early.
+      if (state.running) setCheck((c) => ({ ...c, running: true }));
+    } catch {
+      // The check's own events still arrive.
+    }
   }, [live, notify]);
 
   const rows = useMemo(() => rowsOf(games, listId, query, sort), [games, listId, query, sort]);
