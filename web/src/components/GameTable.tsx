@@ -67,7 +67,7 @@ function VersionCell({ card }: { card: GameCard }) {
   const s = card.standing;
   if (s.kind === "updateAvailable") {
     return (
-      <span className="col-version__text" title={`${s.installed} → ${s.latest}`}>
+      <span className="col-version__text col-version__text--update" title={`${s.installed} → ${s.latest}`}>
         <span className="v-old">{s.installed}</span>
         <Icon name="arrow" size={11} className="v-arrow" />
         <span className="v-new">{s.latest}</span>
@@ -115,16 +115,24 @@ const Row = memo(function Row({ card, index, shown, cols, onSelect, onAct }: Row
           <>
             <span className="col-title__line">
               <Prefixes engine={card.engine} devStatus={card.devStatus} />
-              <span className="col-title__name">{card.title}</span>
+              <span className="col-title__name" title={card.title}>
+                {card.title}
+              </span>
             </span>
             <span className="col-title__sub">
-              <span className="col-title__dev">{card.developer}</span>
+              <span className="col-title__dev" title={card.developer}>
+                {card.developer}
+              </span>
               {inlineStars && card.rating > 0 && <MiniStars value={card.rating} size={10} />}
-              {card.labels.map((l) => (
-                <span key={l} className="label-chip">
-                  {l}
+              {card.labels.length > 0 && (
+                <span className="col-title__labels" title={card.labels.join(", ")}>
+                  {card.labels.map((l) => (
+                    <span key={l} className="label-chip">
+                      {l}
+                    </span>
+                  ))}
                 </span>
-              ))}
+              )}
             </span>
           </>
         );

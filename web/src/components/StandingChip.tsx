@@ -7,7 +7,7 @@ export function StandingChip({ kind, running }: { kind: StandingKind; running: b
     return (
       <span className="standing standing--running">
         <span className="live" aria-hidden="true" />
-        Playing
+        <span className="standing__text">Playing</span>
       </span>
     );
   }
@@ -18,7 +18,9 @@ export function StandingChip({ kind, running }: { kind: StandingKind; running: b
           済
         </span>
       )}
-      {standingLabels[kind]}
+      <span className="standing__text" title={standingLabels[kind]}>
+        {standingLabels[kind]}
+      </span>
     </span>
   );
 }
