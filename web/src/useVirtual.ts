@@ -1,4 +1,5 @@
 import { useCallback, useLayoutEffect, useState, type RefObject } from "react";
+import { flushSync } from "react-dom";
 
 /** Tracks a scroll container's size and position so long lists draw only what shows. */
 export function useViewport(ref: RefObject<HTMLElement | null>) {
@@ -6,13 +7,16 @@ export function useViewport(ref: RefObject<HTMLElement | null>) {
   useLayoutEffect(() => {
     const el = ref.current;
     if (!el) return;
-    const measure = () =>
+    // The rows for a new position or size are drawn before the browser shows the frame;
+    // left to a later render, fast scrolling shows an empty band for a moment.
+    const read = () =>
       setView((v) =>
         v.height === el.clientHeight && v.width === el.clientWidth && v.top === el.scrollTop
           ? v
           : { top: el.scrollTop, height: el.clientHeight, width: el.clientWidth },
       );
-    measure();
+    const measure = () => flushSync(read);
+    read();
     const ro = new ResizeObserver(measure);
     ro.observe(el);
     el.addEventListener("scroll", measure, { passive: true });

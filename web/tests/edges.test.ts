@@ -132,3 +132,88 @@ describe("long texts in the list", () => {
     }
   });
 });
+
+describe("Japanese, Chinese and Korean text", () => {
+  it("draws the finished stamp itself, needing no Japanese font", async () => {
+    await withPage({}, async (page) => {
+      await showAll(page);
+      const stamp = row(page, "The Long Thaw").locator(".stamp");
+      expect((await stamp.textContent())?.trim()).toBe("");
+      expect(await stamp.locator("svg path").count()).toBeGreaterThan(0);
+      const box = (await stamp.boundingBox())!;
+      expect(box.width).toBeGreaterThan(10);
+    });
+  });
+
+  it("shows CJK titles in real glyphs, not empty boxes", async () => {
+    const { context, page } = await openEdges();
+    try {
+      // Text drawn in the titles' own font: a missing glyph draws the same box for every
+      // character, so two different characters drawing alike means the font is missing.
+      const alike = await page.locator(".col-title__name").first().evaluate((el) => {
+        const font = getComputedStyle(el).font;
+        const draw = (ch: string) => {
+          const c = document.createElement("canvas");
+          c.width = c.height = 32;
+          const g = c.getContext("2d")!;
+          g.font = font.replace(/\d+px/, "24px");
+          g.fillText(ch, 2, 26);
+          return g.getImageData(0, 0, 32, 32).data.join(",");
+        };
+        return ["夏", "별", "书"].map(draw).map((d, _, all) => all.filter((o) => o === d).length > 1);
+      });
+      expect(alike).toEqual([false, false, false]);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe("drawing while the window and the list move", () => {
+  const many = () => Array.from({ length: 5000 }, (_, i) => card(100000 + i, `Seeded game ${i + 1}`, { engine: "unity", devStatus: "abandoned" }));
+
+  it("changes the columns in the same frame as the window's size", async () => {
+    const { context, page } = await openListLive(env, { answers: startAnswers(many()) }, { width: 1600, height: 1000 });
+    try {
+      expect(await page.getByRole("columnheader").count()).toBe(8);
+      // An observer made after the page's own hears of the new size after the page has, and
+      // before the frame is shown: the columns must already be the new ones then.
+      await page.evaluate(() => {
+        const seen: number[] = ((window as any).__columnsSeen = []);
+        new ResizeObserver(() => seen.push(document.querySelectorAll('[role="columnheader"]').length)).observe(
+          document.querySelector('[role="grid"]')!,
+        );
+      });
+      await page.setViewportSize({ width: 960, height: 600 });
+      await page.waitForFunction(() => (window as any).__columnsSeen.length > 1);
+      const seen: number[] = await page.evaluate(() => (window as any).__columnsSeen);
+      expect(seen.slice(1)).toEqual(seen.slice(1).map(() => 4));
+    } finally {
+      await context.close();
+    }
+  });
+
+  it("draws the rows in view in the same frame as a jump through a long list", async () => {
+    const { context, page } = await openListLive(env, { answers: startAnswers(many()) }, { width: 1280, height: 800 });
+    try {
+      const gaps: number[] = await page.evaluate(async () => {
+        const grid = document.querySelector<HTMLElement>('[role="grid"]')!;
+        const found: number[] = [];
+        // A listener added after the page's own runs after it, before the frame is shown.
+        grid.addEventListener("scroll", () => {
+          const tops = [...grid.querySelectorAll<HTMLElement>('.tbody [role="row"]')].map((r) => r.offsetTop);
+          const inView = tops.filter((t) => t + 48 > grid.scrollTop && t < grid.scrollTop + grid.clientHeight - 26);
+          if (inView.length === 0) found.push(grid.scrollTop);
+        });
+        for (const top of [60000, 120000, 180000, 239000]) {
+          grid.scrollTop = top;
+          await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+        }
+        return found;
+      });
+      expect(gaps).toEqual([]);
+    } finally {
+      await context.close();
+    }
+  });
+});

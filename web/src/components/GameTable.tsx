@@ -1,4 +1,4 @@
-import { memo, useEffect, useRef } from "react";
+import { memo, useLayoutEffect, useRef } from "react";
 import { formatAgo, formatPlaytimeShort, formatUpdatedAge } from "../format";
 import { nextSort, primaryActionOf, type ScrollRequest, type Sort, type SortKey } from "../lists";
 import type { GameCard } from "../types";
@@ -207,7 +207,8 @@ export function GameTable({ rows, shownId, onSelect, onAct, sort, onSort, tier, 
   const { cols, template } = TIERS[tier];
   const { start, end } = visibleRange(Math.max(0, view.top - HEAD_H), view.height, ROW_H, rows.length);
 
-  useEffect(() => {
+  // Scrolls before the frame is shown, so the row and its neighbours appear in one frame.
+  useLayoutEffect(() => {
     if (!scrollRequest) return;
     const i = rows.findIndex((r) => r.id === scrollRequest.id);
     if (i >= 0) scrollTo(HEAD_H + i * ROW_H, ROW_H, scrollRequest.block, HEAD_H);

@@ -1,4 +1,5 @@
-import { useEffect, useRef, useState } from "react";
+import { useLayoutEffect, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import { emptyListText, listById, type Layout, type LibraryState, type ScrollRequest, type Sort } from "../lists";
 import type { GameCard } from "../types";
 import { CoverGrid } from "./CoverGrid";
@@ -28,11 +29,14 @@ interface Props {
 
 function useTier(ref: React.RefObject<HTMLElement | null>): Tier {
   const [tier, setTier] = useState<Tier>("normal");
-  useEffect(() => {
+  useLayoutEffect(() => {
     const el = ref.current;
     if (!el) return;
-    const update = () => setTier(columnTier(el.clientWidth, window.innerWidth));
-    update();
+    // Drawn at once, before the browser shows the resized frame: a later render would show
+    // the old columns squeezed into the new width for a moment.
+    const read = () => setTier(columnTier(el.clientWidth, window.innerWidth));
+    const update = () => flushSync(read);
+    read();
     const ro = new ResizeObserver(update);
     ro.observe(el);
     window.addEventListener("resize", update);

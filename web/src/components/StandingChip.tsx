@@ -1,5 +1,6 @@
 import { standingLabels } from "../lists";
 import type { StandingKind } from "../types";
+import { Stamp } from "./Stamp";
 
 /** The standing's label, or "Playing" while the game runs. */
 export function StandingChip({ kind, running }: { kind: StandingKind; running: boolean }) {
@@ -13,11 +14,7 @@ export function StandingChip({ kind, running }: { kind: StandingKind; running: b
   }
   return (
     <span className={`standing standing--${kind}`}>
-      {kind === "completed" && (
-        <span className="stamp" aria-hidden="true">
-          済
-        </span>
-      )}
+      {kind === "completed" && <Stamp />}
       <span className="standing__text" title={standingLabels[kind]}>
         {standingLabels[kind]}
       </span>
