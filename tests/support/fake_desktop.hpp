@@ -289,6 +289,17 @@ public:
         std::lock_guard lock(m_mutex);
         m_attention = attention;
     }
+    bool has_host() override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_host;
+    }
+    // Whether a StatusNotifier host shows the icon from now on.
+    void set_host(bool host)
+    {
+        std::lock_guard lock(m_mutex);
+        m_host = host;
+    }
     std::string tooltip() const
     {
         std::lock_guard lock(m_mutex);
@@ -315,6 +326,7 @@ private:
     std::string m_tooltip;
     std::vector<TrayItem> m_menu;
     bool m_attention { false };
+    bool m_host { true };
     int m_menu_sets { 0 };
 };
 

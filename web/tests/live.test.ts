@@ -1,7 +1,7 @@
 // The page inside a (fake) desktop host: start sequence, events, commands and failures.
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
+import type { Browser, Locator, Page } from "playwright-core";
 import { installFakeHost, type FakeHostConfig } from "./fakeHost";
 import { launch, openPage, PageServer } from "./harness";
 import { calls, callsOf, card, emit, notice, setAnswer, setReject, startAnswers, waitListening } from "./host";
@@ -70,6 +70,23 @@ describe("in the desktop host", () => {
       await emit(page, "library:changed", null);
       await expect.poll(() => rowTitles(page)).toEqual(["Dawn Ferry", "Amber Coast", "Broken Lantern"]);
       expect((await calls(page)).filter((c) => c === "library")).toHaveLength(2);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it("answers a burst of library:changed with one read in flight and one more after it", async () => {
+    const { context, page } = await openLive({ answers: answers() });
+    try {
+      await expect.poll(() => rowTitles(page)).toEqual(["Amber Coast", "Broken Lantern"]);
+      await waitListening(page, "library:changed");
+      await setAnswer(page, "library", [...LIBRARY, card(4, "Dawn Ferry", { threadUpdated: "2024-06-01" })]);
+      await page.evaluate(() => {
+        for (let i = 0; i < 1000; i++) (window as any).__host.emit("library:changed", null);
+      });
+      await expect.poll(() => rowTitles(page)).toEqual(["Dawn Ferry", "Amber Coast", "Broken Lantern"]);
+      // The first read at start, the one the burst started, and one more for the notices that came during it.
+      expect((await calls(page)).filter((c) => c === "library")).toHaveLength(3);
     } finally {
       await context.close();
     }
@@ -219,16 +236,19 @@ describe("in the desktop host", () => {
       const broken = page.getByRole("row", { name: /Broken Lantern/ });
       await amber.locator("img").waitFor();
       expect(await amber.locator("img").getAttribute("src")).toBe("/files/%2Fdata%2Fcovers%2F1.png");
-      await broken.locator("svg.cover__scene").waitFor();
+      const rowScene = broken.getByRole("img", { name: "Broken Lantern" });
+      await rowScene.waitFor();
       expect(await broken.locator("img").count()).toBe(0);
-      // The scene is the same for the same thread wherever it is drawn.
-      const rowScene = await broken.locator("svg.cover__scene rect").getAttribute("fill");
+      // The scene is the same for the same thread wherever it is drawn: the sky's colour in its
+      // top left corner, as drawn.
+      const sky = (canvas: Locator) =>
+        canvas.evaluate((c: HTMLCanvasElement) => Array.from(c.getContext("2d")!.getImageData(1, 1, 1, 1).data).join());
+      await expect.poll(() => sky(rowScene)).not.toBe("0,0,0,0");
       await broken.click();
-      const inspectorScene = await page
+      const inspectorScene = page
         .getByRole("complementary", { name: "Broken Lantern details" })
-        .locator("svg.cover__scene rect")
-        .getAttribute("fill");
-      expect(inspectorScene).toBe(rowScene);
+        .getByRole("img", { name: "Broken Lantern" });
+      await expect.poll(() => sky(inspectorScene)).toBe(await sky(rowScene));
     } finally {
       await context.close();
     }

@@ -33,10 +33,10 @@ function useTier(ref: React.RefObject<HTMLElement | null>): Tier {
     const el = ref.current;
     if (!el) return;
     // Drawn at once, before the browser shows the resized frame: a later render would show
-    // the old columns squeezed into the new width for a moment.
-    const read = () => setTier(columnTier(el.clientWidth, window.innerWidth));
-    const update = () => flushSync(read);
-    read();
+    // the old columns squeezed into the new width for a moment. The width is not read here
+    // but when the observer first reports, after layout has run, so the first paint forces
+    // no extra layout.
+    const update = () => flushSync(() => setTier(columnTier(el.clientWidth, window.innerWidth)));
     const ro = new ResizeObserver(update);
     ro.observe(el);
     window.addEventListener("resize", update);
