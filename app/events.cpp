@@ -27,7 +27,7 @@ void emit_game_id(App& app, std::string_view event, std::int64_t id)
 void notify_library_changed(App& app)
 {
     emit_library_changed(app);
-    refresh_tray(app);
+    request_tray_refresh(app);
 }
 
 }

@@ -29,8 +29,8 @@ void emit_check_progress(App& app, std::uint64_t done, std::uint64_t total);
 // An event whose payload is a thread id alone, written unsigned ("app:show-game", "saves:changed").
 void emit_game_id(App& app, std::string_view event, std::int64_t id);
 
-// Every change to the games ends here: "library:changed", then the tray rebuilt. The caller must
-// have released the library lock, because rebuilding the tray reads the library.
+// Every change to the games ends here: "library:changed", then a tray refresh queued on the
+// serial worker, which reads the library once for every change queued before it.
 void notify_library_changed(App& app);
 
 }

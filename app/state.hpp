@@ -101,6 +101,8 @@ struct AppState {
     // How play sessions are watched; tests shorten the interval.
     PlayConfig play {};
     Locked<TrayShown> tray;
+    // Set while a tray refresh waits on the serial worker; writes meanwhile need no other.
+    std::atomic<bool> tray_refresh_queued { false };
 };
 
 [[nodiscard]] std::expected<LibraryGuard, std::string> lock_library(AppState& state);

@@ -190,6 +190,17 @@ void refresh_tray(App& app)
     });
 }
 
+void request_tray_refresh(App& app)
+{
+    if (app.state.tray_refresh_queued.exchange(true))
+        return;
+    app.runtime.run_serial([&app] {
+        // Cleared before the read, so that a write during it queues one more refresh.
+        app.state.tray_refresh_queued = false;
+        refresh_tray(app);
+    });
+}
+
 void show_tray_update(App& app, std::optional<std::string> version)
 {
     app.state.tray.with([&](TrayShown& shown) {

@@ -40,6 +40,10 @@ void build_tray(App& app);
 // what differs. Must not be called while the caller holds the library lock.
 void refresh_tray(App& app);
 
+// Queues one refresh behind the commands already waiting on the serial worker, unless one waits
+// there already: a burst of writes costs one read of the library, not one per write.
+void request_tray_refresh(App& app);
+
 // Shows the "update" item for a self-update that is ready to install that version, or removes it
 // with none.
 void show_tray_update(App& app, std::optional<std::string> version);

@@ -38,8 +38,13 @@ protected:
     {
         ReplyWaiter waiter;
         shell.on_command(name, args, waiter.reply());
-        return waiter.get();
+        auto result = waiter.get();
+        settle();
+        return result;
     }
+
+    // Lets the tray refresh that a change queued on the serial worker run.
+    void settle() { app().runtime.drain(); }
 
     // Adds a game with the given latest version and status.
     void seed_game(std::int64_t id, std::string title, std::string latest = "1.0", DevStatus status = DevStatus::Ongoing)

@@ -35,6 +35,7 @@ TEST_F(EventsTest, NotifyLibraryChangedSendsTheEventThenRefreshesTheTray)
         ASSERT_TRUE(set_installed_version(library->database(), 1, "0.9"));
     }
     notify_library_changed(app());
+    settle();
     EXPECT_EQ(fake.journal.lines(), (std::vector<std::string> { "event:library:changed null", "tray:tooltip Veskaro \u00b7 1 update" }));
 }
 
@@ -54,11 +55,17 @@ TEST_F(EventsTest, TheLibraryLockIsFreeWhenTheTrayIsRebuilt)
         lock_was_free.push_back(taken.wait_for(std::chrono::seconds(2)) == std::future_status::ready && taken.get());
     };
     ASSERT_TRUE(mark_installed(app(), 1, std::nullopt));
+    settle();
     ASSERT_TRUE(mark_played(app(), 1));
+    settle();
     ASSERT_TRUE(mark_not_installed(app(), 1));
+    settle();
     ASSERT_TRUE(set_rating(app(), 1, 4));
+    settle();
     ASSERT_TRUE(set_notes(app(), 1, "n"));
+    settle();
     ASSERT_TRUE(remove_game(app(), 1));
+    settle();
     // The first refresh lists the game in the Play submenu and counts it new to play, playing
     // changes the tooltip again and removing changes the menu; the rest change nothing.
     EXPECT_EQ(lock_was_free, std::vector<bool>(4, true));

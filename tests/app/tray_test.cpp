@@ -3,6 +3,8 @@
 #include "app/library_commands.hpp"
 #include "app/tray.hpp"
 
+#include <algorithm>
+#include <future>
 
 namespace veskaro::testing {
 namespace {
@@ -104,6 +106,7 @@ TEST_F(TrayTest, ThePlaySubmenuChangesOnlyWithItsGames)
     fake.journal.clear();
     for (std::uint8_t rating = 0; rating < 50; ++rating)
         ASSERT_TRUE(set_rating(app(), 2, rating % 6));
+    settle();
     EXPECT_EQ(fake.fakes.tray.menu_sets(), before + 1);
     EXPECT_EQ(fake.journal.lines().size(), 50u); // the events alone
 
@@ -123,12 +126,35 @@ TEST_F(TrayTest, TooltipAndImageFollowTheStandings)
 {
     seed_game(1, "One", "2.0");
     ASSERT_TRUE(mark_installed(app(), 1, "1.0"));
+    settle();
     EXPECT_EQ(fake.fakes.tray.tooltip(), "Veskaro \u00b7 1 update");
     EXPECT_TRUE(fake.fakes.tray.attention());
     ASSERT_TRUE(mark_installed(app(), 1, "2.0"));
     ASSERT_TRUE(mark_played(app(), 1));
+    settle();
     EXPECT_EQ(fake.fakes.tray.tooltip(), "Veskaro \u00b7 nothing new");
     EXPECT_FALSE(fake.fakes.tray.attention());
+}
+
+// Writes that wait behind a busy worker are told to the tray by one read of the library, which
+// shows only where they ended.
+TEST_F(TrayTest, ABurstOfWritesRefreshesTheTrayOnce)
+{
+    seed_game(1, "One", "2.0");
+    settle();
+    fake.journal.clear();
+    std::promise<void> release;
+    app().runtime.run_serial([held = release.get_future().share()] { held.wait(); });
+    for (int i = 0; i < 21; ++i) {
+        auto const version = i % 2 == 0 ? "1.0" : "2.0";
+        shell.on_command("mark_installed", Json { { "id", 1 }, { "version", version } }, [](platform::CommandResult) {});
+    }
+    release.set_value();
+    settle();
+    auto const lines = fake.journal.lines();
+    EXPECT_EQ(std::ranges::count(lines, std::string("event:library:changed null")), 21);
+    EXPECT_EQ(std::ranges::count_if(lines, [](std::string const& line) { return line.starts_with("tray:"); }), 1);
+    EXPECT_EQ(fake.fakes.tray.tooltip(), "Veskaro \u00b7 1 update");
 }
 
 TEST_F(TrayTest, AutostartSwitchesAndShowsWhatItReadsBack)

@@ -1,6 +1,4 @@
 // A burst of writes from the page: 10,000 set_rating calls at once on 2,000 games.
-// Run by hand (node --test e2e/flood.mjs, with the VESKARO_E2E_* variables the end-to-end tests
-// get): in the sanitizer build beside the other end-to-end tests it does not yet finish in time.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
