@@ -43,8 +43,14 @@ protected:
         return result;
     }
 
-    // Lets the tray refresh that a change queued on the serial worker run.
-    void settle() { app().runtime.drain(); }
+    // Lets the tray refreshes that changes queued on the serial worker run; a change still running
+    // when the first drain was posted queues its refresh behind it.
+    void settle()
+    {
+        do
+            app().runtime.drain();
+        while (app().state.tray_refresh_queued);
+    }
 
     // Adds a game with the given latest version and status.
     void seed_game(std::int64_t id, std::string title, std::string latest = "1.0", DevStatus status = DevStatus::Ongoing)
