@@ -6,6 +6,8 @@
 #include "app/link/link_state.hpp"
 #include "app/messages.hpp"
 #include "app/saves/backup_commands.hpp"
+#include "app/scan/add_scanned.hpp"
+#include "app/scan/scan_folder.hpp"
 
 #include <array>
 
@@ -52,6 +54,9 @@ CommandResult f95checker_pick_body(App& app, Arguments const&) { return f95check
 CommandResult f95checker_import_body(App& app, Arguments const& args) { return f95checker_import(app, args.text("path")); }
 CommandResult play_body(App& app, Arguments const& args) { return play(app, args.id()); }
 CommandResult back_up_now_body(App& app, Arguments const& args) { return back_up_now(app, args.id()); }
+CommandResult scan_folder_body(App& app, Arguments const& args) { return scan_folder_command(app, args.optional_text("path")); }
+CommandResult scan_stop_body(App& app, Arguments const&) { return scan_stop(app); }
+CommandResult add_scanned_body(App& app, Arguments const& args) { return add_scanned_command(app, args.json("picks")); }
 
 // Bodies left out (none) belong to subsystems that are not in this build yet; their commands
 // still check their arguments and then answer NOT_AVAILABLE_TEXT.
@@ -88,9 +93,9 @@ constexpr std::array<Command, 41> COMMANDS { {
     { "forget_folder", Runs::Inline, ID, nullptr },
     { "bin_old_folder", Runs::Task, ID, nullptr },
     { "keep_old_folder", Runs::Inline, ID, nullptr },
-    { "scan_folder", Runs::Task, OPTIONAL_PATH, nullptr },
-    { "scan_stop", Runs::Inline, NO_ARGS, nullptr },
-    { "add_scanned", Runs::Task, PICKS, nullptr },
+    { "scan_folder", Runs::Task, OPTIONAL_PATH, scan_folder_body },
+    { "scan_stop", Runs::Inline, NO_ARGS, scan_stop_body },
+    { "add_scanned", Runs::Task, PICKS, add_scanned_body },
     { "play", Runs::Inline, ID, play_body },
     { "check_now", Runs::Inline, NO_ARGS, nullptr },
     { "update_status", Runs::Inline, NO_ARGS, nullptr },

@@ -116,7 +116,8 @@ TEST_F(ShellTest, LargestIdAndOptionalNullsAreAccepted)
     EXPECT_EQ(call("mark_installed", Json::parse(R"({"id":18446744073709551615})")).error(), not_in_library());
     EXPECT_EQ(call("mark_installed", Json::parse(R"({"id":0,"version":null})")).error(), not_in_library());
     EXPECT_EQ(call("locate_game", Json::parse(R"({"id":9})")).error(), NOT_AVAILABLE_TEXT);
-    EXPECT_EQ(call("scan_folder", Json::parse(R"({"path":null})")).error(), NOT_AVAILABLE_TEXT);
+    // No path: the picker is asked, and the fake cancels.
+    EXPECT_EQ(call("scan_folder", Json::parse(R"({"path":null})"))->dump(), "null");
     EXPECT_EQ(call("add_found", Json::parse(R"({"entry":{"thread_id":1,"title":"x","ts":-5,"prefixes":[1,2]}})")).error(), NOT_AVAILABLE_TEXT);
     EXPECT_EQ(call("add_found", Json::parse(R"({"entry":[1,"x"]})")).error(), NOT_AVAILABLE_TEXT);
 }
