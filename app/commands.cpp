@@ -1,5 +1,8 @@
 #include "app/commands.hpp"
 
+#include "app/check/check.hpp"
+#include "app/games/adding.hpp"
+#include "app/games/folder_commands.hpp"
 #include "app/games/play.hpp"
 #include "app/import/checker_import.hpp"
 #include "app/library_commands.hpp"
@@ -8,6 +11,7 @@
 #include "app/saves/backup_commands.hpp"
 #include "app/scan/add_scanned.hpp"
 #include "app/scan/scan_folder.hpp"
+#include "app/update/update_commands.hpp"
 
 #include <array>
 
@@ -57,15 +61,30 @@ CommandResult back_up_now_body(App& app, Arguments const& args) { return back_up
 CommandResult scan_folder_body(App& app, Arguments const& args) { return scan_folder_command(app, args.optional_text("path")); }
 CommandResult scan_stop_body(App& app, Arguments const&) { return scan_stop(app); }
 CommandResult add_scanned_body(App& app, Arguments const& args) { return add_scanned_command(app, args.json("picks")); }
+CommandResult set_update_auto_body(App& app, Arguments const& args) { return set_update_auto(app, args.flag("on")); }
+CommandResult restart_to_update_body(App& app, Arguments const&) { return restart_to_update_command(app); }
+CommandResult whats_new_body(App& app, Arguments const&) { return whats_new_command(app); }
+CommandResult update_status_body(App& app, Arguments const&) { return update_status(app); }
+CommandResult check_for_update_body(App& app, Arguments const&) { return check_for_update(app); }
+CommandResult add_game_body(App& app, Arguments const& args) { return add_game_command(app, args.text("input")); }
+CommandResult add_found_body(App& app, Arguments const& args) { return add_found_command(app, args.json("entry")); }
+CommandResult search_games_body(App& app, Arguments const& args) { return search_games_command(app, args.text("query")); }
+CommandResult check_now_body(App& app, Arguments const&) { return check_now(app); }
+CommandResult locate_game_body(App& app, Arguments const& args) { return locate_game(app, args.id(), args.flag("update")); }
+CommandResult set_game_folder_body(App& app, Arguments const& args) { return set_game_folder(app, args.id(), args.text("path"), args.flag("update")); }
+CommandResult open_folder_body(App& app, Arguments const& args) { return open_folder(app, args.id()); }
+CommandResult forget_folder_body(App& app, Arguments const& args) { return forget_folder(app, args.id()); }
+CommandResult bin_old_folder_body(App& app, Arguments const& args) { return bin_old_folder(app, args.id()); }
+CommandResult keep_old_folder_body(App& app, Arguments const& args) { return keep_old_folder(app, args.id()); }
 
 // Bodies left out (none) belong to subsystems that are not in this build yet; their commands
 // still check their arguments and then answer NOT_AVAILABLE_TEXT.
 constexpr std::array<Command, 41> COMMANDS { {
     { "library", Runs::Inline, NO_ARGS, library_body },
     { "check_state", Runs::Inline, NO_ARGS, check_state_body },
-    { "add_game", Runs::Task, INPUT, nullptr },
-    { "add_found", Runs::Task, ENTRY, nullptr },
-    { "search_games", Runs::Task, QUERY, nullptr },
+    { "add_game", Runs::Task, INPUT, add_game_body },
+    { "add_found", Runs::Task, ENTRY, add_found_body },
+    { "search_games", Runs::Task, QUERY, search_games_body },
     { "mark_installed", Runs::Inline, ID_VERSION, mark_installed_body },
     { "mark_played", Runs::Inline, ID, mark_played_body },
     { "mark_not_installed", Runs::Inline, ID, mark_not_installed_body },
@@ -79,27 +98,27 @@ constexpr std::array<Command, 41> COMMANDS { {
     { "f95checker_import", Runs::Inline, PATH, f95checker_import_body },
     { "app_info", Runs::Inline, NO_ARGS, app_info_body },
     { "open_data_folder", Runs::Inline, NO_ARGS, open_data_folder_body },
-    { "set_update_auto", Runs::Inline, ON, nullptr },
-    { "restart_to_update", Runs::Inline, NO_ARGS, nullptr },
-    { "whats_new", Runs::Inline, NO_ARGS, nullptr },
+    { "set_update_auto", Runs::Inline, ON, set_update_auto_body },
+    { "restart_to_update", Runs::Inline, NO_ARGS, restart_to_update_body },
+    { "whats_new", Runs::Inline, NO_ARGS, whats_new_body },
     { "set_browser_link", Runs::Task, ON, set_browser_link_body },
     { "saves", Runs::Inline, ID, nullptr },
     { "back_up_now", Runs::Inline, ID, back_up_now_body },
     { "restore_backup", Runs::Inline, ID_BACKUP, nullptr },
     { "open_save_folder", Runs::Inline, ID_INDEX, nullptr },
-    { "locate_game", Runs::Task, ID_UPDATE, nullptr },
-    { "set_game_folder", Runs::Inline, ID_PATH_UPDATE, nullptr },
-    { "open_folder", Runs::Inline, ID, nullptr },
-    { "forget_folder", Runs::Inline, ID, nullptr },
-    { "bin_old_folder", Runs::Task, ID, nullptr },
-    { "keep_old_folder", Runs::Inline, ID, nullptr },
+    { "locate_game", Runs::Task, ID_UPDATE, locate_game_body },
+    { "set_game_folder", Runs::Inline, ID_PATH_UPDATE, set_game_folder_body },
+    { "open_folder", Runs::Inline, ID, open_folder_body },
+    { "forget_folder", Runs::Inline, ID, forget_folder_body },
+    { "bin_old_folder", Runs::Task, ID, bin_old_folder_body },
+    { "keep_old_folder", Runs::Inline, ID, keep_old_folder_body },
     { "scan_folder", Runs::Task, OPTIONAL_PATH, scan_folder_body },
     { "scan_stop", Runs::Inline, NO_ARGS, scan_stop_body },
     { "add_scanned", Runs::Task, PICKS, add_scanned_body },
     { "play", Runs::Inline, ID, play_body },
-    { "check_now", Runs::Inline, NO_ARGS, nullptr },
-    { "update_status", Runs::Inline, NO_ARGS, nullptr },
-    { "check_for_update", Runs::Task, NO_ARGS, nullptr },
+    { "check_now", Runs::Inline, NO_ARGS, check_now_body },
+    { "update_status", Runs::Inline, NO_ARGS, update_status_body },
+    { "check_for_update", Runs::Task, NO_ARGS, check_for_update_body },
     { "browser_link", Runs::Inline, NO_ARGS, browser_link_body },
     { "open_extension_folder", Runs::Inline, NO_ARGS, open_extension_folder_body },
 } };

@@ -26,18 +26,6 @@ std::expected<LibraryGuard, std::string> lock(App& app)
     return lock_library(app.state);
 }
 
-// A store result with its failure as the page's text ("library database: …").
-template<typename T>
-std::expected<T, std::string> with_text(DbResult<T> result)
-{
-    if (!result)
-        return std::unexpected(db_error_text(result.error().message));
-    if constexpr (std::is_void_v<T>)
-        return {};
-    else
-        return std::move(*result);
-}
-
 // The game with that id, or the text for a database failure or a game not in the library.
 std::expected<Game, std::string> game_in_library(LibraryGuard& library, std::int64_t id)
 {
@@ -79,7 +67,8 @@ void delete_cover_file(std::filesystem::path const& covers_dir, std::string cons
     std::filesystem::remove(real, error);
 }
 
-// "last_check" as a signed decimal: an optional sign and digits only, within range.
+}
+
 std::optional<std::int64_t> parse_unix_secs(std::string_view text)
 {
     bool negative = false;
@@ -95,8 +84,6 @@ std::optional<std::int64_t> parse_unix_secs(std::string_view text)
     if (error != std::errc() || end != digits.data() + digits.size())
         return std::nullopt;
     return value;
-}
-
 }
 
 CommandResult library(App& app)

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace veskaro {
 
@@ -55,6 +56,10 @@ inline constexpr char const* FORUM_WEB_BASE = "https://f95zone.to";
 
 // Ends the program with exit code 0.
 [[nodiscard]] CommandResult quit(App& app);
+
+// A stored time in unix seconds: an optional sign and decimal digits only, within range; none
+// for anything else.
+[[nodiscard]] std::optional<std::int64_t> parse_unix_secs(std::string_view text);
 
 // The time of the last successful update check ("last_check"), or none.
 [[nodiscard]] std::optional<std::int64_t> last_check_time(App& app);

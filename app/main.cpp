@@ -4,6 +4,7 @@
 #include "app/shell.hpp"
 
 #include <core/f95/config.hpp>
+#include <core/update/config.hpp>
 
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     SetupOptions options {
         .environment = SetupEnvironment::from_process(),
         .forum = f95_config_from_environment(),
+        .update = updater_config_from(UpdaterEnvironment::from_process()),
         .background = has_background_arg(arguments),
     };
     // Declared before the run so that it outlives every hook; its threads end when it does.

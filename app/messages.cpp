@@ -1,10 +1,26 @@
 #include "app/messages.hpp"
 
+#include <algorithm>
+#include <charconv>
+
 namespace veskaro {
 
 std::string db_error_text(std::string_view failure)
 {
     return "library database: " + std::string(failure);
+}
+
+std::optional<std::uint64_t> read_unsigned_decimal(std::string_view text)
+{
+    if (text.starts_with('+'))
+        text.remove_prefix(1);
+    if (text.empty() || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::uint64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
 }
 
 std::string not_in_library()

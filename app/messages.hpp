@@ -2,8 +2,14 @@
 
 // Message texts that commands of every subsystem answer for the page's notice.
 
+#include <core/store/database.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace veskaro {
 
@@ -12,6 +18,21 @@ inline constexpr char const* NOT_AVAILABLE_TEXT = "Not available in this build."
 
 // "library database: {}" around a store failure's text.
 [[nodiscard]] std::string db_error_text(std::string_view failure);
+
+// A store result with its failure as the page's text ("library database: …").
+template<typename T>
+std::expected<T, std::string> with_text(DbResult<T> result)
+{
+    if (!result)
+        return std::unexpected(db_error_text(result.error().message));
+    if constexpr (std::is_void_v<T>)
+        return {};
+    else
+        return std::move(*result);
+}
+
+// An optional "+" followed by ASCII digits only, within 64 bits unsigned; none for anything else.
+[[nodiscard]] std::optional<std::uint64_t> read_unsigned_decimal(std::string_view text);
 
 // "That game isn't in your library."
 [[nodiscard]] std::string not_in_library();

@@ -11,6 +11,11 @@ SerialWorker::SerialWorker()
 
 SerialWorker::~SerialWorker()
 {
+    stop();
+}
+
+void SerialWorker::stop()
+{
     // Work still queued at the end is dropped, not run: the desktop it would answer through may
     // already be gone. Only the function already running is waited for.
     std::deque<std::function<void()>> dropped;
@@ -20,13 +25,16 @@ SerialWorker::~SerialWorker()
         dropped.swap(m_queue);
     }
     m_wake.notify_one();
-    m_thread.join();
+    if (m_thread.joinable() && !is_current())
+        m_thread.join();
 }
 
 void SerialWorker::post(std::function<void()> function)
 {
     {
         std::lock_guard lock(m_mutex);
+        if (m_stopping)
+            return;
         m_queue.push_back(std::move(function));
     }
     m_wake.notify_one();
@@ -57,12 +65,72 @@ Runtime::Runtime() = default;
 
 Runtime::~Runtime()
 {
+    stop();
+}
+
+void Runtime::stop()
+{
+    if (m_stopped)
+        return;
+    m_stopped = true;
+    m_stopping = true;
     // Tasks may post to the serial worker and the reverse; stop the pools first so nothing new
-    // starts, then let the members join in reverse order.
+    // starts, then the worker.
     m_tasks.stop();
     m_blocking.stop();
     m_tasks.join();
     m_blocking.join();
+    m_serial.stop();
+}
+
+void Runtime::begin_stop()
+{
+    // Under the count's lock, so that no task is counted after the wait began.
+    std::lock_guard lock(m_tasks_mutex);
+    m_stopping = true;
+}
+
+void Runtime::spawn_task(asio::awaitable<void> task)
+{
+    {
+        std::lock_guard lock(m_tasks_mutex);
+        if (m_stopping)
+            return;
+        ++m_live_tasks;
+    }
+    // The count drops however the task ends; an exception that escapes a task is dropped with it
+    // rather than taking the runtime's thread down.
+    asio::co_spawn(m_tasks, std::move(task), [this](std::exception_ptr) { task_ended(); });
+}
+
+void Runtime::task_ended()
+{
+    {
+        std::lock_guard lock(m_tasks_mutex);
+        --m_live_tasks;
+    }
+    m_tasks_ended.notify_all();
+}
+
+bool Runtime::wait_for_tasks(std::chrono::steady_clock::duration limit)
+{
+    std::unique_lock lock(m_tasks_mutex);
+    return m_tasks_ended.wait_for(lock, limit, [this] { return m_live_tasks == 0; });
+}
+
+asio::awaitable<bool> Runtime::sleep(std::chrono::steady_clock::duration duration)
+{
+    constexpr auto slice = std::chrono::milliseconds(100);
+    auto const deadline = std::chrono::steady_clock::now() + duration;
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    while (!m_stopping) {
+        auto const now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            co_return true;
+        timer.expires_at(std::min(deadline, now + slice));
+        co_await timer.async_wait(asio::use_awaitable);
+    }
+    co_return false;
 }
 
 void Runtime::spawn(std::function<void()> task)

@@ -8,6 +8,8 @@
 
 #include <asio.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -24,6 +26,9 @@ public:
     ~SerialWorker();
     SerialWorker(SerialWorker const&) = delete;
     SerialWorker& operator=(SerialWorker const&) = delete;
+
+    // Drops the queued functions and waits for the running one; later posts are dropped.
+    void stop();
 
     void post(std::function<void()> function);
 
@@ -52,6 +57,13 @@ public:
 
     // Starts a task on the runtime; nobody keeps its handle.
     void spawn(std::function<void()> task);
+    // Starts a coroutine task on the runtime (an update check, the check schedule). The runtime
+    // counts it until it ends, so that the program's end can wait for it; once stopping, nothing
+    // new starts.
+    void spawn_task(asio::awaitable<void> task);
+    // Waits for the duration inside a task, in short slices so that stopping ends the wait
+    // early; answers false when the runtime began stopping.
+    [[nodiscard]] asio::awaitable<bool> sleep(std::chrono::steady_clock::duration duration);
     // Runs blocking work on the blocking pool.
     void spawn_blocking(std::function<void()> work);
     // Runs a command body on the serial worker, after every command posted before it.
@@ -64,7 +76,23 @@ public:
     // Waits until everything posted to the serial worker so far has run.
     void drain();
 
+    // The program's end, in three steps. `begin_stop` lets running tasks see it and starts
+    // nothing new; `wait_for_tasks` waits (at most the limit) until the counted tasks have
+    // ended; `stop` then ends the pools and the serial worker, waiting for the work that runs.
+    void begin_stop();
+    [[nodiscard]] bool stopping() const { return m_stopping; }
+    bool wait_for_tasks(std::chrono::steady_clock::duration limit);
+    void stop();
+
 private:
+    void task_ended();
+
+    std::atomic<bool> m_stopping { false };
+    std::mutex m_tasks_mutex;
+    std::condition_variable m_tasks_ended;
+    std::size_t m_live_tasks = 0; // guarded by m_tasks_mutex
+    bool m_stopped = false;
+
     asio::thread_pool m_tasks { TASK_THREADS };
     asio::thread_pool m_blocking { BLOCKING_THREADS };
     SerialWorker m_serial;

@@ -6,6 +6,7 @@
 #include <core/f95/error.hpp>
 #include <core/store/library.hpp>
 #include <core/text/unicode.hpp>
+#include <core/util/environment.hpp>
 #include <core/util/try.hpp>
 
 #include <algorithm>
@@ -15,13 +16,6 @@
 namespace veskaro {
 
 namespace {
-
-std::optional<std::string> environment_value(char const* name)
-{
-    if (auto const* value = std::getenv(name))
-        return std::string(value);
-    return std::nullopt;
-}
 
 bool is_set(std::optional<std::string> const& value)
 {

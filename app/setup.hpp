@@ -4,10 +4,12 @@
 // opening the library, creating the forum client and choosing the save roots. Environment values
 // come in as arguments, so tests never touch the real environment.
 
+#include "app/check/check.hpp"
 #include "app/state.hpp"
 
 #include <core/f95/config.hpp>
 #include <core/saves/save_roots.hpp>
+#include <core/update/config.hpp>
 
 #include <expected>
 #include <filesystem>
@@ -34,7 +36,10 @@ struct SetupOptions {
     SetupEnvironment environment;
     F95Config forum;
     LinkOptions link;
+    UpdaterConfig update;
     bool background = false; // started with "--background": the window stays hidden
+    // The update check's schedule; none runs no schedule (tests start checks themselves).
+    std::optional<CheckSchedule> check_schedule = CheckSchedule {};
 };
 
 // The per-user application folder of the identifier: $XDG_DATA_HOME when it is an absolute path

@@ -1,5 +1,6 @@
 #include "app/shell.hpp"
 
+#include "app/check/check.hpp"
 #include "app/commands.hpp"
 #include "app/dispatcher.hpp"
 #include "app/link/link_state.hpp"
@@ -14,12 +15,12 @@ Shell::Shell(SetupOptions options)
     : m_options(std::move(options))
     , m_runtime(std::make_unique<Runtime>())
 {
+    m_pending.updater = m_options.update;
 }
 
 Shell::~Shell()
 {
-    // The server's handle refers to the runtime's threads, so it goes first; its tasks end with them.
-    m_link.task.with([](std::shared_ptr<LinkTask>& task) { task.reset(); });
+    on_exit();
     m_runtime.reset();
 }
 
@@ -33,6 +34,7 @@ platform::Hooks Shell::hooks()
         .on_close_requested = [this] { on_close_requested(); },
         .on_second_instance = [this](std::vector<std::string> const& arguments) { on_second_instance(arguments); },
         .on_tray_item = [this](std::string const& item_id) { on_tray_item(item_id); },
+        .on_exit = [this] { on_exit(); },
     };
 }
 
@@ -47,11 +49,14 @@ std::expected<void, std::string> Shell::setup(platform::Desktop& desktop)
     m_link.options = m_options.link;
     m_app.emplace(App { desktop, *m_state, m_pending, m_link, *m_runtime });
 
+    build_tray(*m_app);
     refresh_tray(*m_app);
     if (!is_browser_link_off(*m_app))
         start_link_server(*m_app);
     if (!m_options.background)
         show_main_window(*m_app);
+    if (m_options.check_schedule)
+        m_runtime->spawn_task(run_check_loop(*m_app, *m_options.check_schedule));
     return {};
 }
 
@@ -69,6 +74,12 @@ void Shell::on_close_requested()
 {
     if (!m_app)
         return;
+    // Without a tray to come back through, a hidden window would strand the user: close quits
+    // (the window's state is saved on the way out) and no notice about the tray is shown.
+    if (!m_app->desktop.tray.has_host()) {
+        m_app->desktop.application.quit(0);
+        return;
+    }
     m_app->desktop.window.hide();
     // The notice needs the library lock, which a long command may hold: wait for it off the
     // main thread, in order with the commands.
@@ -91,6 +102,22 @@ void Shell::on_second_instance(std::vector<std::string> const&)
 {
     if (m_app)
         show_main_window(*m_app);
+}
+
+void Shell::on_exit()
+{
+    // A check waits for the forum at most a request's length after the client shut down; the
+    // limit only guards against a task that never ends.
+    constexpr auto task_limit = std::chrono::seconds(10);
+    // A self-update download under way stops instead of holding the end of the program.
+    m_pending.stopping.store(true);
+    // The server's handle refers to the runtime's threads, so it goes first; its tasks end with them.
+    m_link.task.with([](std::shared_ptr<LinkTask>& task) { task.reset(); });
+    m_runtime->begin_stop();
+    if (m_state)
+        m_state->f95->shut_down();
+    (void)m_runtime->wait_for_tasks(task_limit);
+    m_runtime->stop();
 }
 
 void Shell::on_tray_item(std::string const& item_id)

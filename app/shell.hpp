@@ -34,13 +34,19 @@ public:
     // One call from the page; `reply` is called exactly once.
     void on_command(std::string const& name, nlohmann::ordered_json const& args, platform::Reply reply);
 
-    // Closing the window hides it; the first time, a notice says the program keeps running.
+    // Closing the window hides it; the first time, a notice says the program keeps running. On a
+    // desktop that shows no tray icons, closing quits instead.
     void on_close_requested();
 
     // A second start only brings this one's window forward; its arguments are ignored.
     void on_second_instance(std::vector<std::string> const& arguments);
 
     void on_tray_item(std::string const& item_id);
+
+    // The program ends: the check schedule and a running check stop, the forum client's
+    // requests end, and the runtime's threads are joined, all while the desktop is still there.
+    // Runs once; later calls, and the destructor after it, do nothing more.
+    void on_exit();
 
     // The application handle, once set-up has succeeded.
     [[nodiscard]] App* app() { return m_app ? &*m_app : nullptr; }

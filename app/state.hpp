@@ -6,6 +6,7 @@
 #include "app/link/link_options.hpp"
 #include "app/locked.hpp"
 #include "app/pending.hpp"
+#include "app/tray_shown.hpp"
 
 #include <core/f95/client.hpp>
 #include <core/play/game_process.hpp>
@@ -99,6 +100,7 @@ struct AppState {
     std::atomic<bool> scan_stop_requested { false };
     // How play sessions are watched; tests shorten the interval.
     PlayConfig play {};
+    Locked<TrayShown> tray;
 };
 
 [[nodiscard]] std::expected<LibraryGuard, std::string> lock_library(AppState& state);

@@ -1,5 +1,6 @@
 // Reading a library of 5,000 games and writing their cards as JSON, against a bare loop of
-// sqlite3_step over the same rows. Prints the time per library and the ratio of the two.
+// sqlite3_step over the same rows. Each is repeated; prints the median time per library of each
+// and the ratio of the two medians, against the goal of at most 2.
 
 #include "core/store/card.hpp"
 #include "core/store/library.hpp"
@@ -116,17 +117,21 @@ void cards_json(benchmark::State& state)
     state.counters["faults"] = benchmark::Counter(static_cast<double>(page_faults() - faults_before), benchmark::Counter::kAvgIterations);
 }
 
-BENCHMARK(bare_step)->Unit(benchmark::kMillisecond);
-BENCHMARK(cards_json)->Unit(benchmark::kMillisecond);
+// A shared machine is noisy: the median of several repetitions is what counts, not the last.
+constexpr int repetitions = 9;
+constexpr double goal = 2.0;
 
-// Keeps each benchmark's time per iteration so the ratio can be printed after the table.
+BENCHMARK(bare_step)->Unit(benchmark::kMillisecond)->Repetitions(repetitions);
+BENCHMARK(cards_json)->Unit(benchmark::kMillisecond)->Repetitions(repetitions);
+
+// Keeps each benchmark's median time per iteration so the ratio can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(std::vector<Run> const& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (auto const& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
                 times[run.run_name.function_name] = run.GetAdjustedRealTime();
         }
     }
@@ -145,8 +150,10 @@ int main(int argc, char** argv)
     auto const bare = reporter.times.find("bare_step");
     auto const cards = reporter.times.find("cards_json");
     if (bare != reporter.times.end() && cards != reporter.times.end() && bare->second > 0) {
-        std::printf("library of %d games: %.3f ms to read and write as cards, %.3f ms of bare sqlite3_step; ratio %.2f (target <= 3)\n",
-            game_count, cards->second, bare->second, cards->second / bare->second);
+        auto const ratio = cards->second / bare->second;
+        std::printf("library of %d games, medians of %d repetitions: %.3f ms to read and write as cards, %.3f ms of bare "
+                    "sqlite3_step; ratio %.2f (goal <= %.1f: %s)\n",
+            game_count, repetitions, cards->second, bare->second, ratio, goal, ratio <= goal ? "met" : "NOT met");
     }
     std::error_code ignored;
     std::filesystem::remove_all(Library::get().folder, ignored);

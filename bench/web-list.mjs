@@ -1,12 +1,13 @@
-// How quickly the page draws a library of 5,000 games and filters it as the user types.
+// How quickly the page draws a library of 5,000 games, switches lists, sorts and filters it.
 //
 //   cd web && npm run build && node ../bench/web-list.mjs [games] [runs]
 //
 // Serves web/dist on 127.0.0.1, injects a stand-in for the desktop host whose `library`
-// answers the generated games, and measures in the page itself:
-//   - from the moment `library` is answered to the first frame with the list drawn;
-//   - from a key press in the search field to the first frame with the filtered list.
-// The target on a developer machine is under 100 ms for each.
+// answers the generated games, and measures in the page itself, as medians of the runs:
+//   - from the moment `library` is answered to the first frame with the list drawn (goal 80 ms);
+//   - from a click on "All games" to the first frame showing that list (goal 100 ms);
+//   - from a click on a column header to the first frame with the list sorted (goal 100 ms);
+//   - from a key press in the search field to the first frame with the filtered list (goal 100 ms).
 
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
@@ -125,12 +126,29 @@ const browser = await chromium.launch({
   args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
 });
 
+// Times one user action on the page: from the event that starts it (seen first, in the capture
+// phase) to the first frame after the list's DOM changed. Answers [to the frame, to the commit].
+async function timeAction(page, eventType, act) {
+  await page.evaluate((eventType) => {
+    const marks = (window.__action = {});
+    const body = document.querySelector(".main");
+    document.addEventListener(eventType, (e) => (marks.start = e.timeStamp), { capture: true, once: true });
+    new MutationObserver((_, observer) => {
+      if (marks.start === undefined) return;
+      observer.disconnect();
+      marks.committed = performance.now();
+      requestAnimationFrame(() => setTimeout(() => (marks.drawn = performance.now()), 0));
+    }).observe(body, { childList: true, subtree: true, characterData: true, attributes: true });
+  }, eventType);
+  await act();
+  await page.waitForFunction(() => window.__action.drawn !== undefined);
+  return page.evaluate(() => [window.__action.drawn - window.__action.start, window.__action.committed - window.__action.start]);
+}
+
 const games = library(GAMES);
-const listed = [];
-const filtered = [];
-// The same two spans up to the moment React committed the rows, before layout and paint.
-const listedDom = [];
-const filteredDom = [];
+const spans = { listed: [], allGames: [], sorted: [], filtered: [] };
+// The same spans up to the moment React committed the rows, before layout and paint.
+const committed = { listed: [], allGames: [], sorted: [], filtered: [] };
 try {
   for (let run = 0; run < RUNS; run++) {
     const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
@@ -138,29 +156,18 @@ try {
     await page.addInitScript(install, games);
     await page.goto(url);
     await page.waitForFunction(() => window.__marks.listed !== undefined);
-    listed.push(await page.evaluate(() => window.__marks.listed - window.__marks.answered));
-    listedDom.push(await page.evaluate(() => window.__marks.listedDom - window.__marks.answered));
+    spans.listed.push(await page.evaluate(() => window.__marks.listed - window.__marks.answered));
+    committed.listed.push(await page.evaluate(() => window.__marks.listedDom - window.__marks.answered));
 
-    // All games, so the search filters the whole list down.
-    await page.getByRole("button", { name: /^All games/ }).click();
+    const record = (name, [drawn, dom]) => {
+      spans[name].push(drawn);
+      committed[name].push(dom);
+    };
+    record("allGames", await timeAction(page, "click", () => page.getByRole("button", { name: /^All games/ }).click()));
+    record("sorted", await timeAction(page, "click", () => page.getByRole("columnheader", { name: /Name/ }).getByRole("button").click()));
     const search = page.getByRole("textbox", { name: "Search your library" });
     await search.focus();
-    await page.evaluate(() => {
-      const marks = window.__marks;
-      const body = document.querySelector(".main__body");
-      const input = document.querySelector(".search__input");
-      input.addEventListener("keydown", (e) => (marks.pressed = e.timeStamp), { capture: true, once: true });
-      new MutationObserver((_, observer) => {
-        if (marks.pressed === undefined) return;
-        observer.disconnect();
-        marks.filteredDom = performance.now();
-        requestAnimationFrame(() => setTimeout(() => (marks.filtered = performance.now()), 0));
-      }).observe(body, { childList: true, subtree: true, characterData: true });
-    });
-    await page.keyboard.press("7");
-    await page.waitForFunction(() => window.__marks.filtered !== undefined);
-    filtered.push(await page.evaluate(() => window.__marks.filtered - window.__marks.pressed));
-    filteredDom.push(await page.evaluate(() => window.__marks.filteredDom - window.__marks.pressed));
+    record("filtered", await timeAction(page, "keydown", () => page.keyboard.press("7")));
     await context.close();
   }
 } finally {
@@ -170,7 +177,12 @@ try {
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const fmt = (xs) => `median ${median(xs).toFixed(1)} ms (runs: ${xs.map((x) => x.toFixed(1)).join(", ")})`;
+const verdict = (xs, goal) => (median(xs) < goal ? `under ${goal} ms: met` : `goal under ${goal} ms: NOT met`);
 console.log(`${GAMES} games, ${RUNS} runs`);
-console.log(`library answered → list drawn:      ${fmt(listed)}`);
-console.log(`key in search field → list filtered: ${fmt(filtered)}`);
-console.log(`  of which script until rows committed: ${median(listedDom).toFixed(1)} ms and ${median(filteredDom).toFixed(1)} ms`);
+console.log(`library answered → list drawn:      ${fmt(spans.listed)}; ${verdict(spans.listed, 80)}`);
+console.log(`click on "All games" → list drawn:  ${fmt(spans.allGames)}; ${verdict(spans.allGames, 100)}`);
+console.log(`click on a column → list sorted:    ${fmt(spans.sorted)}; ${verdict(spans.sorted, 100)}`);
+console.log(`key in search field → list filtered: ${fmt(spans.filtered)}; ${verdict(spans.filtered, 100)}`);
+console.log(
+  `  of which script until the DOM changed: ${["listed", "allGames", "sorted", "filtered"].map((k) => `${median(committed[k]).toFixed(1)} ms`).join(", ")}`,
+);

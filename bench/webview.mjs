@@ -5,8 +5,13 @@
 // build with VESKARO_TESTS=ON), WebKitWebDriver, and a display (an Xvfb is started when
 // DISPLAY is unset). Reports:
 //   1. the round trip of invoke("check_state") from the page, 1,000 calls in a row;
-//   2. the time from start to the library answered for 5,000 seeded games.
+//   2. the time from start to the library answered for 5,000 seeded games;
+//   3. with 5,000 games, the frames while the list scrolls and while the page's spinner turns,
+//      the program's CPU time over each and its memory: run once as built (the hardware-
+//      acceleration policy "never") and once with GPU compositing forced on
+//      (WEBKIT_FORCE_COMPOSITING_MODE=1, what the default policy does), to compare.
 import { spawn } from "node:child_process";
+import fs from "node:fs";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
@@ -22,7 +27,7 @@ if (!process.env.DISPLAY) {
   xvfb = spawn("Xvfb", [process.env.DISPLAY, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], { stdio: "ignore" });
   await sleep(1000);
 }
-const { startProgram, makeFolders, seedLibrary } = await import("../e2e/harness.mjs");
+const { startProgram, makeFolders, seedLibrary, waitFor } = await import("../e2e/harness.mjs");
 
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -78,9 +83,86 @@ async function startToLibrary(count) {
   }
 }
 
+// The CPU seconds and resident memory of the program's processes (the web process inherits the
+// data folder's variable, so it is found by its environment).
+function processUsage(dataDir) {
+  let cpu = 0;
+  let rss = 0;
+  for (const pid of fs.readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
+    try {
+      if (!fs.readFileSync(`/proc/${pid}/environ`, "latin1").split("\0").includes(`VESKARO_DATA_DIR=${dataDir}`)) continue;
+      const fields = fs.readFileSync(`/proc/${pid}/stat`, "latin1").split(") ")[1].split(" ");
+      cpu += (Number(fields[11]) + Number(fields[12])) / 100;
+      rss += Number(fields[21]) * 4096;
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  return { cpu, rss };
+}
+
+// Frame intervals in the page while `action` runs for three seconds, with the CPU time spent.
+async function frames(program, action) {
+  const before = processUsage(program.folders.data);
+  const result = await program.execAsync(`
+    const done = arguments[0];
+    ${action}
+    const intervals = [];
+    let last = performance.now();
+    const end = last + 3000;
+    const tick = (now) => {
+      intervals.push(now - last);
+      last = now;
+      step?.();
+      if (now < end) requestAnimationFrame(tick);
+      else { stop?.(); done(intervals); }
+    };
+    requestAnimationFrame(tick);
+  `);
+  const after = processUsage(program.folders.data);
+  const sorted = [...result].sort((a, b) => a - b);
+  const p95 = sorted[Math.floor(sorted.length * 0.95)];
+  const long = result.filter((x) => x > 25).length;
+  return `${result.length} frames, median ${median(result).toFixed(1)} ms, 95th percentile ${p95.toFixed(1)} ms, ` +
+    `${long} over 25 ms; CPU ${(after.cpu - before.cpu).toFixed(2)} s`;
+}
+
+async function scrollingAndAnimation(count, label, env) {
+  const folders = makeFolders();
+  seedLibrary(folders, count);
+  const program = await startProgram({ folders, env });
+  try {
+    await waitFor(
+      () =>
+        program.exec(`const all = [...document.querySelectorAll("button")].find((b) => b.textContent.startsWith("All games"));
+          all?.click();
+          return document.querySelectorAll(".tbody .tr").length > 0;`),
+      { what: "the list" },
+    );
+    await sleep(1500);
+    const scroll = await frames(program, `
+      const list = document.querySelector(".table");
+      const step = () => { list.scrollTop += 24; };
+      const stop = () => { list.scrollTop = 0; };`);
+    const spin = await frames(program, `
+      const button = document.querySelector(".tool--icon") ?? document.querySelector("button");
+      button.classList.add("tool--spinning");
+      const step = null;
+      const stop = () => button.classList.remove("tool--spinning");`);
+    const { rss } = processUsage(folders.data);
+    console.log(`${label}: scrolling ${scroll}`);
+    console.log(`${label}: spinner   ${spin}`);
+    console.log(`${label}: memory of the program's processes ${(rss / 1048576).toFixed(0)} MiB`);
+  } finally {
+    await program.close();
+  }
+}
+
 try {
   await roundTrip();
   await startToLibrary(5000);
+  await scrollingAndAnimation(5000, "as built", {});
+  await scrollingAndAnimation(5000, "compositing on", { WEBKIT_FORCE_COMPOSITING_MODE: "1" });
 } finally {
   xvfb?.kill();
 }

@@ -61,15 +61,16 @@ export function seedLibrary(folders, count, { link = false } = {}) {
   if (run.status !== 0) throw new Error(`seeding failed: ${run.stderr}`);
 }
 
-// A private session bus with a notification service that records every notification shown.
-async function startBus(root) {
+// A private session bus with a notification service that records every notification shown, and
+// a panel that shows tray icons unless `trayHost` is false.
+async function startBus(root, trayHost = true) {
   const daemon = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], { stdio: ["ignore", "pipe", "inherit"] });
   let address = "";
   daemon.stdout.on("data", (chunk) => (address += chunk));
   await waitFor(() => address.includes("\n"), { what: "the session bus" });
   address = address.trim();
   const service = spawn(process.env.VESKARO_E2E_NOTIFICATIONS, [], {
-    env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: address },
+    env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: address, ...(trayHost ? {} : { VESKARO_E2E_NO_TRAY_HOST: "1" }) },
     stdio: ["ignore", "pipe", "inherit"],
   });
   let log = "";
@@ -89,6 +90,8 @@ export function programEnv(folders, bus, extra = {}) {
     VESKARO_DATA_DIR: folders.data,
     VESKARO_E2E_RECORD: folders.record,
     NO_AT_BRIDGE: "1",
+    // The update check never reaches the real forum: a closed loopback port unless a test serves one.
+    VESKARO_FORUM_URL: "http://127.0.0.1:9",
     ...extra,
   };
   if (bus) env.DBUS_SESSION_BUS_ADDRESS = bus.address;
@@ -200,10 +203,11 @@ export function removeFolders(folders) {
 }
 
 // Starts the program through the driver. Options: args (besides --automation), seed (games to
-// seed), link (leave the browser link on; off by default), folders (to reuse), env (extra variables).
-export async function startProgram({ args = [], seed = 0, link = false, folders = makeFolders(), env: extra = {} } = {}) {
+// seed), link (leave the browser link on; off by default), folders (to reuse), env (extra variables),
+// trayHost (false: the desktop shows no tray).
+export async function startProgram({ args = [], seed = 0, link = false, folders = makeFolders(), env: extra = {}, trayHost = true } = {}) {
   if (seed > 0 || !link) seedLibrary(folders, seed, { link });
-  const bus = await startBus(folders.root);
+  const bus = await startBus(folders.root, trayHost);
   const env = programEnv(folders, bus, extra);
   const port = await freePort();
   const driver = spawn(driverPath, [`--port=${port}`], { env, stdio: ["ignore", "ignore", "inherit"] });

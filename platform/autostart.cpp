@@ -1,8 +1,8 @@
 #include "platform/autostart.hpp"
 
 #include <fstream>
-#include <sstream>
 
+#include "platform/file_write.hpp"
 #include "platform/paths.hpp"
 
 namespace veskaro::platform {
@@ -83,24 +83,7 @@ std::expected<void, std::string> XdgAutostart::set_enabled(bool enabled)
             return std::unexpected("can't remove " + m_entry.string() + ": " + error.message());
         return {};
     }
-    fs::create_directories(m_entry.parent_path(), error);
-    if (error)
-        return std::unexpected("can't create " + m_entry.parent_path().string() + ": " + error.message());
-    auto temporary = m_entry;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << autostart_entry_text(m_executable);
-        if (!out.flush())
-            return std::unexpected("can't write " + temporary.string());
-    }
-    fs::rename(temporary, m_entry, error);
-    if (error) {
-        auto text = "can't write " + m_entry.string() + ": " + error.message();
-        fs::remove(temporary, error);
-        return std::unexpected(text);
-    }
-    return {};
+    return write_file_durably(m_entry, autostart_entry_text(m_executable));
 }
 
 }

@@ -57,6 +57,20 @@ Reply make_reply(JSCValue* value, WebKitScriptMessageReply* reply)
     return [slot](CommandResult result) { slot->settle(answer_text(result)); };
 }
 
+// Parses a message of the page, discarding every value nested deeper than `max_depth` before
+// it is built; `too_deep` tells whether anything was discarded.
+Json parse_limited(std::string const& text, int max_depth, bool& too_deep)
+{
+    too_deep = false;
+    Json::parser_callback_t limit = [max_depth, &too_deep](int depth, Json::parse_event_t event, Json&) {
+        if (depth <= max_depth || (event != Json::parse_event_t::object_start && event != Json::parse_event_t::array_start))
+            return true;
+        too_deep = true;
+        return false;
+    };
+    return Json::parse(text, limit, false);
+}
+
 std::string message_text(JSCValue* value)
 {
     if (!jsc_value_is_string(value))
@@ -81,11 +95,32 @@ gboolean on_window(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessa
 
 }
 
+std::expected<CommandMessage, std::string> parse_command_message(std::string const& text)
+{
+    // Depths count from the message object (0), so the arguments object is at 1 and their
+    // deepest allowed value at max_argument_depth.
+    bool too_deep = false;
+    auto message = parse_limited(text, max_argument_depth, too_deep);
+    if (!message.is_object() || !message.contains("name") || !message["name"].is_string())
+        return std::unexpected(std::string("The command message was malformed."));
+    auto name = message["name"].get<std::string>();
+    if (too_deep)
+        return std::unexpected("invalid arguments for command " + name + ": nested deeper than " + std::to_string(max_argument_depth) + " levels");
+    auto args = message.contains("args") ? std::move(message["args"]) : Json::object();
+    return CommandMessage { std::move(name), std::move(args) };
+}
+
 std::string answer_text(CommandResult const& result)
 {
-    if (result)
-        return "{\"ok\":" + result->dump() + "}";
-    return dump(Json { { "error", result.error() } });
+    if (!result)
+        return dump(Json { { "error", result.error() } });
+    // An answer written as text (the library) has not been through nlohmann's checks. WebKit turns
+    // a string that is not UTF-8 into an empty one, which the page cannot parse and would show as
+    // an empty library: the command fails instead, with a message the page can show.
+    auto const& text = result->dump();
+    if (!g_utf8_validate_len(text.data(), static_cast<gsize>(text.size()), nullptr))
+        return dump(Json { { "error", "The answer held text that could not be sent to the window." } });
+    return "{\"ok\":" + text + "}";
 }
 
 std::string event_script(std::string_view event, Json const& payload, bool host_event)
@@ -132,22 +167,22 @@ void Bridge::attach(WebKitWebView* view)
 
 void Bridge::on_command_message(std::string const& text, Reply reply)
 {
-    auto message = Json::parse(text, nullptr, false);
-    if (!message.is_object() || !message.contains("name") || !message["name"].is_string()) {
-        reply(std::unexpected(std::string("The command message was malformed.")));
+    auto message = parse_command_message(text);
+    if (!message) {
+        reply(std::unexpected(std::move(message).error()));
         return;
     }
-    auto args = message.contains("args") ? std::move(message["args"]) : Json::object();
     if (!m_commands) {
         reply(std::unexpected(std::string("Veskaro is still starting.")));
         return;
     }
-    m_commands(message["name"].get<std::string>(), args, std::move(reply));
+    m_commands(message->name, message->args, std::move(reply));
 }
 
 void Bridge::on_window_message(std::string const& text, Reply reply)
 {
-    auto message = Json::parse(text, nullptr, false);
+    bool too_deep = false;
+    auto message = parse_limited(text, 1, too_deep);
     std::string action = message.is_object() && message.contains("action") && message["action"].is_string()
         ? message["action"].get<std::string>()
         : std::string();

@@ -4,6 +4,7 @@
 // messages with reply), events in order (evaluated on the main thread), and the window's own
 // actions and notifications.
 
+#include <expected>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -26,6 +27,19 @@ struct WindowActions {
 };
 
 using CommandHandler = std::function<void(std::string const& name, nlohmann::ordered_json const& args, Reply reply)>;
+
+// How deep the arguments of one command may nest. Deeper values are refused while the message
+// is parsed: copying or walking them recursively would overflow the stack.
+inline constexpr int max_argument_depth = 256;
+
+struct CommandMessage {
+    std::string name;
+    nlohmann::ordered_json args;
+};
+
+// Reads a command message {"name": text, "args": object}; a malformed or too deeply nested
+// message is answered with the refusal text.
+std::expected<CommandMessage, std::string> parse_command_message(std::string const& text);
 
 // The answer text the page parses: {"ok": value} or {"error": "text"}.
 std::string answer_text(CommandResult const& result);

@@ -1,8 +1,10 @@
 #include "platform/desktop.hpp"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
 #include <glib-unix.h>
@@ -14,6 +16,7 @@
 #include "platform/bridge.hpp"
 #include "platform/drop.hpp"
 #include "platform/facilities.hpp"
+#include "platform/file_write.hpp"
 #include "platform/folder_scope.hpp"
 #include "platform/main_thread.hpp"
 #include "platform/paths.hpp"
@@ -85,12 +88,11 @@ struct Shell {
     std::unique_ptr<IndicatorTray> tray;
     std::unique_ptr<RunnerApplication> application;
     std::unique_ptr<Desktop> desktop;
-    guint instance_watch { 0 };
 
     ~Shell()
     {
-        if (instance_watch != 0)
-            g_source_remove(instance_watch);
+        if (instance)
+            instance->stop_listening();
         tray.reset();
         bridge.reset();
         window.reset();
@@ -100,14 +102,6 @@ struct Shell {
             g_object_unref(context);
     }
 };
-
-gboolean on_second_start(gint, GIOCondition, gpointer data)
-{
-    auto& shell = *static_cast<Shell*>(data);
-    if (auto handover = shell.instance->receive(); handover && shell.hooks.on_second_instance)
-        shell.hooks.on_second_instance(handover->arguments);
-    return G_SOURCE_CONTINUE;
-}
 
 // WebKitWebDriver closes its browsing context at the end of a session: end the program then.
 void on_view_close(WebKitWebView*, gpointer data)
@@ -141,9 +135,34 @@ gboolean run_setup(gpointer data)
     // Commands and second starts are taken only now: the page loads after set-up has ended, and
     // a second start that came early waits in the socket's backlog.
     shell->bridge->set_command_handler(shell->hooks.on_command);
-    shell->instance_watch = g_unix_fd_add(shell->instance->listen_fd(), G_IO_IN, on_second_start, shell);
+    Shell* raw = shell;
+    shell->instance->listen([raw](Handover handover) {
+        run_on_main([raw, arguments = std::move(handover.arguments)] {
+            if (!main_loop_has_ended() && raw->hooks.on_second_instance)
+                raw->hooks.on_second_instance(arguments);
+        });
+    });
     webkit_web_view_load_uri(shell->view, (std::string(page_origin) + "/").c_str());
     return G_SOURCE_REMOVE;
+}
+
+// Lets the application end its work while the facilities still stand and the main thread still
+// serves what its tasks queue there (a tray change, an event, a wait for an answer).
+void wind_down(Shell& shell)
+{
+    if (!shell.hooks.on_exit)
+        return;
+    // Out of sight at once: the application may take a moment to end its tasks.
+    shell.window->hide();
+    std::atomic<bool> done { false };
+    std::thread stopper([&shell, &done] {
+        shell.hooks.on_exit();
+        done = true;
+        g_main_context_wakeup(nullptr);
+    });
+    while (!done)
+        g_main_context_iteration(nullptr, TRUE);
+    stopper.join();
 }
 
 std::vector<std::string> arguments_of(int argc, char** argv)
@@ -192,6 +211,10 @@ int run_desktop(int argc, char** argv, DesktopConfig const& config, Hooks hooks)
     shell->hooks = std::move(hooks);
     shell->instance = std::move(claim->first);
     // 2-5 (opener, pickers, notifications, start at login) are members built above; 6. window state.
+    // A write cut short when an earlier run was killed leaves its temporary file behind; this run
+    // holds the instance lock, so no other run is writing one now.
+    remove_unfinished_write(shell->state_file);
+    remove_unfinished_write(autostart_entry_path());
     auto saved = read_window_state(shell->state_file);
 
     auto policy = config.content_security_policy.empty() ? default_content_security_policy() : config.content_security_policy;
@@ -243,7 +266,10 @@ int run_desktop(int argc, char** argv, DesktopConfig const& config, Hooks hooks)
     SetupRun run { raw, &setup_exit };
     g_idle_add(run_setup, &run);
     gtk_main();
+    if (setup_exit == 0)
+        wind_down(*shell);
     main_loop_ended();
+    shell->instance->stop_listening();
     int code = setup_exit != 0 ? setup_exit : shell->application->exit_code();
     shell.reset();
     return code;

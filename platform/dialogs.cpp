@@ -10,7 +10,8 @@ namespace {
 
 using Picked = std::optional<std::filesystem::path>;
 
-Picked run_chooser(std::string const& title, GtkFileChooserAction action, std::vector<FileFilter> const& filters)
+Picked run_chooser(std::string const& title, GtkFileChooserAction action, std::vector<FileFilter> const& filters,
+    std::optional<std::filesystem::path> const& start = std::nullopt)
 {
     // The main window is the parent so the picker stays above it.
     GtkWindow* parent = nullptr;
@@ -27,6 +28,8 @@ Picked run_chooser(std::string const& title, GtkFileChooserAction action, std::v
             gtk_file_filter_add_pattern(gtk_filter, pattern.c_str());
         gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), gtk_filter);
     }
+    if (start)
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), start->c_str());
     Picked picked;
     if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
         if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser))) {
@@ -40,9 +43,10 @@ Picked run_chooser(std::string const& title, GtkFileChooserAction action, std::v
 
 }
 
-Picked GtkDialogs::pick_folder(std::string const& title)
+Picked GtkDialogs::pick_folder(std::string const& title, std::optional<std::filesystem::path> const& start)
 {
-    return run_on_main_and_wait<Picked>([title] { return run_chooser(title, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, {}); }, std::nullopt);
+    return run_on_main_and_wait<Picked>(
+        [title, start] { return run_chooser(title, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, {}, start); }, std::nullopt);
 }
 
 Picked GtkDialogs::pick_file(std::string const& title, std::vector<FileFilter> const& filters)

@@ -27,7 +27,8 @@ public:
 // GTK's file chooser, run on the main thread; a caller on another thread waits for the answer.
 class GtkDialogs final : public Dialogs {
 public:
-    std::optional<std::filesystem::path> pick_folder(std::string const& title) override;
+    std::optional<std::filesystem::path> pick_folder(std::string const& title,
+        std::optional<std::filesystem::path> const& start) override;
     std::optional<std::filesystem::path> pick_file(std::string const& title, std::vector<FileFilter> const& filters) override;
 };
 

@@ -49,7 +49,9 @@ struct FileFilter {
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
-    virtual std::optional<std::filesystem::path> pick_folder(std::string const& title) = 0;
+    // Opens in `start` when one is given.
+    virtual std::optional<std::filesystem::path> pick_folder(std::string const& title,
+        std::optional<std::filesystem::path> const& start = std::nullopt) = 0;
     virtual std::optional<std::filesystem::path> pick_file(std::string const& title, std::vector<FileFilter> const& filters) = 0;
 };
 
@@ -85,6 +87,8 @@ struct TrayItem {
     bool enabled { true };
     std::optional<bool> checked {};   // a check item when set
     std::vector<TrayItem> children {}; // a submenu when not empty
+
+    bool operator==(TrayItem const&) const = default;
 };
 
 class Tray {
@@ -94,6 +98,8 @@ public:
     virtual void set_menu(std::vector<TrayItem> const& items) = 0;
     // Switches between the normal image and the attention image (a dot on the mark).
     virtual void set_attention(bool attention) = 0;
+    // Whether the desktop shows tray icons at all (a StatusNotifier host is running).
+    virtual bool has_host() { return true; }
 };
 
 // The folders whose files the page may load (covers, thumbnails). A folder is allowed with
@@ -168,6 +174,10 @@ struct Hooks {
     std::function<void(std::vector<std::string> const& arguments)> on_second_instance;
     // A tray menu item was chosen.
     std::function<void(std::string const& item_id)> on_tray_item;
+    // The main loop has ended: the application stops its own work. Called once, before any
+    // facility goes, from a thread of its own while the runner still serves work queued for the
+    // main thread, so it may wait for tasks that use the desktop.
+    std::function<void()> on_exit;
 };
 
 }

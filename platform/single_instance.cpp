@@ -1,11 +1,15 @@
 #include "platform/single_instance.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -85,6 +89,21 @@ std::optional<std::string> read_line(int fd)
     return line.substr(0, line.find('\n'));
 }
 
+// The handover of a second start, {"arguments": [text...], "cwd": text}; none when malformed.
+std::optional<Handover> parse_handover(std::string const& line)
+{
+    auto message = nlohmann::json::parse(line, nullptr, false);
+    if (!message.is_object() || !message.contains("arguments") || !message["arguments"].is_array())
+        return std::nullopt;
+    Handover received;
+    for (auto const& argument : message["arguments"])
+        if (argument.is_string())
+            received.arguments.push_back(argument.get<std::string>());
+    if (auto it = message.find("cwd"); it != message.end() && it->is_string())
+        received.working_folder = it->get<std::string>();
+    return received;
+}
+
 std::expected<int, std::string> listen_on(fs::path const& path)
 {
     auto address = socket_address(path);
@@ -123,6 +142,113 @@ bool hand_over(fs::path const& path, std::string const& message, std::chrono::mi
 
 }
 
+// Reads the connections of second starts with poll() on one thread: each connection has its own
+// deadline, and at most `limits.connections` are read at once.
+class SingleInstance::Listener {
+public:
+    Listener(int listen_fd, std::function<void(Handover)> on_handover, HandoverLimits limits)
+        : m_listen_fd(listen_fd)
+        , m_wake_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+        , m_on_handover(std::move(on_handover))
+        , m_limits(limits)
+        , m_thread([this] { run(); })
+    {
+    }
+    ~Listener()
+    {
+        std::uint64_t one = 1;
+        (void)!write(m_wake_fd, &one, sizeof(one));
+        m_thread.join();
+        close(m_wake_fd);
+    }
+    Listener(Listener const&) = delete;
+    Listener& operator=(Listener const&) = delete;
+
+private:
+    struct Connection {
+        int fd;
+        std::chrono::steady_clock::time_point deadline;
+        std::string received;
+    };
+
+    void run()
+    {
+        std::vector<Connection> open;
+        std::vector<pollfd> watched;
+        for (;;) {
+            bool const room = open.size() < m_limits.connections;
+            watched.assign({ { m_wake_fd, POLLIN, 0 }, { room ? m_listen_fd : -1, POLLIN, 0 } });
+            for (auto const& connection : open)
+                watched.push_back({ connection.fd, POLLIN, 0 });
+            if (poll(watched.data(), watched.size(), wait_ms(open)) < 0 && errno != EINTR)
+                break;
+            if (watched[0].revents != 0)
+                break;
+            auto const now = std::chrono::steady_clock::now();
+            for (std::size_t i = 0; i < open.size(); ++i) {
+                bool done = watched[i + 2].revents != 0 ? read_from(open[i]) : now >= open[i].deadline;
+                if (done)
+                    close(std::exchange(open[i].fd, -1));
+            }
+            std::erase_if(open, [](Connection const& connection) { return connection.fd < 0; });
+            if (watched[1].revents != 0)
+                accept_waiting(open);
+        }
+        for (auto const& connection : open)
+            close(connection.fd);
+    }
+
+    // Milliseconds until the nearest deadline, rounded up; -1 (no limit) without connections.
+    static int wait_ms(std::vector<Connection> const& open)
+    {
+        if (open.empty())
+            return -1;
+        auto nearest = std::ranges::min(open, {}, &Connection::deadline).deadline;
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(nearest - std::chrono::steady_clock::now());
+        return static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+    }
+
+    void accept_waiting(std::vector<Connection>& open)
+    {
+        while (open.size() < m_limits.connections) {
+            int fd = accept4(m_listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0)
+                return;
+            if (!peer_is_same_user(fd)) {
+                close(fd);
+                continue;
+            }
+            open.push_back({ fd, std::chrono::steady_clock::now() + m_limits.deadline, {} });
+        }
+    }
+
+    // Reads what arrived; true when the connection is finished with (answered, ended or refused).
+    bool read_from(Connection& connection)
+    {
+        char buffer[4096];
+        auto got = recv(connection.fd, buffer, sizeof(buffer), 0);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            return std::chrono::steady_clock::now() >= connection.deadline;
+        if (got <= 0 || connection.received.size() + static_cast<std::size_t>(got) > max_message)
+            return true;
+        connection.received.append(buffer, static_cast<std::size_t>(got));
+        auto end = connection.received.find('\n');
+        if (end == std::string::npos)
+            return std::chrono::steady_clock::now() >= connection.deadline;
+        // The answer is three bytes into an empty socket buffer: it never has to wait.
+        auto handover = parse_handover(connection.received.substr(0, end));
+        if (handover && write_all(connection.fd, "ok\n"))
+            m_on_handover(std::move(*handover));
+        return true;
+    }
+
+    int m_listen_fd;
+    int m_wake_fd;
+    std::function<void(Handover)> m_on_handover;
+    HandoverLimits m_limits;
+    std::thread m_thread;
+};
+
 SingleInstance::SingleInstance(int lock_fd, int listen_fd, fs::path socket)
     : m_lock_fd(lock_fd)
     , m_listen_fd(listen_fd)
@@ -132,35 +258,21 @@ SingleInstance::SingleInstance(int lock_fd, int listen_fd, fs::path socket)
 
 SingleInstance::~SingleInstance()
 {
+    stop_listening();
     close(m_listen_fd);
     unlink(m_socket.c_str());
     close(m_lock_fd); // releases the lock
 }
 
-std::optional<Handover> SingleInstance::receive()
+void SingleInstance::listen(std::function<void(Handover)> on_handover, HandoverLimits limits)
 {
-    int fd = accept4(m_listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    std::optional<Handover> handover;
-    if (peer_is_same_user(fd)) {
-        set_timeout(fd, std::chrono::seconds(2));
-        if (auto line = read_line(fd)) {
-            auto message = nlohmann::json::parse(*line, nullptr, false);
-            if (message.is_object() && message.contains("arguments") && message["arguments"].is_array()) {
-                Handover received;
-                for (auto const& argument : message["arguments"])
-                    if (argument.is_string())
-                        received.arguments.push_back(argument.get<std::string>());
-                if (auto it = message.find("cwd"); it != message.end() && it->is_string())
-                    received.working_folder = it->get<std::string>();
-                if (write_all(fd, "ok\n"))
-                    handover = std::move(received);
-            }
-        }
-    }
-    close(fd);
-    return handover;
+    stop_listening();
+    m_listener = std::make_unique<Listener>(m_listen_fd, std::move(on_handover), limits);
+}
+
+void SingleInstance::stop_listening()
+{
+    m_listener.reset();
 }
 
 std::expected<InstanceClaim, std::string> claim_instance(fs::path const& folder, Handover const& mine, std::chrono::milliseconds patience)

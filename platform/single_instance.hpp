@@ -8,6 +8,7 @@
 #include <chrono>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,14 @@ struct Handover {
     std::string working_folder;
 };
 
+// How the running program treats the connections of second starts.
+struct HandoverLimits {
+    // How long one connection may take to send its whole message.
+    std::chrono::milliseconds deadline { std::chrono::seconds(1) };
+    // How many connections are read at once; later ones wait in the socket's backlog.
+    std::size_t connections { 8 };
+};
+
 class SingleInstance {
 public:
     // Owns the held lock and the listening socket (made by claim_instance).
@@ -28,17 +37,21 @@ public:
     SingleInstance(SingleInstance const&) = delete;
     SingleInstance& operator=(SingleInstance const&) = delete;
 
-    // The descriptor to watch for a second start (non-blocking, readable when one connects).
-    int listen_fd() const { return m_listen_fd; }
-
-    // Takes one waiting connection and answers it; none when nothing valid came (no
-    // connection, another user, a malformed or too slow message).
-    std::optional<Handover> receive();
+    // Answers second starts on a thread of its own, so that a slow or idle client never holds up
+    // the caller; `on_handover` runs on that thread for each acknowledged handover. A connection
+    // from another user, a malformed message or one not complete within the deadline is closed
+    // without an answer.
+    void listen(std::function<void(Handover)> on_handover, HandoverLimits limits = {});
+    // Stops answering; no `on_handover` runs after this returns.
+    void stop_listening();
 
 private:
+    class Listener;
+
     int m_lock_fd;
     int m_listen_fd;
     std::filesystem::path m_socket;
+    std::unique_ptr<Listener> m_listener;
 };
 
 // The outcome of a start: this process is the first (`first` set), or it handed over.

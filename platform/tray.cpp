@@ -58,31 +58,146 @@ void free_item(gpointer data, GClosure*)
     delete static_cast<ItemData*>(data);
 }
 
-GtkWidget* build_menu(std::vector<TrayItem> const& items, IndicatorTray const* tray)
+}
+
+enum class TrayItemKind : std::uint8_t {
+    Separator,
+    Plain,
+    Check,
+    Submenu,
+};
+
+namespace {
+
+using Kind = TrayItemKind;
+
+Kind kind_of(TrayItem const& item)
 {
-    GtkWidget* menu = gtk_menu_new();
-    for (auto const& item : items) {
-        GtkWidget* widget = nullptr;
-        if (item.id.empty() && item.children.empty()) {
-            widget = gtk_separator_menu_item_new();
-        } else if (item.checked) {
-            widget = gtk_check_menu_item_new_with_label(item.label.c_str());
-            gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), *item.checked);
-        } else {
-            widget = gtk_menu_item_new_with_label(item.label.c_str());
-        }
-        gtk_widget_set_sensitive(widget, item.enabled);
-        if (!item.children.empty())
-            gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), build_menu(item.children, tray));
-        else if (!item.id.empty())
-            g_signal_connect_data(widget, "activate", G_CALLBACK(on_activate), new ItemData { tray, item.id }, free_item, GConnectFlags(0));
-        gtk_menu_shell_append(GTK_MENU_SHELL(menu), widget);
+    if (!item.children.empty())
+        return Kind::Submenu;
+    if (item.id.empty())
+        return Kind::Separator;
+    return item.checked ? Kind::Check : Kind::Plain;
+}
+
+// Labels are given as shown; an underscore would otherwise mark an access key, in GTK and in the
+// menu the indicator exports alike.
+std::string mnemonic_text(std::string const& label)
+{
+    std::string text;
+    for (char const c : label) {
+        if (c == '_')
+            text += '_';
+        text += c;
     }
-    gtk_widget_show_all(menu);
-    return menu;
+    return text;
 }
 
 }
+
+// One item of a shown menu with its widget (and, for a submenu, its own shown items).
+struct IndicatorTray::Entry {
+    TrayItem item;
+    TrayItemKind kind;
+    GtkWidget* widget;
+    GtkWidget* submenu { nullptr };
+    std::vector<Entry> children;
+};
+
+namespace {
+
+void set_check_mark(GtkWidget* widget, bool checked)
+{
+    // Setting the mark emits "activate" as a click does: keep the handler out of it.
+    if (gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(widget)) == checked)
+        return;
+    g_signal_handlers_block_matched(widget, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr, reinterpret_cast<gpointer>(on_activate), nullptr);
+    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), checked);
+    g_signal_handlers_unblock_matched(widget, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr, reinterpret_cast<gpointer>(on_activate), nullptr);
+}
+
+}
+
+IndicatorTray::Entry IndicatorTray::create_entry(TrayItem const& item)
+{
+    Entry entry { item, kind_of(item), nullptr };
+    switch (entry.kind) {
+    case Kind::Separator:
+        entry.widget = gtk_separator_menu_item_new();
+        break;
+    case Kind::Check:
+        entry.widget = gtk_check_menu_item_new_with_mnemonic(mnemonic_text(item.label).c_str());
+        set_check_mark(entry.widget, *item.checked);
+        break;
+    case Kind::Plain:
+    case Kind::Submenu:
+        entry.widget = gtk_menu_item_new_with_mnemonic(mnemonic_text(item.label).c_str());
+        break;
+    }
+    gtk_widget_set_sensitive(entry.widget, item.enabled);
+    if (entry.kind == Kind::Submenu) {
+        entry.submenu = gtk_menu_new();
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(entry.widget), entry.submenu);
+        update_items(entry.submenu, entry.children, item.children);
+    } else if (entry.kind != Kind::Separator) {
+        g_signal_connect_data(entry.widget, "activate", G_CALLBACK(on_activate), new ItemData { this, item.id }, free_item, GConnectFlags(0));
+    }
+    gtk_widget_show(entry.widget);
+    return entry;
+}
+
+void IndicatorTray::update_entry(Entry& entry, TrayItem const& item)
+{
+    if (entry.item.label != item.label)
+        gtk_menu_item_set_label(GTK_MENU_ITEM(entry.widget), mnemonic_text(item.label).c_str());
+    if (gtk_widget_get_sensitive(entry.widget) != item.enabled)
+        gtk_widget_set_sensitive(entry.widget, item.enabled);
+    if (entry.kind == Kind::Check)
+        set_check_mark(entry.widget, *item.checked);
+    if (entry.kind == Kind::Submenu && entry.item.children != item.children)
+        update_items(entry.submenu, entry.children, item.children);
+    entry.item = item;
+}
+
+void IndicatorTray::update_items(GtkWidget* menu, std::vector<Entry>& shown, std::vector<TrayItem> const& items)
+{
+    // Items that keep their id and kind keep their widget, so the menu the indicator exports
+    // changes only where the items differ, and no widget it points at is ever destroyed under it.
+    std::vector<Entry> next;
+    std::vector<bool> reused(shown.size(), false);
+    for (auto const& item : items) {
+        auto const kind = kind_of(item);
+        std::size_t found = shown.size();
+        if (kind != Kind::Separator) {
+            for (std::size_t i = 0; i < shown.size(); ++i) {
+                if (!reused[i] && shown[i].kind == kind && shown[i].item.id == item.id) {
+                    found = i;
+                    break;
+                }
+            }
+        }
+        if (found < shown.size()) {
+            reused[found] = true;
+            update_entry(shown[found], item);
+            next.push_back(std::move(shown[found]));
+        } else {
+            next.push_back(create_entry(item));
+        }
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (!reused[i])
+            gtk_widget_destroy(shown[i].widget);
+    }
+    for (std::size_t position = 0; position < next.size(); ++position) {
+        GtkWidget* widget = next[position].widget;
+        if (gtk_widget_get_parent(widget) == nullptr)
+            gtk_menu_shell_insert(GTK_MENU_SHELL(menu), widget, static_cast<gint>(position));
+        else
+            gtk_menu_reorder_child(GTK_MENU(menu), widget, static_cast<gint>(position));
+    }
+    shown = std::move(next);
+}
+
 
 bool write_tray_images(std::filesystem::path const& folder)
 {
@@ -111,6 +226,10 @@ IndicatorTray::~IndicatorTray()
 {
     if (m_indicator != nullptr)
         g_object_unref(m_indicator);
+    if (m_menu != nullptr) {
+        gtk_widget_destroy(m_menu);
+        g_object_unref(m_menu);
+    }
 }
 
 void IndicatorTray::item_chosen(std::string const& id) const
@@ -142,16 +261,24 @@ void IndicatorTray::set_attention(bool attention)
 
 void IndicatorTray::rebuild_menu()
 {
-    GtkWidget* menu = build_menu(m_model.menu(), this);
-    app_indicator_set_menu(m_indicator, GTK_MENU(menu));
+    // One menu for the indicator's whole life: it is given to the indicator once and changed in
+    // place afterwards.
+    bool const first = m_menu == nullptr;
+    if (first)
+        m_menu = GTK_WIDGET(g_object_ref_sink(gtk_menu_new()));
+    update_items(m_menu, m_entries, m_model.menu());
+    if (first)
+        app_indicator_set_menu(m_indicator, GTK_MENU(m_menu));
     // A middle click on the icon (the only click an indicator reports) opens the window.
-    GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
-    auto items = m_model.menu();
-    int index = 0;
-    for (GList* it = children; it != nullptr; it = it->next, ++index)
-        if (index < static_cast<int>(items.size()) && items[static_cast<std::size_t>(index)].id == "open")
-            app_indicator_set_secondary_activate_target(m_indicator, GTK_WIDGET(it->data));
-    g_list_free(children);
+    GtkWidget* open = nullptr;
+    for (auto const& entry : m_entries) {
+        if (entry.item.id == "open")
+            open = entry.widget;
+    }
+    if (open != m_secondary_target) {
+        m_secondary_target = open;
+        app_indicator_set_secondary_activate_target(m_indicator, open);
+    }
     app_indicator_set_status(m_indicator, m_model.attention() ? APP_INDICATOR_STATUS_ATTENTION : APP_INDICATOR_STATUS_ACTIVE);
 }
 

@@ -49,6 +49,14 @@ WebViewParts create_web_view(WebKitWebContext* context, WebKitUserContentManager
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    // The page is a list and an inspector, scrolled and lightly animated: WebKit paints it faster
+    // without GPU compositing, which on most of our machines runs on software OpenGL anyway.
+    // Measured under Xvfb with 5,000 games, compositing took about half the start, 150 MiB of
+    // memory, and more CPU and longer frames while scrolling and animating.
+    // WebKit's own WEBKIT_FORCE_COMPOSITING_MODE still turns it on, for a machine where the GPU
+    // serves better and for comparing the two (bench/start.mjs, bench/webview.mjs).
+    if (g_getenv("WEBKIT_FORCE_COMPOSITING_MODE") == nullptr)
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
         "settings", settings, "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
     g_object_unref(settings);

@@ -1,16 +1,17 @@
 #include "platform/window_state.hpp"
 
-#include <fstream>
-#include <system_error>
-
 #include <nlohmann/json.hpp>
-#include <unistd.h>
+
+#include "platform/file_write.hpp"
 
 namespace veskaro::platform {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Far more than the state of one window takes.
+constexpr std::size_t max_state_size = 64 * 1024;
 
 std::optional<int> int_member(nlohmann::json const& object, char const* key)
 {
@@ -33,10 +34,11 @@ bool bool_member(nlohmann::json const& object, char const* key)
 
 std::optional<WindowState> read_window_state(fs::path const& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    // A folder, a device or a read error in its place counts as nothing saved, like a damaged file.
+    auto text = read_small_file(file, max_state_size);
+    if (!text)
         return std::nullopt;
-    auto root = nlohmann::json::parse(in, nullptr, false);
+    auto root = nlohmann::json::parse(*text, nullptr, false);
     if (!root.is_object() || !root.contains("main") || !root["main"].is_object())
         return std::nullopt;
     auto const& main = root["main"];
@@ -67,25 +69,7 @@ std::expected<void, std::string> write_window_state(fs::path const& file, Window
     main["fullscreen"] = state.fullscreen;
     nlohmann::ordered_json root { { "main", main } };
 
-    std::error_code error;
-    fs::create_directories(file.parent_path(), error);
-    if (error)
-        return std::unexpected("can't create " + file.parent_path().string() + ": " + error.message());
-    auto temporary = file;
-    temporary += ".tmp-" + std::to_string(getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << root.dump();
-        if (!out.flush())
-            return std::unexpected("can't write " + temporary.string());
-    }
-    fs::rename(temporary, file, error);
-    if (error) {
-        auto text = "can't write " + file.string() + ": " + error.message();
-        fs::remove(temporary, error);
-        return std::unexpected(text);
-    }
-    return {};
+    return write_file_durably(file, root.dump());
 }
 
 }

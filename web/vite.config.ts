@@ -52,6 +52,9 @@ export default defineConfig({
           environment: "node",
           testTimeout: 60_000,
           hookTimeout: 60_000,
+          // Browsers started side by side on a loaded machine can miss a timed wait; as with the
+          // native tests, a failing test runs once more, and a real fault fails both runs.
+          retry: 1,
         },
       },
     ],

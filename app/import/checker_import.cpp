@@ -1,5 +1,6 @@
 #include "app/import/checker_import.hpp"
 
+#include "app/check/check.hpp"
 #include "app/events.hpp"
 #include "app/import/checker_merge.hpp"
 #include "app/import/cover_copy.hpp"
@@ -174,10 +175,10 @@ std::expected<std::optional<ImportPreview>, std::string> pick_checker_library(Ap
     return preview_checker_import(app, *picked);
 }
 
-void start_check_after_import(App&)
+void start_check_after_import(App& app)
 {
-    // FIXME: start one update-check round (`run_check`) as a task of its own, without waiting for
-    // it, once the update check is part of this build.
+    // The new games' versions and covers come from the forum; the check runs on its own.
+    start_check(app);
 }
 
 Json import_preview_to_json(std::optional<ImportPreview> const& preview)

@@ -1,15 +1,19 @@
 #include "app/link/link_options.hpp"
 
-#include "app/messages.hpp"
+#include "app/await.hpp"
+#include "app/games/adding.hpp"
 
 #include <system_error>
 
 namespace veskaro {
 
-std::expected<LinkAddResult, std::string> link_add_by_link(App&, std::string const&)
+std::expected<LinkAddResult, std::string> link_add_by_link(App& app, std::string const& input)
 {
-    // Adding a game by its link is not part of this build yet; the page's add dialog answers the same.
-    return std::unexpected(std::string(NOT_AVAILABLE_TEXT));
+    // Routes run on a blocking worker, so the forum work can be driven to its end right here.
+    auto added = run_to_end(add_by_link(app, input));
+    if (!added)
+        return std::unexpected(std::move(added.error()));
+    return LinkAddResult { std::move(added->card), added->added };
 }
 
 std::optional<std::filesystem::path> program_resource_folder()

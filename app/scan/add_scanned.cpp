@@ -1,12 +1,14 @@
 #include "app/scan/add_scanned.hpp"
 
+#include "app/await.hpp"
+#include "app/check/cover_cache.hpp"
 #include "app/events.hpp"
+#include "app/games/folder_assign.hpp"
 #include "app/messages.hpp"
 
 #include <core/f95/details.hpp>
 #include <core/store/store.hpp>
 #include <core/util/try.hpp>
-
 
 namespace veskaro {
 
@@ -119,12 +121,12 @@ AddScannedServices default_add_scanned_services()
 {
     AddScannedServices services;
     services.ensure_game = ensure_scanned_game;
-    // Setting a game's folder and caching covers are wired to their modules as those join the
-    // build; until then a pick's game is added and its folder refused with the usual notice.
-    services.assign_folder = [](App&, std::int64_t, std::filesystem::path const&) -> std::expected<void, std::string> {
-        return std::unexpected(NOT_AVAILABLE_TEXT);
+    // As a manual locate of the folder with the update flag off; the card it answers is not used.
+    services.assign_folder = [](App& app, std::int64_t id, std::filesystem::path const& folder) -> std::expected<void, std::string> {
+        TRY(assign_game_folder(app, id, folder, false));
+        return {};
     };
-    services.cache_cover = [](App&, std::int64_t) {};
+    services.cache_cover = [](App& app, std::int64_t id) { run_to_end(cache_cover(app.state, id)); };
     services.notify_changed = notify_library_changed;
     return services;
 }

@@ -1,26 +1,23 @@
 #include "app/scan/scan_folder.hpp"
 
+#include "app/await.hpp"
 #include "app/events.hpp"
+#include "app/games/adding.hpp"
+#include "app/games/blocking_call.hpp"
+#include "app/games/folder_commands.hpp"
 #include "app/messages.hpp"
 #include "app/scan/scan_lookup.hpp"
 
-#include <core/f95/details.hpp>
 #include <core/f95/search.hpp>
 #include <core/local/folder_entries.hpp>
+#include <core/local/folder_paths.hpp>
 #include <core/scan/folder_scan.hpp>
 #include <core/scan/search_names.hpp>
 #include <core/store/store.hpp>
 #include <core/text/unicode.hpp>
 #include <core/util/try.hpp>
 
-#include <asio/co_spawn.hpp>
-#include <asio/io_context.hpp>
-#include <asio/use_future.hpp>
-
 #include <algorithm>
-#include <exception>
-#include <future>
-#include <memory>
 #include <system_error>
 #include <unordered_map>
 
@@ -30,67 +27,6 @@ namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-char ascii_lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// A folder as the known-folder test compares it: its canonical form when it can be resolved,
-// else its text as given (a folder that no longer exists still matches the text it was stored as).
-struct FolderIdentity {
-    std::optional<fs::path> canonical;
-    std::string text;
-
-    explicit FolderIdentity(fs::path const& path)
-        : text(path.string())
-    {
-        std::error_code error;
-        auto resolved = fs::canonical(path, error);
-        if (!error)
-            canonical = std::move(resolved);
-    }
-
-    [[nodiscard]] bool same_as(FolderIdentity const& other) const
-    {
-        if (canonical && other.canonical)
-            return *canonical == *other.canonical;
-        return std::ranges::equal(text, other.text, [](char a, char b) { return ascii_lower(a) == ascii_lower(b); });
-    }
-};
-
-// Runs one forum coroutine to its end on this thread, so a scan never ties up a runtime thread
-// waiting for work queued behind it.
-template<typename T>
-T wait_for(asio::awaitable<T> task)
-{
-    asio::io_context context;
-    auto answer = asio::co_spawn(context, std::move(task), asio::use_future);
-    context.run();
-    return answer.get();
-}
-
-// Runs blocking work (a dialog, the walk) on the blocking pool and waits for it; the text of its
-// failure when the worker could not finish it.
-template<typename F>
-auto wait_on_blocking_pool(App& app, F work) -> std::expected<decltype(work()), std::string>
-{
-    using T = decltype(work());
-    auto done = std::make_shared<std::promise<T>>();
-    auto answer = done->get_future();
-    app.runtime.spawn_blocking([work = std::move(work), done] {
-        try {
-            done->set_value(work());
-        } catch (...) {
-            done->set_exception(std::current_exception());
-        }
-    });
-    try {
-        return answer.get();
-    } catch (std::exception const& error) {
-        return std::unexpected(std::string(error.what()));
-    }
-}
 
 std::expected<std::vector<FolderOwner>, std::string> read_owners(App& app)
 {
@@ -120,7 +56,7 @@ public:
     RowBuilder(App& app, std::vector<FolderOwner> const& owners)
         : m_app(app)
         , m_owners(owners)
-        , m_cache([&app](std::string const& query) { return wait_for(search_forum(*app.state.f95, query)); })
+        , m_cache([&app](std::string const& query) { return run_to_end(search_forum(*app.state.f95, query)); })
     {
         for (std::size_t i = 0; i < owners.size(); ++i)
             m_owner_by_id.try_emplace(owners[i].id, i);
@@ -149,7 +85,7 @@ public:
         row["version"] = game.version ? Json(*game.version) : Json(nullptr);
         row["guess"] = std::move(guess);
         FolderOwner const* owner = match ? owner_of(match->entry) : nullptr;
-        row["hit"] = match ? scan_search_hit(match->entry, owner != nullptr) : Json(nullptr);
+        row["hit"] = match ? build_search_hit(match->entry, owner != nullptr) : Json(nullptr);
         row["sure"] = match && match->sure;
         row["owner"] = owner ? folder_owner_to_json(*owner) : Json(nullptr);
         return row;
@@ -197,7 +133,7 @@ std::vector<FolderOwner> library_folder_owners(std::vector<Game> games)
 std::vector<FoundPair> drop_known_folders(std::vector<FoundPair> found, std::vector<FolderOwner> const& owners)
 {
     // Each folder is resolved once, not once per comparison: a scan may meet hundreds of each.
-    std::vector<FolderIdentity> known;
+    std::vector<ResolvedFolder> known;
     for (auto const& owner : owners) {
         if (owner.folder)
             known.emplace_back(fs::path(*owner.folder));
@@ -205,8 +141,8 @@ std::vector<FoundPair> drop_known_folders(std::vector<FoundPair> found, std::vec
     std::vector<FoundPair> kept;
     kept.reserve(found.size());
     for (auto& entry : found) {
-        FolderIdentity const folder(entry.second.folder);
-        if (std::ranges::none_of(known, [&](FolderIdentity const& other) { return folder.same_as(other); }))
+        ResolvedFolder const folder(entry.second.folder);
+        if (std::ranges::none_of(known, [&](ResolvedFolder const& other) { return folder.same_as(other); }))
             kept.push_back(std::move(entry));
     }
     return kept;
@@ -219,16 +155,6 @@ Json folder_owner_to_json(FolderOwner const& owner)
     json["title"] = owner.title;
     json["folder"] = owner.folder ? Json(*owner.folder) : Json(nullptr);
     return json;
-}
-
-Json scan_search_hit(FeedEntry const& entry, bool in_library)
-{
-    Json hit;
-    hit["entry"] = feed_entry_to_json(entry);
-    hit["engine"] = to_text(engine_from_prefixes(entry.prefixes));
-    hit["devStatus"] = to_text(dev_status_from_prefixes(entry.prefixes));
-    hit["inLibrary"] = in_library;
-    return hit;
 }
 
 void emit_scan_progress(App& app, std::uint64_t done, std::uint64_t total, std::string const& name)
@@ -246,7 +172,7 @@ std::expected<Json, std::string> scan_folder(App& app, std::optional<std::string
     if (path) {
         folder = fs::path(*path);
     } else {
-        auto picked = TRY(wait_on_blocking_pool(app, [&app] { return app.desktop.dialogs.pick_folder(SCAN_PICK_TITLE); }));
+        auto picked = TRY(pick_folder(app, SCAN_PICK_TITLE, std::nullopt));
         if (!picked)
             return Json(nullptr);
         folder = std::move(*picked);
@@ -257,7 +183,7 @@ std::expected<Json, std::string> scan_folder(App& app, std::optional<std::string
 
     app.state.scan_stop_requested.exchange(false);
     emit_scan_progress(app, 0, 0, "");
-    auto walked = TRY(wait_on_blocking_pool(app, [folder] { return scan_one_folder(folder); }));
+    auto walked = TRY(run_blocking(app, [folder] { return scan_one_folder(folder); }));
     if (walked.found.size() > MAX_SCANNED_FOLDERS) {
         return std::unexpected(dir + " holds " + std::to_string(walked.found.size())
             + " folders with programs in them. Choose the folder your games are in.");

@@ -45,9 +45,6 @@ struct FolderOwner {
 // {"id", "title", "folder"}.
 [[nodiscard]] nlohmann::ordered_json folder_owner_to_json(FolderOwner const& owner);
 
-// {"entry", "engine", "devStatus", "inLibrary"}: a forum hit as the page shows it.
-[[nodiscard]] nlohmann::ordered_json scan_search_hit(FeedEntry const& entry, bool in_library);
-
 // "scan:progress" with {"done", "total", "name"}.
 void emit_scan_progress(App& app, std::uint64_t done, std::uint64_t total, std::string const& name);
 

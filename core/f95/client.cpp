@@ -16,6 +16,7 @@ namespace veskaro {
 namespace {
 
 constexpr std::size_t challenge_scan_bytes = 4096;
+constexpr char const* closing_text = "Veskaro is closing";
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)
 {
@@ -90,6 +91,11 @@ F95Client::F95Client(F95Config config, std::unique_ptr<HttpSession> session)
 
 F95Client::~F95Client() = default;
 
+void F95Client::shut_down()
+{
+    m_closed = true;
+}
+
 asio::awaitable<std::expected<HttpAnswer, TransferFailure>> F95Client::transfer(HttpRequest request)
 {
     using Outcome = std::expected<HttpAnswer, TransferFailure>;
@@ -117,14 +123,18 @@ asio::awaitable<std::expected<Fetched, F95Error>> F95Client::fetch_throttled(
         .timeout = m_config.timeout,
         .body_limit = body_limit.value_or(m_config.body_limit),
         .allow_http = m_config.allow_http,
+        .abort = &m_closed,
     };
     std::size_t const limit = request.body_limit;
-    std::expected<Fetched, F95Error> result = std::unexpected(F95Error::network("not sent"));
+    std::expected<Fetched, F95Error> result = std::unexpected(F95Error::network(closing_text));
+    if (m_closed)
+        co_return result;
     {
         // The turn ends (and the next one is scheduled) once the answer is read and mapped,
         // whatever the outcome.
         auto turn = co_await m_throttle.take_turn(gap);
-        result = map_answer(co_await transfer(std::move(request)), limit);
+        if (!m_closed)
+            result = map_answer(co_await transfer(std::move(request)), limit);
     }
     co_return result;
 }

@@ -17,6 +17,7 @@
 #include <asio/awaitable.hpp>
 #include <asio/thread_pool.hpp>
 
+#include <atomic>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -57,6 +58,10 @@ public:
     [[nodiscard]] asio::awaitable<std::expected<std::string, F95Error>> fetch_text(
         std::string url, Throttle::Clock::duration gap);
 
+    // Ends the client's work for good as the program quits: the transfer under way stops within
+    // about a second and every later request fails at once with `Network`, without a turn.
+    void shut_down();
+
 private:
     F95Client(F95Config config, std::unique_ptr<HttpSession> session);
 
@@ -65,6 +70,7 @@ private:
     F95Config m_config;
     std::unique_ptr<HttpSession> m_session; // used only on m_transfers
     Throttle m_throttle;
+    std::atomic<bool> m_closed { false };
     asio::thread_pool m_transfers { 1 }; // declared last: joined before the session goes
 };
 

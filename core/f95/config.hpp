@@ -29,6 +29,8 @@ struct F95Config {
     std::string user_agent = "Veskaro/1.0.0";
     // Largest body kept in memory; a larger answer is refused.
     std::size_t body_limit = 32 * 1024 * 1024;
+    // Largest cover image kept; a larger one is no usable cover.
+    std::size_t cover_limit = 16 * 1024 * 1024;
     // Plain http is refused unless this is set, which only a loopback forum address does.
     bool allow_http = false;
 };

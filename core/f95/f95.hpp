@@ -5,6 +5,7 @@
 
 #include "core/f95/client.hpp"
 #include "core/f95/config.hpp"
+#include "core/f95/cover.hpp"
 #include "core/f95/details.hpp"
 #include "core/f95/error.hpp"
 #include "core/f95/feed_entry.hpp"

@@ -4,7 +4,6 @@
 #include <limits>
 #include <optional>
 #include <string_view>
-#include <unordered_set>
 
 namespace veskaro {
 
@@ -174,12 +173,10 @@ public:
     std::expected<void, Error> take(std::string_view key, ValueOf const& value_of)
     {
         auto const field = field_of_key(key);
-        if (!field) {
-            // Ignored whatever its value, but a key met twice is refused all the same.
-            if (!m_other_keys.insert(key).second)
-                return std::unexpected("duplicate field `" + std::string(key) + "`");
+        // Other keys are ignored whatever their value, and however often they come: the rule
+        // against a repeated key guards the entry's own fields, not what the forum adds beside them.
+        if (!field)
             return {};
-        }
         auto const index = static_cast<std::size_t>(*field);
         if (m_seen[index])
             return std::unexpected("duplicate field `" + std::string(field_names[index]) + "`");
@@ -207,9 +204,6 @@ public:
 private:
     FeedEntry m_entry;
     std::array<bool, 7> m_seen {};
-    // Views into the object being read, which outlives the reading; a set, as an entry from
-    // outside may carry any number of keys.
-    std::unordered_set<std::string_view> m_other_keys;
 };
 
 template<typename Json>

@@ -28,9 +28,9 @@ struct FeedEntry {
 };
 
 // Reads one entry: an object (or an array read by position), with the thread id and title
-// required, a duplicate field or a value of the wrong kind refused, other keys ignored. The error
-// is the reader's description of the fault. A key written twice is a duplicate field too, but
-// only a JsonNode still shows one: a parsed nlohmann value has kept the last of them.
+// required, a duplicate field or a value of the wrong kind refused, other keys ignored (repeated
+// or not). The error is the reader's description of the fault. A field's key written twice is
+// refused, but only a JsonNode still shows one: a parsed nlohmann value has kept the last of them.
 [[nodiscard]] std::expected<FeedEntry, std::string> deserialize_feed_entry(nlohmann::json const& value);
 [[nodiscard]] std::expected<FeedEntry, std::string> deserialize_feed_entry(nlohmann::ordered_json const& value);
 [[nodiscard]] std::expected<FeedEntry, std::string> deserialize_feed_entry(JsonNode const& value);

@@ -55,6 +55,12 @@ size_t write_header(char* data, size_t size, size_t count, void* user)
     return bytes;
 }
 
+int check_abort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto const* abort = static_cast<std::atomic<bool> const*>(user);
+    return abort != nullptr && abort->load() ? 1 : 0;
+}
+
 void init_curl_once()
 {
     static std::once_flag flag;
@@ -102,6 +108,11 @@ std::expected<HttpAnswer, TransferFailure> HttpSession::get(HttpRequest const& r
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &receiver);
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, write_header);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &receiver);
+    // libcurl reports progress about once a second even on a stalled connection, so an abort
+    // never waits for the whole time-out.
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, check_abort);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(request.abort));
 
     CURLcode const code = curl_easy_perform(handle);
     // The error buffer points into this frame; never leave it set on the reused handle.

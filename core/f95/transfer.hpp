@@ -3,6 +3,7 @@
 // One blocking GET over libcurl. The forum client runs it on its own transfer thread, one at a
 // time, so the handle (and its connection cache) is never shared between threads.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <expected>
@@ -21,6 +22,8 @@ struct HttpRequest {
     std::chrono::milliseconds timeout { 30'000 };
     std::size_t body_limit = 0;
     bool allow_http = false; // plain http besides https, for a loopback test forum
+    // When set and true, the transfer stops at its next progress report (the program is ending).
+    std::atomic<bool> const* abort = nullptr;
 };
 
 struct HttpAnswer {

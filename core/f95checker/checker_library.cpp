@@ -131,12 +131,13 @@ public:
     // A text column; NULL is the empty text, and the text must be valid UTF-8.
     DbResult<std::string> text(std::string_view column) const
     {
-        auto value = TRY(m_statement.optional_text(at(column)));
+        // The bytes as stored: the store's own text reader would already have mended them.
+        auto value = TRY(m_statement.optional_raw_text(at(column)));
         if (!value)
             return std::string();
         if (text::lossy_utf8(*value) != *value)
             return std::unexpected(DbError { "column \"" + std::string(column) + "\" holds text that isn't valid UTF-8" });
-        return std::move(*value);
+        return std::string(*value);
     }
 
     DbResult<std::optional<double>> number(std::string_view column) const { return m_statement.optional_number(at(column)); }

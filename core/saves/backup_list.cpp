@@ -15,13 +15,10 @@ fs::path vault_folder(fs::path const& vault, std::int64_t game_id)
     return vault / std::to_string(game_id);
 }
 
-std::optional<Backup> read_backup_entry(fs::directory_iterator& entries)
+std::optional<Backup> read_backup_entry(FolderReader& entries)
 {
-    std::error_code error;
-    for (; entries != fs::directory_iterator(); entries.increment(error)) {
-        if (error)
-            break;
-        auto const bytes = saves::read_whole_file(entries->path() / "backup.json");
+    while (auto const entry = entries.next()) {
+        auto const bytes = saves::read_whole_file(*entry / "backup.json");
         if (!bytes)
             continue;
         auto backup = deserialize_backup(*bytes);
@@ -29,22 +26,14 @@ std::optional<Backup> read_backup_entry(fs::directory_iterator& entries)
         // anything but one folder inside it comes from a manifest this program did not write.
         if (!backup || !saves::is_plain_component(backup->id))
             continue;
-        entries.increment(error);
-        if (error)
-            entries = fs::directory_iterator();
         return std::move(*backup);
     }
-    entries = fs::directory_iterator();
     return std::nullopt;
 }
 
-std::vector<Backup> list_backups(fs::path const& vault, std::int64_t game_id)
+std::vector<Backup> collect_backups(FolderReader& entries)
 {
     std::vector<Backup> backups;
-    std::error_code error;
-    fs::directory_iterator entries(vault_folder(vault, game_id), error);
-    if (error)
-        return backups;
     while (auto backup = read_backup_entry(entries))
         backups.push_back(std::move(*backup));
 
@@ -55,6 +44,14 @@ std::vector<Backup> list_backups(fs::path const& vault, std::int64_t game_id)
         return a.id > b.id;
     });
     return backups;
+}
+
+std::vector<Backup> list_backups(fs::path const& vault, std::int64_t game_id)
+{
+    auto entries = FolderReader::open(vault_folder(vault, game_id));
+    if (!entries)
+        return {};
+    return collect_backups(*entries);
 }
 
 }

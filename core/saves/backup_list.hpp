@@ -5,6 +5,7 @@
 // backups: folders without a valid manifest are invisible.
 
 #include "core/saves/backup.hpp"
+#include "core/saves/folder_reader.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -19,7 +20,10 @@ namespace veskaro {
 // Advances over the entries until one holds a valid manifest and answers its backup; none at
 // the end of the enumeration. Unreadable entries, damaged manifests and manifests whose id is
 // not one plain folder name are passed over.
-[[nodiscard]] std::optional<Backup> read_backup_entry(std::filesystem::directory_iterator& entries);
+[[nodiscard]] std::optional<Backup> read_backup_entry(FolderReader& entries);
+
+// Every backup the entries yield, newest first (larger `created`, then larger `id` byte by byte).
+[[nodiscard]] std::vector<Backup> collect_backups(FolderReader& entries);
 
 // Every backup of the game with a valid manifest, newest first (larger `created`, then larger
 // `id` byte by byte). A missing or unreadable vault folder gives the empty list.

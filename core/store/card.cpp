@@ -1,12 +1,13 @@
 #include "core/store/card.hpp"
 
 #include "core/store/json_text.hpp"
-#include "core/store/store.hpp"
+#include "core/store/labels.hpp"
 #include "core/util/try.hpp"
 #include "core/version/version.hpp"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <utility>
@@ -35,6 +36,35 @@ void append_optional_string(std::string& out, std::optional<std::string> const& 
         out += "null";
 }
 
+// A standing whose texts point into the versions it was computed from.
+struct StandingView {
+    StandingKind kind = StandingKind::NotInstalled;
+    std::string_view installed;
+    std::string_view latest;
+    std::string_view version;
+};
+
+// The one place the standing's rules live, over the stored versions and status.
+StandingView standing_of(std::optional<std::string_view> installed, std::string_view latest,
+    std::optional<std::string_view> played, DevStatus status)
+{
+    if (!installed)
+        return { StandingKind::NotInstalled };
+    if (!same_version(*installed, latest))
+        return { StandingKind::UpdateAvailable, *installed, latest };
+    if (!played || !same_version(*played, *installed))
+        return { StandingKind::NewToPlay, {}, {}, *installed };
+    switch (status) {
+    case DevStatus::Completed:
+        return { StandingKind::Completed };
+    case DevStatus::Abandoned:
+        return { StandingKind::Abandoned };
+    default:
+        return { StandingKind::CaughtUp, {}, {}, *installed };
+    }
+}
+
+template<typename Standing>
 void append_standing(std::string& out, Standing const& standing)
 {
     out += "{\"kind\":";
@@ -99,15 +129,109 @@ void append_card(std::string& out, GameCard const& card)
     append_json_string(out, card.notes);
     out += ",\"rating\":";
     append_integer(out, static_cast<unsigned>(card.rating));
-    out += ",\"labels\":[";
-    for (std::size_t i = 0; i < card.labels.size(); ++i) {
-        if (i > 0)
-            out += ',';
-        append_json_string(out, card.labels[i]);
-    }
-    out += "],\"muted\":";
+    out += ",\"labels\":";
+    append_json_strings(out, card.labels);
+    out += ",\"muted\":";
     out += card.muted ? "true" : "false";
     out += '}';
+}
+
+// Where each column a card shows sits in the library query's rows, looked up by name once.
+struct CardColumns {
+    int id, title, developer, engine, latest_version, dev_status, thread_updated, cover_file, installed_version,
+        played_version, game_dir, launch_path, local_engine, playtime_secs, last_played, notes, rating, labels, muted;
+
+    static DbResult<CardColumns> of(Statement const& row)
+    {
+        return CardColumns {
+            TRY(row.column_index("id")),
+            TRY(row.column_index("title")),
+            TRY(row.column_index("developer")),
+            TRY(row.column_index("engine")),
+            TRY(row.column_index("latest_version")),
+            TRY(row.column_index("dev_status")),
+            TRY(row.column_index("thread_updated")),
+            TRY(row.column_index("cover_file")),
+            TRY(row.column_index("installed_version")),
+            TRY(row.column_index("played_version")),
+            TRY(row.column_index("game_dir")),
+            TRY(row.column_index("launch_path")),
+            TRY(row.column_index("local_engine")),
+            TRY(row.column_index("playtime_secs")),
+            TRY(row.column_index("last_played")),
+            TRY(row.column_index("notes")),
+            TRY(row.column_index("rating")),
+            TRY(row.column_index("labels")),
+            TRY(row.column_index("muted")),
+        };
+    }
+};
+
+void append_optional_text(std::string& out, std::optional<std::string_view> text)
+{
+    if (text)
+        append_json_string(out, *text);
+    else
+        out += "null";
+}
+
+// Writes one row as its card, with the same reading rules as a Game and then a GameCard: texts
+// and integers strictly typed, unknown enumeration texts mapped, the rating clamped, the labels
+// parsed leniently, and every text decoded lossily as it is escaped. A row that cannot be read
+// fails with what the Game's read would answer; the caller drops the whole answer then.
+DbResult<void> append_card_row(std::string& out, Statement const& row, CardColumns const& at,
+    std::function<bool(std::int64_t)> const& running)
+{
+    auto const id = TRY(row.integer(at.id));
+    auto const dev_status = dev_status_from_text(TRY(row.raw_text(at.dev_status)));
+    auto const latest = TRY(row.raw_text(at.latest_version));
+    auto const installed = TRY(row.optional_raw_text(at.installed_version));
+    auto const played = TRY(row.optional_raw_text(at.played_version));
+
+    out += "{\"id\":";
+    append_integer(out, static_cast<std::uint64_t>(id));
+    out += ",\"title\":";
+    append_json_string(out, TRY(row.raw_text(at.title)));
+    out += ",\"developer\":";
+    append_json_string(out, TRY(row.raw_text(at.developer)));
+    out += ",\"engine\":";
+    append_json_string(out, to_text(engine_from_text(TRY(row.raw_text(at.engine)))));
+    out += ",\"latestVersion\":";
+    append_json_string(out, latest);
+    out += ",\"devStatus\":";
+    append_json_string(out, to_text(dev_status));
+    out += ",\"threadUpdated\":";
+    append_optional_text(out, TRY(row.optional_raw_text(at.thread_updated)));
+    out += ",\"cover\":";
+    append_optional_text(out, TRY(row.optional_raw_text(at.cover_file)));
+    out += ",\"standing\":";
+    append_standing(out, standing_of(installed, latest, played, dev_status));
+    out += ",\"folder\":";
+    append_optional_text(out, TRY(row.optional_raw_text(at.game_dir)));
+    out += ",\"launch\":";
+    append_optional_text(out, TRY(row.optional_raw_text(at.launch_path)));
+    out += ",\"localEngine\":";
+    auto const local_engine = TRY(row.optional_raw_text(at.local_engine));
+    append_optional_text(out, local_engine ? std::optional(to_text(local_engine_from_text(*local_engine))) : std::nullopt);
+    out += ",\"playtimeSecs\":";
+    append_integer(out, TRY(row.integer(at.playtime_secs)));
+    out += ",\"lastPlayed\":";
+    if (auto const last_played = TRY(row.optional_integer(at.last_played)))
+        append_integer(out, *last_played);
+    else
+        out += "null";
+    out += ",\"running\":";
+    out += running && running(id) ? "true" : "false";
+    out += ",\"notes\":";
+    append_json_string(out, TRY(row.raw_text(at.notes)));
+    out += ",\"rating\":";
+    append_integer(out, std::clamp<std::int64_t>(TRY(row.integer(at.rating)), 0, 5));
+    out += ",\"labels\":";
+    append_labels_json(out, TRY(row.raw_text(at.labels)));
+    out += ",\"muted\":";
+    out += TRY(row.integer(at.muted)) != 0 ? "true" : "false";
+    out += '}';
+    return {};
 }
 
 template<typename T>
@@ -154,21 +278,8 @@ std::string_view to_text(StandingKind kind)
 
 Standing game_standing(Game const& game)
 {
-    if (!game.installed_version)
-        return { StandingKind::NotInstalled };
-    auto const& installed = *game.installed_version;
-    if (!same_version(installed, game.latest_version))
-        return { StandingKind::UpdateAvailable, installed, game.latest_version };
-    if (!game.played_version || !same_version(*game.played_version, installed))
-        return { StandingKind::NewToPlay, {}, {}, installed };
-    switch (game.dev_status) {
-    case DevStatus::Completed:
-        return { StandingKind::Completed };
-    case DevStatus::Abandoned:
-        return { StandingKind::Abandoned };
-    default:
-        return { StandingKind::CaughtUp, {}, {}, installed };
-    }
+    auto const view = standing_of(game.installed_version, game.latest_version, game.played_version, game.dev_status);
+    return { view.kind, std::string(view.installed), std::string(view.latest), std::string(view.version) };
 }
 
 GameCard game_card(Game const& game)
@@ -249,19 +360,26 @@ std::string serialize_game_cards(std::span<GameCard const> cards)
 
 DbResult<std::string> library_cards_json(Database& db, std::function<bool(std::int64_t)> const& running)
 {
+    // Only the columns a card shows, written straight from the row: building a Game and then a
+    // GameCard for every row copied each text twice, which cost more than reading the rows.
+    auto statement = TRY(db.prepare(
+        "SELECT id, title, developer, engine, latest_version, dev_status, thread_updated, cover_file,\n"
+        "        installed_version, played_version, game_dir, launch_path, local_engine, playtime_secs,\n"
+        "        last_played, notes, rating, labels, muted\n"
+        "    FROM games ORDER BY title COLLATE NOCASE"));
+    auto const at = TRY(CardColumns::of(statement));
+
     // The cards are written into a buffer kept by the thread between calls, then copied out at
     // their exact size: growing a fresh multi-megabyte string on every call goes through new
     // memory each time, and on some machines the page faults alone cost more than the cards.
     thread_local std::string buffer;
     buffer.clear();
     buffer += '[';
-    TRY_VOID(for_each_game(db, [&](Game&& game) {
-        auto card = game_card(std::move(game));
-        card.running = running && running(card.id);
+    while (TRY(statement.step())) {
         if (buffer.size() > 1)
             buffer += ',';
-        append_card(buffer, card);
-    }));
+        TRY_VOID(append_card_row(buffer, statement, at, running));
+    }
     buffer += ']';
     return std::string(buffer);
 }

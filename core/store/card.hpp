@@ -86,9 +86,10 @@ struct GameCard {
 // A list of cards as one compact JSON array, the `library` command's answer.
 [[nodiscard]] std::string serialize_game_cards(std::span<GameCard const> cards);
 
-// Every game of the library as one compact JSON array of cards in list order, read through one
-// query a row at a time (the whole library is never held as records); `running` tells which games
-// are being played. The same text as serialize_game_cards over the cards of list_games.
+// Every game of the library as one compact JSON array of cards in list order, written straight
+// from the rows of one query that reads only the columns a card shows; `running` tells which
+// games are being played. For readable rows, the same text as serialize_game_cards over the cards
+// of list_games; a row that cannot be read fails the whole answer.
 [[nodiscard]] DbResult<std::string> library_cards_json(Database& db, std::function<bool(std::int64_t)> const& running);
 
 }

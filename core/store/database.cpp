@@ -1,5 +1,6 @@
 #include "core/store/database.hpp"
 
+#include "core/text/unicode.hpp"
 #include "core/util/try.hpp"
 
 #include <sqlite3.h>
@@ -220,16 +221,29 @@ DbResult<std::int64_t> Statement::integer(int index) const
     return sqlite3_column_int64(m_statement, index);
 }
 
-DbResult<std::string> Statement::text(int index) const
+DbResult<std::string_view> Statement::raw_text(int index) const
 {
     if (sqlite3_column_type(m_statement, index) != SQLITE_TEXT)
         return std::unexpected(wrong_type(index, "text"));
     auto const* data = reinterpret_cast<char const*>(sqlite3_column_text(m_statement, index));
     if (!data)
         return std::unexpected(DbError::from_sqlite(m_db));
-    return std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(m_statement, index)));
+    return std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(m_statement, index)));
 }
 
+DbResult<std::optional<std::string_view>> Statement::optional_raw_text(int index) const
+{
+    if (sqlite3_column_type(m_statement, index) == SQLITE_NULL)
+        return std::nullopt;
+    return TRY(raw_text(index));
+}
+
+DbResult<std::string> Statement::text(int index) const
+{
+    // Stored text may hold bytes that are no UTF-8 (an old or hand-edited library, another tool's
+    // writes): everything read goes through the one lossy decoder, so no caller passes them on.
+    return text::lossy_utf8(TRY(raw_text(index)));
+}
 DbResult<std::optional<std::string>> Statement::optional_text(int index) const
 {
     if (sqlite3_column_type(m_statement, index) == SQLITE_NULL)

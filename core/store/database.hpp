@@ -94,13 +94,19 @@ public:
     // The index of the answer's column of that name; a missing column fails.
     [[nodiscard]] DbResult<int> column_index(std::string_view name) const;
 
-    // Typed reads of the current row by column index.
+    // Typed reads of the current row by column index. Text comes back as valid UTF-8, each
+    // ill-formed sequence stored decoded to U+FFFD.
     [[nodiscard]] DbResult<std::int64_t> integer(int index) const;
     [[nodiscard]] DbResult<std::optional<std::int64_t>> optional_integer(int index) const;
     [[nodiscard]] DbResult<std::string> text(int index) const;
     [[nodiscard]] DbResult<std::optional<std::string>> optional_text(int index) const;
     // An integer or a real number as a double; NULL is none, text or a blob fails.
     [[nodiscard]] DbResult<std::optional<double>> optional_number(int index) const;
+
+    // The stored bytes of a text column, not decoded and not copied: valid until the next step.
+    // For writers that decode as they write (the library's cards); all others read text().
+    [[nodiscard]] DbResult<std::string_view> raw_text(int index) const;
+    [[nodiscard]] DbResult<std::optional<std::string_view>> optional_raw_text(int index) const;
 
     // The same reads by column name.
     [[nodiscard]] DbResult<std::int64_t> integer(std::string_view name) const;

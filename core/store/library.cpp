@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <ranges>
 #include <string>
 #include <span>
 #include <string_view>
@@ -87,6 +88,66 @@ DbResult<void> run_script(Database& db, std::span<MigrationStep const> script)
     return {};
 }
 
+// The texts of the one column of a query's rows, in order.
+DbResult<std::vector<std::string>> column_texts(Database& db, std::string_view sql, std::string_view parameter = {})
+{
+    auto statement = TRY(db.prepare(sql));
+    if (!parameter.empty())
+        TRY_VOID(statement.bind_text(1, parameter));
+    std::vector<std::string> texts;
+    while (TRY(statement.step()))
+        texts.push_back(TRY(statement.text(0)));
+    return texts;
+}
+
+// What a schema holds: its entries ("table games", "index sqlite_autoindex_meta_1") and the
+// columns of our two tables, each as "name type notnull default pk", in order.
+struct SchemaShape {
+    std::vector<std::string> entries;
+    std::vector<std::string> games;
+    std::vector<std::string> meta;
+};
+
+DbResult<SchemaShape> schema_shape(Database& db)
+{
+    constexpr std::string_view columns = "SELECT name || ' ' || type || ' ' || \"notnull\" || ' ' || coalesce(dflt_value, '-') || ' ' || pk"
+                                         " FROM pragma_table_info(?1) ORDER BY cid";
+    return SchemaShape {
+        .entries = TRY(column_texts(db, "SELECT type || ' ' || name FROM sqlite_master ORDER BY type, name")),
+        .games = TRY(column_texts(db, columns, "games")),
+        .meta = TRY(column_texts(db, columns, "meta")),
+    };
+}
+
+// The shape our own scripts give a new file, built in memory: after the first script, and after all.
+DbResult<std::pair<SchemaShape, SchemaShape>> our_shapes()
+{
+    auto db = TRY(Database::open(":memory:"));
+    TRY_VOID(run_script(db, scripts[0]));
+    auto first = TRY(schema_shape(db));
+    for (auto script : std::span(scripts).subspan(1))
+        TRY_VOID(run_script(db, script));
+    return std::pair { std::move(first), TRY(schema_shape(db)) };
+}
+
+// A file of version 0 is either new, or holds what an interrupted first creation of ours leaves:
+// our `games` with the first script's columns and maybe some later ones in their order, and
+// `meta`. Anything else belongs to another program, and migrating it would change its tables.
+DbResult<bool> holds_foreign_tables(Database& db)
+{
+    auto const file = TRY(schema_shape(db));
+    if (file.entries.empty())
+        return false;
+    auto const [first, last] = TRY(our_shapes());
+    auto const within = [](std::vector<std::string> const& part, std::vector<std::string> const& whole) {
+        return part.size() <= whole.size() && std::ranges::equal(part, whole | std::views::take(part.size()));
+    };
+    bool const entries_ours = std::ranges::all_of(file.entries, [&](auto const& entry) { return std::ranges::find(last.entries, entry) != last.entries.end(); });
+    bool const games_ours = file.games.empty() || (file.games.size() >= first.games.size() && within(file.games, last.games));
+    bool const meta_ours = file.meta.empty() || file.meta == last.meta;
+    return !(entries_ours && games_ours && meta_ours);
+}
+
 // The path's parts, ignoring doubled and trailing separators and "." parts.
 std::vector<std::filesystem::path> components(std::filesystem::path const& path)
 {
@@ -109,14 +170,18 @@ bool is_valid_text(std::string const& bytes)
 DbResult<Database> open_library(std::filesystem::path const& path)
 {
     auto db = TRY(Database::open(path));
-    TRY_VOID(db.execute("PRAGMA journal_mode = WAL"));
-
     std::int32_t stored = 0;
     {
         auto version = TRY(db.prepare("PRAGMA user_version"));
         TRY(version.step());
         stored = static_cast<std::int32_t>(TRY(version.integer(0)));
     }
+    // Checked before anything is written (the journal mode too), so the file stays as it was.
+    if (stored <= 0 && TRY(holds_foreign_tables(db))) {
+        return std::unexpected(DbError { path.string() + " is not a Veskaro library: it holds another program's tables."
+            " It was left unchanged; move it away to start a new library" });
+    }
+    TRY_VOID(db.execute("PRAGMA journal_mode = WAL"));
 
     if (stored > SCHEMA_VERSION) {
         return std::unexpected(DbError { "the library was written by a newer Veskaro (schema " + std::to_string(stored)

@@ -1,7 +1,7 @@
 #include "core/store/store.hpp"
 
 #include "core/store/json_text.hpp"
-#include "core/text/strict_json.hpp"
+#include "core/store/labels.hpp"
 #include "core/text/unicode.hpp"
 #include "core/util/try.hpp"
 
@@ -51,73 +51,6 @@ struct GameColumns {
         };
     }
 };
-
-// Reads the common form of the labels text, an array of plain printable ASCII strings, without a
-// JSON parser; anything else (escapes, other characters, bad syntax) answers none for the parser.
-std::optional<std::vector<std::string>> parse_plain_labels(std::string_view text)
-{
-    auto const skip_space = [&] {
-        while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
-            text.remove_prefix(1);
-    };
-    auto const take = [&](char c) {
-        if (text.empty() || text.front() != c)
-            return false;
-        text.remove_prefix(1);
-        skip_space();
-        return true;
-    };
-
-    std::vector<std::string> labels;
-    skip_space();
-    if (!take('['))
-        return std::nullopt;
-    if (!take(']')) {
-        while (true) {
-            if (text.empty() || text.front() != '"')
-                return std::nullopt;
-            std::size_t end = 1;
-            while (end < text.size() && text[end] != '"') {
-                auto const c = static_cast<unsigned char>(text[end]);
-                if (c < 0x20 || c >= 0x7F || c == '\\')
-                    return std::nullopt;
-                ++end;
-            }
-            if (end == text.size())
-                return std::nullopt;
-            labels.emplace_back(text.substr(1, end - 1));
-            text.remove_prefix(end + 1);
-            skip_space();
-            if (take(']'))
-                break;
-            if (!take(','))
-                return std::nullopt;
-        }
-    }
-    if (!text.empty())
-        return std::nullopt;
-    return labels;
-}
-
-// The stored labels text as a list; anything but a JSON array of strings gives no labels.
-std::vector<std::string> parse_labels(std::string const& stored)
-{
-    if (auto plain = parse_plain_labels(stored))
-        return std::move(*plain);
-    // Read strictly: nlohmann alone would skip a leading byte-order mark and stop at a zero byte,
-    // taking "[\"a\"]" followed by a zero byte and more text for a good array.
-    std::vector<std::string> labels;
-    auto const parsed = parse_strict_json(stored);
-    if (!parsed || !parsed->is_array())
-        return labels;
-    labels.reserve(parsed->items.size());
-    for (auto const& element : parsed->items) {
-        if (element.kind != JsonNode::Kind::String)
-            return {};
-        labels.push_back(element.text);
-    }
-    return labels;
-}
 
 DbResult<Game> game_from_row(Statement const& row, GameColumns const& at)
 {
@@ -345,13 +278,8 @@ DbResult<void> meta_delete(Database& db, std::string_view key)
 
 std::string labels_json(std::span<std::string const> labels)
 {
-    std::string out = "[";
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        if (i > 0)
-            out += ',';
-        append_json_string(out, labels[i]);
-    }
-    out += ']';
+    std::string out;
+    append_json_strings(out, labels);
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "core/text/unicode.hpp"
 
+#include <algorithm>
+
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -7,21 +9,46 @@
 
 namespace veskaro::text {
 
+Utf8Step next_utf8(std::string_view bytes)
+{
+    auto const* data = reinterpret_cast<uint8_t const*>(bytes.data());
+    auto const length = static_cast<int32_t>(std::min<std::size_t>(bytes.size(), 4));
+    int32_t offset = 0;
+    UChar32 code_point = 0;
+    U8_NEXT(data, offset, length, code_point);
+    return { static_cast<std::size_t>(offset), code_point >= 0 };
+}
+
+bool is_valid_utf8(std::string_view bytes)
+{
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        auto const step = next_utf8(bytes.substr(at));
+        if (!step.valid)
+            return false;
+        at += step.length;
+    }
+    return true;
+}
+
 std::string lossy_utf8(std::string_view bytes)
 {
+    if (is_valid_utf8(bytes))
+        return std::string(bytes);
     std::string out;
-    out.reserve(bytes.size());
-    auto const* data = reinterpret_cast<uint8_t const*>(bytes.data());
-    auto const length = static_cast<int32_t>(bytes.size());
-    int32_t offset = 0;
-    while (offset < length) {
-        int32_t const start = offset;
-        UChar32 code_point = 0;
-        U8_NEXT(data, offset, length, code_point);
-        if (code_point < 0)
-            out += "\xEF\xBF\xBD";
+    out.reserve(bytes.size() + 8);
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        auto const step = next_utf8(bytes.substr(at));
+        if (step.valid)
+            out.append(bytes.substr(at, step.length));
         else
-            out.append(bytes.substr(static_cast<size_t>(start), static_cast<size_t>(offset - start)));
+            out += "\xEF\xBF\xBD";
+        at += step.length;
     }
     return out;
 }

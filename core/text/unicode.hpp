@@ -12,6 +12,18 @@ namespace veskaro::text {
 // Bytes as valid UTF-8: each ill-formed sequence becomes U+FFFD.
 [[nodiscard]] std::string lossy_utf8(std::string_view bytes);
 
+// One step of that decoder over the start of non-empty bytes: the length of the first code
+// point's sequence, or, when `valid` is false, of the ill-formed part that becomes one U+FFFD.
+// Writers that scan text anyway (JSON escaping) decode with it in the same pass.
+struct Utf8Step {
+    std::size_t length;
+    bool valid;
+};
+[[nodiscard]] Utf8Step next_utf8(std::string_view bytes);
+
+// Whether lossy_utf8 would give the bytes back unchanged.
+[[nodiscard]] bool is_valid_utf8(std::string_view bytes);
+
 // A path as text, lossily decoded; used wherever a path reaches JSON, the database or a message.
 [[nodiscard]] std::string path_to_text(std::filesystem::path const& path);
 

@@ -80,18 +80,21 @@ public:
     {
         m_journal.add("tray:tooltip " + tooltip);
         m_tray.set_tooltip(tooltip);
+        if (on_change)
+            on_change();
     }
     void set_menu(std::vector<platform::TrayItem> const& items) override
     {
         m_journal.add("tray:menu");
         m_tray.set_menu(items);
-        if (on_menu)
-            on_menu();
+        if (on_change)
+            on_change();
     }
     void set_attention(bool attention) override { m_tray.set_attention(attention); }
+    bool has_host() override { return m_tray.has_host(); }
 
-    // Runs while the menu is being set, as a real tray rebuild would read the library.
-    std::function<void()> on_menu;
+    // Runs while the tooltip or the menu is being set, as a real tray change would read the library.
+    std::function<void()> on_change;
 
 private:
     Journal& m_journal;
@@ -130,13 +133,21 @@ private:
     std::filesystem::path m_path;
 };
 
-// Set-up options whose data folder is `data` and whose environment names nothing else.
+// Set-up options whose data folder is `data` and whose environment names nothing else. No check
+// schedule runs, and the forum is a closed port on this machine: tests never reach the real one.
 inline SetupOptions options_for(std::filesystem::path const& data)
 {
     SetupOptions options;
     options.environment.data_dir = data.string();
     // Any free port: a test never holds the browser link's fixed port.
     options.link.port = 0;
+    // No test ever reaches the real release site: a self-update check started by the shell
+    // finds nothing listening here.
+    options.update.feed_url = "http://127.0.0.1:9/latest.json";
+    options.update.allow_http = true;
+    options.forum.base = "http://127.0.0.1:9";
+    options.forum.allow_http = true;
+    options.check_schedule = std::nullopt;
     return options;
 }
 

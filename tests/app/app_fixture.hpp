@@ -10,6 +10,19 @@ namespace veskaro::testing {
 
 class ShellTest : public ::testing::Test {
 protected:
+    ShellTest() = default;
+    // A shell whose forum client talks to the given (fake) forum.
+    explicit ShellTest(F95Config forum)
+        : shell { with_forum(options_for(temp.path() / "data"), std::move(forum)) }
+    {
+    }
+
+    static SetupOptions with_forum(SetupOptions options, F95Config forum)
+    {
+        options.forum = std::move(forum);
+        return options;
+    }
+
     void SetUp() override
     {
         auto set_up = shell.setup(fake.desktop);

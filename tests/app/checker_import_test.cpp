@@ -407,7 +407,6 @@ TEST_F(CheckerImport, AnnouncesTheChangeAndStartsACheckOnlyWhenGamesCameIn)
     EXPECT_EQ(import_result_to_json(*skipped).dump(),
         R"({"added":0,"filled":0,"folders":0,"covers":0,"skippedCustom":1,"skippedNotGames":1,"failed":[]})");
     EXPECT_EQ(events(), (std::vector<std::string> { "event:library:changed null" }));
-    EXPECT_EQ(fake.journal.lines().back(), "tray:menu");
     EXPECT_EQ(checks_started, 0);
 
     CheckerDb(checker_path(), CheckerTables::Existing).add({ .id = 3, .name = "Game" });

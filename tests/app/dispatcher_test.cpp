@@ -115,11 +115,15 @@ TEST_F(ShellTest, LargestIdAndOptionalNullsAreAccepted)
     // Not in the library: the id passed its check and the body answered.
     EXPECT_EQ(call("mark_installed", Json::parse(R"({"id":18446744073709551615})")).error(), not_in_library());
     EXPECT_EQ(call("mark_installed", Json::parse(R"({"id":0,"version":null})")).error(), not_in_library());
-    EXPECT_EQ(call("locate_game", Json::parse(R"({"id":9})")).error(), NOT_AVAILABLE_TEXT);
+    EXPECT_EQ(call("locate_game", Json::parse(R"({"id":9})")).error(), not_in_library());
     // No path: the picker is asked, and the fake cancels.
     EXPECT_EQ(call("scan_folder", Json::parse(R"({"path":null})"))->dump(), "null");
-    EXPECT_EQ(call("add_found", Json::parse(R"({"entry":{"thread_id":1,"title":"x","ts":-5,"prefixes":[1,2]}})")).error(), NOT_AVAILABLE_TEXT);
-    EXPECT_EQ(call("add_found", Json::parse(R"({"entry":[1,"x"]})")).error(), NOT_AVAILABLE_TEXT);
+    auto added = call("add_found", Json::parse(R"({"entry":{"thread_id":1,"title":"x","ts":-5,"prefixes":[1,2]}})"));
+    ASSERT_TRUE(added) << added.error();
+    EXPECT_NE(added->dump().find(R"("added":true)"), std::string::npos);
+    auto again = call("add_found", Json::parse(R"({"entry":[1,"x"]})"));
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_NE(again->dump().find(R"("added":false)"), std::string::npos);
 }
 
 TEST_F(ShellTest, UnknownNamesAreRefusedWithoutRunningAnything)
@@ -135,9 +139,7 @@ TEST_F(ShellTest, UnknownNamesAreRefusedWithoutRunningAnything)
 
 TEST_F(ShellTest, CommandsOfOtherSubsystemsAnswerNotAvailable)
 {
-    EXPECT_EQ(call("check_now").error(), NOT_AVAILABLE_TEXT);
     EXPECT_EQ(call("saves", Json::parse(R"({"id":1})")).error(), NOT_AVAILABLE_TEXT);
-    EXPECT_EQ(call("check_for_update").error(), NOT_AVAILABLE_TEXT);
 }
 
 TEST_F(ShellTest, InPlaceCommandsRunInArrivalOrderOffTheCallingThread)

@@ -26,20 +26,16 @@ TEST_F(EventsTest, PayloadsAreCompactAndIdsUnsigned)
                                     }));
 }
 
-TEST_F(EventsTest, NotifyLibraryChangedSendsTheEventThenRebuildsTheTray)
+TEST_F(EventsTest, NotifyLibraryChangedSendsTheEventThenRefreshesTheTray)
 {
+    seed_game(1, "One");
+    {
+        auto library = lock_library(app().state);
+        ASSERT_TRUE(library);
+        ASSERT_TRUE(set_installed_version(library->database(), 1, "0.9"));
+    }
     notify_library_changed(app());
-    auto lines = fake.journal.lines();
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "event:library:changed null");
-    EXPECT_EQ(lines[1], "tray:tooltip Veskaro");
-    EXPECT_EQ(lines[2], "tray:menu");
-    auto menu = fake.fakes.tray.menu();
-    ASSERT_EQ(menu.size(), 3u);
-    EXPECT_EQ(menu.front().id, "open");
-    EXPECT_EQ(menu.front().label, "Open Veskaro");
-    EXPECT_EQ(menu.back().id, "quit");
-    EXPECT_EQ(menu.back().label, "Quit Veskaro");
+    EXPECT_EQ(fake.journal.lines(), (std::vector<std::string> { "event:library:changed null", "tray:tooltip Veskaro \u00b7 1 update" }));
 }
 
 // Rebuilding the tray reads the library; a command must have let go of the lock by then.
@@ -47,7 +43,13 @@ TEST_F(EventsTest, TheLibraryLockIsFreeWhenTheTrayIsRebuilt)
 {
     seed_game(1, "One");
     std::vector<bool> lock_was_free;
-    fake.tray.on_menu = [&] {
+    // The game has a file to start, so removing it changes the Play submenu.
+    {
+        auto library = lock_library(app().state);
+        ASSERT_TRUE(library);
+        ASSERT_TRUE(set_game_location(library->database(), 1, GameLocation { "/g", "/g/run.sh", LocalEngine::Unknown }));
+    }
+    fake.tray.on_change = [&] {
         auto taken = std::async(std::launch::async, [this] { return lock_library(app().state).has_value(); });
         lock_was_free.push_back(taken.wait_for(std::chrono::seconds(2)) == std::future_status::ready && taken.get());
     };
@@ -57,7 +59,9 @@ TEST_F(EventsTest, TheLibraryLockIsFreeWhenTheTrayIsRebuilt)
     ASSERT_TRUE(set_rating(app(), 1, 4));
     ASSERT_TRUE(set_notes(app(), 1, "n"));
     ASSERT_TRUE(remove_game(app(), 1));
-    EXPECT_EQ(lock_was_free, std::vector<bool>(6, true));
+    // The first refresh lists the game in the Play submenu and counts it new to play, playing
+    // changes the tooltip again and removing changes the menu; the rest change nothing.
+    EXPECT_EQ(lock_was_free, std::vector<bool>(4, true));
 }
 
 TEST_F(EventsTest, TrayItemsOpenAndQuit)

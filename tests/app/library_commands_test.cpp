@@ -53,7 +53,7 @@ TEST_F(LibraryCommands, OneUnreadableRowFailsTheWholeList)
     seed_game(2, "Broken");
     {
         auto library = lock_library(app().state);
-        ASSERT_TRUE(library->database().execute("UPDATE games SET added_at = 'yesterday' WHERE id = 2"));
+        ASSERT_TRUE(library->database().execute("UPDATE games SET last_played = 'yesterday' WHERE id = 2"));
     }
     auto answer = call("library");
     ASSERT_FALSE(answer);

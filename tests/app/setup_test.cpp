@@ -61,7 +61,7 @@ TEST(SetUp, CreatesAMissingDataFolderWithItsFoldersAndLibrary)
     EXPECT_EQ(state.save_roots.roaming, data / "no-appdata" / "AppData" / "Roaming");
     EXPECT_FALSE(state.save_roots.from_environment);
     EXPECT_EQ(fake.fakes.files.allowed(), (std::vector<std::filesystem::path> { data / "covers", data / "thumbs" }));
-    EXPECT_EQ(fake.journal.lines(), (std::vector<std::string> { "tray:tooltip Veskaro", "tray:menu" }));
+    EXPECT_EQ(fake.journal.lines(), (std::vector<std::string> { "tray:menu", "tray:tooltip Veskaro \u00b7 nothing new" }));
     EXPECT_TRUE(fake.fakes.window.is_visible());
 }
 
@@ -204,6 +204,21 @@ TEST_F(CloseToTray, ABrokenLibraryStillHidesWithoutANotice)
     shell.on_close_requested();
     EXPECT_FALSE(fake.fakes.window.is_visible());
     EXPECT_TRUE(notices().empty());
+}
+
+TEST_F(CloseToTray, WithoutATrayHostClosingQuitsUntilAHostAppears)
+{
+    fake.fakes.tray.set_host(false);
+    shell.on_close_requested();
+    EXPECT_EQ(fake.fakes.application.exit_code(), 0);
+    EXPECT_EQ(fake.fakes.window.hides(), 0);
+    EXPECT_TRUE(notices().empty());
+    EXPECT_FALSE(read_meta(app(), "tray_hint_shown"));
+
+    fake.fakes.tray.set_host(true);
+    shell.on_close_requested();
+    EXPECT_FALSE(fake.fakes.window.is_visible());
+    EXPECT_EQ(notices().size(), 1u);
 }
 
 TEST_F(CloseToTray, BrowserLinkSwitchAndWatchedWindow)

@@ -109,6 +109,21 @@ inline std::unique_ptr<F95Client> make_client(F95Config config)
     return std::move(*client);
 }
 
+// The thread ids of a version-checker request's "threads" value ("1,2,3").
+inline std::vector<std::int64_t> requested_thread_ids(std::string const& threads)
+{
+    std::vector<std::int64_t> ids;
+    std::size_t start = 0;
+    while (start < threads.size()) {
+        auto end = threads.find(',', start);
+        if (end == std::string::npos)
+            end = threads.size();
+        ids.push_back(std::stoll(threads.substr(start, end - start)));
+        start = end + 1;
+    }
+    return ids;
+}
+
 // Runs one coroutine on a fresh runtime and answers its result.
 template<typename T>
 T run(asio::awaitable<T> task)

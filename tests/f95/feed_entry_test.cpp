@@ -35,6 +35,9 @@ TEST(FeedEntryReader, ReadsGoodEntriesWithDefaults)
              { R"({"threadId":-0,"title":"zero","prefixes":[-0]})", { 0, "zero", "", "", "", 0, { 0 } } },
              // Keys inside an ignored member are not the entry's: they may repeat.
              { R"({"threadId":2,"title":"t","extra":{"title":1,"title":2},"more":[{"a":1,"a":1}]})", { 2, "t", "", "", "", 0, {} } },
+             // Unknown keys are ignored however often they come, whatever their values.
+             { R"({"threadId":1,"rating":4.5,"title":"t","rating":4.5,"tags":[1],"tags":"x","tags":null})", { 1, "t", "", "", "", 0, {} } },
+             { R"({"threadId":3,"title":"t","x":null,"":1,"x":{},"":[]})", { 3, "t", "", "", "", 0, {} } },
          }) {
         auto const entry = deserialize_feed_entry(json::parse(text));
         ASSERT_TRUE(entry.has_value()) << text << ": " << entry.error();
@@ -79,8 +82,6 @@ TEST(FeedEntryReader, RefusesDuplicatesMissingFieldsAndWrongKinds)
              { R"({"threadId":1,"title":"a","title":"b"})", "duplicate field `title`", true },
              { R"({"thread_id":1,"thread_id":1,"title":"t"})", "duplicate field `threadId`", true },
              { R"({"threadId":1,"title":"t","prefixes":[],"prefixes":[1]})", "duplicate field `prefixes`", true },
-             { R"({"threadId":1,"rating":4.5,"title":"t","rating":4.5})", "duplicate field `rating`", true },
-             { R"({"threadId":1,"title":"t","x":null,"":1,"x":{}})", "duplicate field `x`", true },
              // Members are read in order: the first fault met is the one named.
              { R"({"threadId":1,"title":2,"title":"b"})", "title: invalid type: integer `2`", true },
              { R"({"threadId":1,"title":"a","title":2})", "duplicate field `title`", true },

@@ -80,7 +80,8 @@ TEST(SearchAnswer, ReadsTheEntriesOrRefusesTheAnswer)
              { R"([{"status":"ok"}])", std::nullopt, "search was refused" },
              { "<html>nope</html>", std::nullopt, "search: " },
              { R"({"status":"ok","msg":{"data":[{"threadId":1,"title":"a"},{"threadId":2,"title":"b","title":"c"}]}})", std::nullopt, "search results: duplicate field `title`" },
-             { R"({"status":"ok","msg":{"data":[{"threadId":1,"title":"a","seen":1,"seen":2}]}})", std::nullopt, "search results: duplicate field `seen`" },
+             // A repeated key that is not the entry's own is ignored like any other.
+             { R"({"status":"ok","msg":{"data":[{"threadId":1,"title":"a","tags":[1],"tags":[2]},{"threadId":2,"title":"b"}]}})", 2, "" },
              // Outside the entries the last of a repeated key counts, and a leading byte-order mark is skipped.
              { R"({"status":"no","status":"ok","msg":{"data":[{"threadId":1,"title":"a"}],"data":[]}})", 0, "" },
              { "\xEF\xBB\xBF{\"status\":\"ok\"}", 0, "" },

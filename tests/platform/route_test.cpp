@@ -79,6 +79,10 @@ TEST(BridgeText, AnswersAreJsonObjectsEvenForBrokenText)
     EXPECT_EQ(answer_text(std::unexpected(std::string("Close the game first."))), R"({"error":"Close the game first."})");
     // Invalid UTF-8 is replaced, never thrown.
     EXPECT_NO_THROW(answer_text(std::unexpected(std::string("bad \xff text"))));
+    // An answer written as text that is not UTF-8 is never passed on: the command fails instead.
+    EXPECT_EQ(answer_text(Answer::from_json_text("[\"ok\xc3\xa9\"]")), "{\"ok\":[\"ok\xc3\xa9\"]}");
+    EXPECT_EQ(answer_text(Answer::from_json_text("[\"bad \xff\"]")),
+        R"({"error":"The answer held text that could not be sent to the window."})");
 }
 
 TEST(BridgeText, EventScriptCarriesTheMessageAsOneStringLiteral)
@@ -99,4 +103,43 @@ TEST(BridgeText, EventScriptCarriesTheMessageAsOneStringLiteral)
     EXPECT_FALSE(message.contains("host"));
     auto host = event_script("focus", true, true);
     EXPECT_NE(host.find("host"), std::string::npos);
+}
+
+namespace {
+
+// {"name": name, "args": {"a": [[...[1]...]]}} with `levels` levels of nesting inside the arguments.
+std::string nested_message(std::string_view name, int levels)
+{
+    std::string text = "{\"name\":\"" + std::string(name) + "\",\"args\":{\"a\":";
+    text.append(static_cast<std::size_t>(levels - 1), '[');
+    text += "1";
+    text.append(static_cast<std::size_t>(levels - 1), ']');
+    return text + "}}";
+}
+
+}
+
+TEST(BridgeText, CommandMessagesNestedTooDeeplyAreRefusedWhileParsed)
+{
+    auto within = parse_command_message(nested_message("set_rating", max_argument_depth));
+    ASSERT_TRUE(within) << within.error();
+    EXPECT_EQ(within->name, "set_rating");
+    EXPECT_TRUE(within->args["a"].is_array());
+
+    for (int levels : { max_argument_depth + 1, 56000 }) {
+        for (auto name : { "set_rating", "no_such_command" }) {
+            auto refused = parse_command_message(nested_message(name, levels));
+            ASSERT_FALSE(refused) << levels;
+            EXPECT_EQ(refused.error(), "invalid arguments for command " + std::string(name) + ": nested deeper than 256 levels");
+        }
+    }
+}
+
+TEST(BridgeText, CommandMessagesNeedAName)
+{
+    for (auto text : { "", "[]", R"({"args":{}})", R"({"name":5})" })
+        EXPECT_EQ(parse_command_message(text).error(), "The command message was malformed.") << text;
+    auto bare = parse_command_message(R"({"name":"library"})");
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->args, nlohmann::ordered_json::object());
 }

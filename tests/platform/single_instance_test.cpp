@@ -1,9 +1,14 @@
+#include <condition_variable>
+#include <cstring>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,16 +18,65 @@
 
 using namespace veskaro::platform;
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
 namespace {
 
-// Waits until a second start connects, then takes its handover.
-std::optional<Handover> receive_one(SingleInstance& first)
+// Collects the handovers that a listening first start acknowledges.
+class Received {
+public:
+    explicit Received(SingleInstance& first, HandoverLimits limits = {})
+    {
+        first.listen(
+            [this](Handover handover) {
+                std::lock_guard lock(m_mutex);
+                m_handovers.push_back(std::move(handover));
+                m_changed.notify_all();
+            },
+            limits);
+    }
+
+    // The first handover, once one came within five seconds.
+    std::optional<Handover> first()
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_changed.wait_for(lock, 5s, [this] { return !m_handovers.empty(); }))
+            return std::nullopt;
+        return m_handovers.front();
+    }
+
+    std::size_t count()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_handovers.size();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Handover> m_handovers;
+};
+
+// A client of the first start's socket that the test drives by hand.
+int connect_to(fs::path const& folder)
 {
-    pollfd watch { first.listen_fd(), POLLIN, 0 };
-    if (poll(&watch, 1, 5000) != 1)
-        return std::nullopt;
-    return first.receive();
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    auto path = (folder / "com.drovanel.veskaro.socket").string();
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr const*>(&address), sizeof(address)), 0);
+    return fd;
+}
+
+// Whether the peer closed the connection within the time: recv answers 0 (or fails) then.
+bool closed_within(int fd, std::chrono::milliseconds time)
+{
+    pollfd watch { fd, POLLIN, 0 };
+    if (poll(&watch, 1, static_cast<int>(time.count())) != 1)
+        return false;
+    char byte = 0;
+    return recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
 }
 
 }
@@ -37,16 +91,17 @@ TEST(SingleInstance, ASecondStartHandsOverItsArguments)
     auto second = std::async(std::launch::async, [&] {
         return claim_instance(temp.path(), { { "veskaro", "--background", "caf\xc3\xa9", "bad \xff" }, "/home/me" });
     });
-    auto received = receive_one(*first->first);
+    Received received(*first->first);
     auto outcome = second.get();
     ASSERT_TRUE(outcome);
     EXPECT_TRUE(outcome->handed_over());
-    ASSERT_TRUE(received);
-    ASSERT_EQ(received->arguments.size(), 4u);
-    EXPECT_EQ(received->arguments[1], "--background");
-    EXPECT_EQ(received->arguments[2], "caf\xc3\xa9");
-    EXPECT_EQ(received->arguments[3], "bad \xef\xbf\xbd"); // not valid text: replaced, not refused
-    EXPECT_EQ(received->working_folder, "/home/me");
+    auto handover = received.first();
+    ASSERT_TRUE(handover);
+    ASSERT_EQ(handover->arguments.size(), 4u);
+    EXPECT_EQ(handover->arguments[1], "--background");
+    EXPECT_EQ(handover->arguments[2], "caf\xc3\xa9");
+    EXPECT_EQ(handover->arguments[3], "bad \xef\xbf\xbd"); // not valid text: replaced, not refused
+    EXPECT_EQ(handover->working_folder, "/home/me");
 }
 
 TEST(SingleInstance, ASecondProcessHandsOverAndEndsWithZero)
@@ -54,18 +109,19 @@ TEST(SingleInstance, ASecondProcessHandsOverAndEndsWithZero)
     TempFolder temp;
     auto first = claim_instance(temp.path(), { { "veskaro" }, "/" });
     ASSERT_TRUE(first && !first->handed_over());
+    Received received(*first->first);
     pid_t child = fork();
     if (child == 0) {
         auto claim = claim_instance(temp.path(), { { "veskaro", "from-child" }, "/" });
         _exit(claim && claim->handed_over() ? 0 : 3);
     }
-    auto received = receive_one(*first->first);
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    ASSERT_TRUE(received);
-    EXPECT_EQ(received->arguments.back(), "from-child");
+    auto handover = received.first();
+    ASSERT_TRUE(handover);
+    EXPECT_EQ(handover->arguments.back(), "from-child");
 }
 
 TEST(SingleInstance, TheNextStartAfterTheFirstEndedIsFirstAgain)
@@ -93,10 +149,64 @@ TEST(SingleInstance, ALockHolderThatNeverAnswersFailsTheStart)
     close(fd);
 }
 
-TEST(SingleInstance, AConnectionThatSendsNothingIsDropped)
+TEST(SingleInstance, ASlowClientIsCutOffAtItsDeadlineUnanswered)
 {
     TempFolder temp;
     auto first = claim_instance(temp.path(), { { "veskaro" }, "/" });
     ASSERT_TRUE(first && !first->handed_over());
-    EXPECT_FALSE(first->first->receive()); // nobody waiting
+    Received received(*first->first, { .deadline = 300ms });
+    int idle = connect_to(temp.path());
+    int trickling = connect_to(temp.path());
+    auto const started = std::chrono::steady_clock::now();
+    std::string const message = R"({"arguments":["veskaro"],"cwd":"/"})";
+    // One byte every 100 ms: the message would be whole after 3.6 s, long past the deadline.
+    bool cut_off = false;
+    for (char byte : message) {
+        if (send(trickling, &byte, 1, MSG_NOSIGNAL) != 1 || closed_within(trickling, 100ms)) {
+            cut_off = true;
+            break;
+        }
+    }
+    EXPECT_TRUE(cut_off);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
+    EXPECT_TRUE(closed_within(idle, 1000ms));
+    EXPECT_EQ(received.count(), 0u);
+    close(idle);
+    close(trickling);
+}
+
+TEST(SingleInstance, StalledClientsDoNotHoldUpARealSecondStart)
+{
+    TempFolder temp;
+    auto first = claim_instance(temp.path(), { { "veskaro" }, "/" });
+    ASSERT_TRUE(first && !first->handed_over());
+    Received received(*first->first, { .deadline = 1s, .connections = 4 });
+    // More idle clients than are read at once: the rest wait in the backlog, and each is dropped
+    // at its deadline.
+    std::vector<int> stalled;
+    for (int i = 0; i < 6; ++i)
+        stalled.push_back(connect_to(temp.path()));
+    auto const started = std::chrono::steady_clock::now();
+    auto second = claim_instance(temp.path(), { { "veskaro", "--second" }, "/" });
+    ASSERT_TRUE(second) << second.error();
+    EXPECT_TRUE(second->handed_over());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3500ms);
+    auto handover = received.first();
+    ASSERT_TRUE(handover);
+    EXPECT_EQ(handover->arguments.back(), "--second");
+    for (int fd : stalled)
+        close(fd);
+}
+
+TEST(SingleInstance, StoppingTheListenerEndsItsOpenConnections)
+{
+    TempFolder temp;
+    auto first = claim_instance(temp.path(), { { "veskaro" }, "/" });
+    ASSERT_TRUE(first && !first->handed_over());
+    Received received(*first->first, { .deadline = 60s });
+    int idle = connect_to(temp.path());
+    std::this_thread::sleep_for(100ms); // accepted meanwhile
+    first->first->stop_listening();
+    EXPECT_TRUE(closed_within(idle, 1000ms));
+    close(idle);
 }

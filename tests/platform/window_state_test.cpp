@@ -1,7 +1,9 @@
 #include <fstream>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "platform/file_write.hpp"
 #include "platform/window_state.hpp"
 #include "temp_folder.hpp"
 
@@ -62,4 +64,31 @@ TEST(WindowStateFile, AFolderInTheWayFailsWithText)
     auto written = write_window_state(temp.path() / "blocked" / window_state_file_name, {});
     ASSERT_FALSE(written);
     EXPECT_FALSE(written.error().empty());
+}
+
+TEST(WindowStateFile, AStateFileThatCannotBeReadIsNothingSaved)
+{
+    TempFolder temp;
+    auto folder_in_place = temp.path() / window_state_file_name;
+    fs::create_directories(folder_in_place);
+    EXPECT_FALSE(read_window_state(folder_in_place));
+    auto unreadable = temp.path() / "unreadable.json";
+    std::ofstream(unreadable) << R"({"main":{"width":1100,"height":700}})";
+    fs::permissions(unreadable, fs::perms::none);
+    if (::geteuid() != 0) { // root reads it anyway
+        EXPECT_FALSE(read_window_state(unreadable));
+    }
+}
+
+TEST(WindowStateFile, AWriteLeftUnfinishedIsRemovedAndTheNextWriteReplacesTheFile)
+{
+    TempFolder temp;
+    auto file = temp.path() / window_state_file_name;
+    ASSERT_TRUE(write_window_state(file, { .width = 1000, .height = 700 }));
+    std::ofstream(unfinished_write_path(file)) << R"({"main":{"wid)";
+    remove_unfinished_write(file);
+    EXPECT_FALSE(fs::exists(unfinished_write_path(file)));
+    ASSERT_TRUE(write_window_state(file, { .width = 1200, .height = 750 }));
+    EXPECT_EQ(read_window_state(file)->width, 1200);
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
 }

@@ -96,13 +96,47 @@ TEST(BackupList, ReadBackupEntryStopsAtEachValidManifest)
     write_file(temp.path() / "bad" / "backup.json", "{");
     store(temp.path(), "two", backup_with("two", 2));
 
-    std::filesystem::directory_iterator entries(temp.path());
+    auto entries = FolderReader::open(temp.path()).value();
     std::vector<std::string> found;
     while (auto backup = read_backup_entry(entries))
         found.push_back(backup->id);
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, (std::vector<std::string> { "one", "two" }));
     EXPECT_FALSE(read_backup_entry(entries).has_value());
+}
+
+TEST(BackupList, AnEntryTheSystemFailsToGiveIsPassedOver)
+{
+    TempFolder temp;
+    store(temp.path(), "before", backup_with("before", 1));
+    store(temp.path(), "after", backup_with("after", 2));
+    store(temp.path(), "last", backup_with("last", 3));
+
+    // The listing as readdir gives it on a folder with one damaged entry between good ones.
+    std::vector<FolderReader::Step> steps {
+        std::string("."), std::string("before"), std::unexpected(std::make_error_code(std::errc::io_error)),
+        std::string("after"), std::unexpected(std::make_error_code(std::errc::value_too_large)),
+        std::unexpected(std::make_error_code(std::errc::value_too_large)), std::string("last"), std::nullopt,
+    };
+    std::size_t at = 0;
+    FolderReader entries(temp.path(), [&] { return steps.at(at++); });
+    EXPECT_EQ(ids(collect_backups(entries)), (std::vector<std::string> { "last", "after", "before" }));
+    EXPECT_EQ(at, steps.size());
+}
+
+TEST(BackupList, AListingThatKeepsFailingEnds)
+{
+    TempFolder temp;
+    store(temp.path(), "one", backup_with("one", 1));
+    std::size_t calls = 0;
+    FolderReader entries(temp.path(), [&]() -> FolderReader::Step {
+        if (calls++ == 0)
+            return std::string("one");
+        return std::unexpected(std::make_error_code(std::errc::io_error));
+    });
+    EXPECT_EQ(ids(collect_backups(entries)), std::vector<std::string> { "one" });
+    EXPECT_EQ(calls, 1 + FolderReader::max_failures_in_a_row);
+    EXPECT_FALSE(entries.next().has_value());
 }
 
 TEST(ErrorWithCause, SystemErrorsCarryTheirCode)

@@ -102,9 +102,9 @@ TEST(FolderScan, AFolderReachedTwiceThroughLinksIsWalkedOnce)
     tree.add("c/Group/one/one.exe", 1);
     tree.add("c/Group/two/two.exe", 1);
     // A link back to the chosen folder, a second way into "A", and a loop inside a collection.
-    std::filesystem::create_directory_symlink(tree / "c", tree / "c" / "Loop");
-    std::filesystem::create_directory_symlink(tree / "c" / "A", tree / "c" / "Z-again");
-    std::filesystem::create_directory_symlink(tree / "c" / "Group", tree / "c" / "Group" / "back");
+    tree.link("c/Loop", tree / "c");
+    tree.link("c/Z-again", tree / "c/A");
+    tree.link("c/Group/back", tree / "c/Group");
 
     auto const scan = scan_one_folder(tree / "c");
     std::vector<std::string> found;

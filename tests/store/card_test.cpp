@@ -23,6 +23,17 @@ Game versions(std::optional<std::string> installed, std::string latest, std::opt
     return game;
 }
 
+// A library whose games are the rows `insert` adds through SQL of its own, opened by the store.
+Database library_with(veskaro::testing::TempDir const& dir, std::string const& insert)
+{
+    auto const file = dir.path() / "library.sqlite3";
+    EXPECT_TRUE(open_library(file));
+    veskaro::testing::raw_exec(file, insert);
+    auto db = open_library(file);
+    EXPECT_TRUE(db) << db.error().message;
+    return std::move(*db);
+}
+
 Game full_game()
 {
     Game game;
@@ -167,9 +178,75 @@ TEST(LibraryCardsJson, ReadsEveryGameInListOrderWithItsRunningFlag)
     // A second call starts afresh.
     EXPECT_EQ(library_cards_json(*db, running).value(), *json);
 
-    auto statement = db->prepare("UPDATE games SET added_at = 'soon' WHERE id = 3");
+    // A column the card shows that cannot be read fails the whole answer; one it does not show
+    // is not read at all.
+    auto statement = db->prepare("UPDATE games SET playtime_secs = 'soon' WHERE id = 3");
     ASSERT_TRUE(statement && statement->run());
     auto const broken = library_cards_json(*db, running);
     ASSERT_FALSE(broken);
-    EXPECT_EQ(broken.error().message, "column \"added_at\" holds text where an integer is expected");
+    EXPECT_EQ(broken.error().message, "column \"playtime_secs\" holds text where an integer is expected");
+}
+
+// Odd stored values read the same through the library's own writer as through Game and GameCard.
+TEST(LibraryCardsJson, WritesOddRowsAsTheirCards)
+{
+    veskaro::testing::TempDir dir;
+    auto db = library_with(dir, R"(
+        INSERT INTO games (id, title, developer, engine, dev_status, latest_version, added_at, installed_version,
+            played_version, local_engine, rating, labels, muted, notes, last_played, thread_updated, cover_file, game_dir)
+        VALUES
+            (1, 'Tabs	and "quotes" \', '', 'RENPY', 'on hold', ' V1.0 ', 0, '1.0', 'v1.0', 'whatever', 9,
+                ' [ "a" , "b" ] ', 2, 'line' || char(10) || 'two' || char(1), -3, '2024-01-01', '/c/1.png', '/g/1'),
+            (2, 'Ünïcödé', 'Dév', 'unity', 'completed', '1.1', 0, '1.1', '1.1', NULL, -3,
+                '["é","\u00e9","\"q\""]', 0, '', NULL, NULL, NULL, NULL),
+            (3, 'numbers', 'd', 'godot', 'abandoned', '2', 0, '2', '2', 'unknown', 3, '[1,2]', 1, '', NULL, NULL, NULL, NULL),
+            (4, 'not json', 'd', 'html', 'ongoing', 'x', 0, NULL, 'x', 'html', 0, '["a"] trailing', 0, '', NULL, NULL, NULL, NULL),
+            (5, 'escaped plain', 'd', 'other', 'onHold', '3', 0, '2', NULL, 'rpgMakerMz', 5, '["a","b\n"]', 0, '', NULL, NULL, NULL, NULL),
+            (6, 'empty labels', 'd', 'java', 'ongoing', '3', 0, '3', NULL, NULL, 1, '[]', 0, '', NULL, NULL, NULL, NULL),
+            (7, 'bad list', 'd', 'java', 'ongoing', '3', 0, '3', NULL, NULL, 1, '["a",]', 0, '', NULL, NULL, NULL, NULL);
+    )");
+    auto const running = [](std::int64_t id) { return id == 4; };
+    std::vector<GameCard> expected;
+    auto games = list_games(db).value();
+    for (auto& game : games) {
+        expected.push_back(game_card(std::move(game)));
+        expected.back().running = running(expected.back().id);
+    }
+    ASSERT_EQ(expected.size(), 7u);
+    EXPECT_EQ(library_cards_json(db, running).value(), serialize_game_cards(expected));
+}
+
+// An old or hand-edited library may hold bytes that are no UTF-8: every game is still listed,
+// with U+FFFD in their place, and the answer is valid JSON.
+TEST(LibraryCardsJson, DecodesBytesThatAreNoUtf8)
+{
+    veskaro::testing::TempDir dir;
+    auto db = library_with(dir, R"(
+        INSERT INTO games (id, title, developer, engine, dev_status, latest_version, added_at, installed_version,
+            played_version, notes, labels, cover_file)
+        VALUES
+            (1, CAST(X'41FF42' AS TEXT), CAST(X'C328' AS TEXT), 'renPy', 'ongoing', CAST(X'312EE0' AS TEXT), 0,
+                CAST(X'312EE0' AS TEXT), NULL, CAST(X'EDA080' AS TEXT), CAST(X'5B226180225D' AS TEXT), CAST(X'2F63FE' AS TEXT)),
+            (2, 'fine', '', 'renPy', 'ongoing', '1', 0, NULL, NULL, '', '[]', NULL);
+    )");
+
+    auto const json = library_cards_json(db, nullptr);
+    ASSERT_TRUE(json) << json.error().message;
+    auto const cards = nlohmann::ordered_json::parse(*json); // throws on text that is no UTF-8
+    ASSERT_EQ(cards.size(), 2u);
+    auto const& damaged = cards[0];
+    EXPECT_EQ(damaged["title"], "A\uFFFDB");
+    EXPECT_EQ(damaged["developer"], "\uFFFD(");
+    EXPECT_EQ(damaged["notes"], "\uFFFD\uFFFD\uFFFD");
+    EXPECT_EQ(damaged["labels"], nlohmann::ordered_json::array({ "a\uFFFD" }));
+    EXPECT_EQ(damaged["cover"], "/c\uFFFD");
+    EXPECT_EQ(damaged["standing"]["kind"], "newToPlay");
+    EXPECT_EQ(damaged["standing"]["version"], "1.\uFFFD");
+    EXPECT_EQ(cards[1]["title"], "fine");
+
+    // The records read the same way, so every other writer gets valid text too.
+    auto const games = list_games(db).value();
+    EXPECT_EQ(games[0].title, "A\uFFFDB");
+    EXPECT_EQ(games[0].labels, std::vector<std::string> { "a\uFFFD" });
+    EXPECT_EQ(serialize_game_cards(std::vector { game_card(games[0]) }), "[" + damaged.dump() + "]");
 }

@@ -153,6 +153,8 @@ TEST(OpenLibrary, FinishesAnUpgradeCutShortOnTheNextOpen)
               "PRAGMA user_version = 1;" },
         { "inside the version 3 script", std::string(veskaro::testing::schema_v1) + veskaro::testing::schema_v2_additions
             + "ALTER TABLE games ADD COLUMN notes TEXT NOT NULL DEFAULT ''; PRAGMA user_version = 2;" },
+        { "inside the version 2 script of a new file", std::string(veskaro::testing::schema_v1)
+            + "ALTER TABLE games ADD COLUMN game_dir TEXT; PRAGMA user_version = 0;" },
         { "after the last script, before the version", std::string(veskaro::testing::schema_v1)
             + veskaro::testing::schema_v2_additions
             + "ALTER TABLE games ADD COLUMN notes TEXT NOT NULL DEFAULT '';"
@@ -175,6 +177,40 @@ TEST(OpenLibrary, FinishesAnUpgradeCutShortOnTheNextOpen)
         ASSERT_TRUE(game && game->has_value());
         EXPECT_EQ((*game)->title, "Kept");
         EXPECT_TRUE(meta_set(*db, "k", "v")); // the meta table exists too
+    }
+}
+
+TEST(OpenLibrary, RefusesAnotherProgramsDatabaseLeavingEveryByte)
+{
+    // Version 0 files whose tables an interrupted first creation of ours cannot have left.
+    struct Case { char const* name; std::string schema; };
+    Case const cases[] = {
+        { "a games table of its own", "CREATE TABLE games (id INTEGER PRIMARY KEY, name TEXT, score REAL);"
+                                      "INSERT INTO games VALUES (1, 'chess', 2.5);" },
+        { "our columns and one more", std::string(veskaro::testing::schema_v1) + "ALTER TABLE games ADD COLUMN price REAL;"
+                                      "PRAGMA user_version = 0;" },
+        { "no games but other tables", "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT);" },
+        { "a meta table of its own", "CREATE TABLE meta (name TEXT, value BLOB);" },
+        { "our tables and an index", std::string(veskaro::testing::schema_v1) + "CREATE INDEX by_title ON games (title);"
+                                     "PRAGMA user_version = 0;" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        auto const file = dir.path() / "library.sqlite3";
+        raw_exec(file, c.schema);
+        auto const read_bytes = [&] {
+            std::ifstream in(file, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        auto const before = read_bytes();
+
+        auto db = open_library(file);
+        ASSERT_FALSE(db);
+        EXPECT_EQ(db.error().message, file.string() + " is not a Veskaro library: it holds another program's tables."
+                                                      " It was left unchanged; move it away to start a new library");
+        EXPECT_EQ(read_bytes(), before);
+        EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
     }
 }
 

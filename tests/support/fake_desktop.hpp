@@ -110,14 +110,16 @@ struct PickRequest {
     std::string title;
     std::vector<FileFilter> filters; // empty for a folder pick
     bool folder { false };
+    std::optional<std::filesystem::path> start {}; // where a folder pick opens
 };
 
 // Answers picks from a queue the test fills; an empty queue answers "cancelled".
 class FakeDialogs final : public platform::Dialogs {
 public:
-    std::optional<std::filesystem::path> pick_folder(std::string const& title) override
+    std::optional<std::filesystem::path> pick_folder(std::string const& title,
+        std::optional<std::filesystem::path> const& start = std::nullopt) override
     {
-        return next({ title, {}, true });
+        return next({ title, {}, true, start });
     }
     std::optional<std::filesystem::path> pick_file(std::string const& title, std::vector<FileFilter> const& filters) override
     {
@@ -289,6 +291,17 @@ public:
         std::lock_guard lock(m_mutex);
         m_attention = attention;
     }
+    bool has_host() override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_host;
+    }
+    // Whether a StatusNotifier host shows the icon from now on.
+    void set_host(bool host)
+    {
+        std::lock_guard lock(m_mutex);
+        m_host = host;
+    }
     std::string tooltip() const
     {
         std::lock_guard lock(m_mutex);
@@ -315,6 +328,7 @@ private:
     std::string m_tooltip;
     std::vector<TrayItem> m_menu;
     bool m_attention { false };
+    bool m_host { true };
     int m_menu_sets { 0 };
 };
 

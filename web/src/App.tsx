@@ -5,7 +5,7 @@ import { errorText } from "./format";
 import { defaultSort, rowsOf, shownGame, type LibrarySource, type Sort } from "./lists";
 import { checkedLabel, type CheckView } from "./notices";
 import { hasHostBridge, isShowcase, loadLibrary } from "./preview";
-import type { GameCard, OldFolder, UpdateStatus } from "./types";
+import type { AddResult, AddScannedResult, GameCard, OldFolder, UpdateStatus } from "./types";
 import { useBackend, useFolderDrop } from "./shell/useBackend";
 import { useNotice } from "./shell/useNotice";
 import { usePageInput } from "./shell/usePageInput";
@@ -16,7 +16,13 @@ import { Inspector } from "./components/Inspector";
 import { StatusBar } from "./components/StatusBar";
 import { Toast } from "./components/Toast";
 import { DropOverlay } from "./components/DropOverlay";
-import { PendingDialog, PendingSettings } from "./components/Pending";
+import { AddGameDialog } from "./components/AddGameDialog";
+import { FolderDialog } from "./components/FolderDialog";
+import { SettingsView } from "./components/Settings";
+import { ContextMenu, ContextMenuContext } from "./components/ContextMenu";
+import { useContextMenu } from "./shell/useContextMenu";
+import { addedManyText, addedScannedText, type AddManyCounts } from "./adding";
+import { backgroundMenuItems, gameMenuItems } from "./menus";
 
 export type LibraryState =
   | { state: "loading" }
@@ -99,8 +105,10 @@ export function App() {
   });
 
   const folderOpen = folderDialog.open;
+  const dialogOpen = addOpen || folderOpen;
   useFolderDrop(live, setDropOverlay, (path) => {
     if (folderOpen) return;
+    closeMenu();
     setAddOpen(false);
     setFolderDialog({ open: true, path });
   });
@@ -117,6 +125,38 @@ export function App() {
   const rows = useMemo(() => rowsOf(games, listId, query, sort), [games, listId, query, sort]);
   const shown = shownGame(rows, selectedId);
 
+  const refreshLibrary = useCallback(async () => {
+    if (!live) return;
+    try {
+      const fresh = await api.library();
+      setLibrary((lib) => (lib.state === "ready" ? { ...lib, games: fresh } : lib));
+    } catch {
+      // The next change notice reads the library again.
+    }
+  }, [live]);
+
+  const {
+    menu,
+    openAt: openMenuAt,
+    openForKey,
+    close: closeMenu,
+  } = useContextMenu({
+    dialogOpen,
+    games,
+    select: setSelectedId,
+    gameItems: (card) => gameMenuItems(card, actions),
+    backgroundItems: (inMain) =>
+      backgroundMenuItems({
+        addGame: openAdd,
+        addFolder: openFolder,
+        checkNow,
+        checking: check.running,
+        layout: inMain && !settingsOpen ? { current: layout, set: setLayout } : null,
+        openSettings,
+      }),
+    writeClipboard: (text) => void navigator.clipboard.writeText(text).catch(() => {}),
+  });
+
   const chooseList = useCallback((id: string) => {
     setSettingsOpen(false);
     setListId(id);
@@ -130,10 +170,56 @@ export function App() {
   }, []);
 
   const openAdd = useCallback(() => setAddOpen(true), []);
+  const openFolder = useCallback(() => {
+    setAddOpen(false);
+    setFolderDialog({ open: true, path: null });
+  }, []);
+  const openSettings = useCallback(() => setSettingsOpen(true), []);
+
+  /** After games came in: All games with its default sort, the search cleared. */
+  const showAll = useCallback(() => {
+    setQuery("");
+    setListId("all");
+    setSort(defaultSort("all"));
+  }, []);
+
+  const onAdded = useCallback(
+    (r: AddResult) => {
+      setAddOpen(false);
+      showAll();
+      select(r.card.id, "center");
+      notify(r.added ? `Added ${r.card.title}.` : `${r.card.title} is already in your library.`);
+      void refreshLibrary();
+    },
+    [showAll, select, notify, refreshLibrary],
+  );
+  const onAddedMany = useCallback(
+    (c: AddManyCounts) => {
+      setAddOpen(false);
+      showAll();
+      notify(addedManyText(c));
+      void refreshLibrary();
+    },
+    [showAll, notify, refreshLibrary],
+  );
+  const onScannedAdded = useCallback(
+    (r: AddScannedResult) => {
+      setFolderDialog({ open: false, path: null });
+      setSettingsOpen(false);
+      showAll();
+      notify(addedScannedText(r));
+      void refreshLibrary();
+    },
+    [showAll, notify, refreshLibrary],
+  );
+  const settingsDone = useCallback(() => {
+    setSettingsOpen(false);
+    showAll();
+  }, [showAll]);
 
   usePageInput({
     searchRef,
-    dialogOpen: addOpen || folderOpen,
+    dialogOpen,
     settingsOpen,
     rows,
     shown,
@@ -143,6 +229,7 @@ export function App() {
     openAdd,
     act: actions.act,
     openThread: actions.openThread,
+    openMenu: openForKey,
   });
 
   const readyUpdate = updateStatus?.phase.state === "ready" ? updateStatus.phase.version : null;
@@ -154,70 +241,91 @@ export function App() {
   const libraryView = ready ? ({ state: "ready", source: library.source } as const) : library;
 
   return (
-    <div className="shell" data-source={ready ? library.source : undefined}>
-      <TitleBar
-        query={query}
-        onQuery={onQuery}
-        searchRef={searchRef}
-        count={ready ? games.length : null}
-        onCheck={checkNow}
-        onAdd={openAdd}
-        checking={check.running}
-        checkedLabel={checkedLabel(libraryView, check, showcase)}
-        readyUpdate={readyUpdate}
-        onRestartToUpdate={restartToUpdate}
-        hostWindow={hasHostBridge()}
-      />
-      <div className={settingsOpen ? "panes panes--settings" : "panes"}>
-        <Sidebar
-          games={games}
-          listId={settingsOpen ? null : listId}
-          settingsOpen={settingsOpen}
-          onList={chooseList}
-          onSettings={() => setSettingsOpen(true)}
+    <ContextMenuContext.Provider value={openMenuAt}>
+      <div className="shell" data-source={ready ? library.source : undefined}>
+        <TitleBar
+          query={query}
+          onQuery={onQuery}
+          searchRef={searchRef}
+          count={ready ? games.length : null}
+          onCheck={checkNow}
+          onAdd={openAdd}
+          checking={check.running}
+          checkedLabel={checkedLabel(libraryView, check, showcase)}
+          readyUpdate={readyUpdate}
+          onRestartToUpdate={restartToUpdate}
+          hostWindow={hasHostBridge()}
         />
-        {settingsOpen ? (
-          <PendingSettings onClose={() => setSettingsOpen(false)} />
-        ) : (
-          <>
-            <MainArea
-              library={library}
-              rows={rows}
-              listId={listId}
-              query={query}
-              sort={sort}
-              onSort={setSort}
-              layout={layout}
-              onLayout={setLayout}
-              shownId={shown?.id ?? null}
-              onSelect={setSelectedId}
-              onAct={actions.act}
-              onRetry={reloadLibrary}
-              onAdd={openAdd}
-              onAddFolder={() => setFolderDialog({ open: true, path: null })}
-              onSettings={() => setSettingsOpen(true)}
-              scrollRequest={scrollRequest}
-              tick={tick}
+        <div className={settingsOpen ? "panes panes--settings" : "panes"}>
+          <Sidebar
+            games={games}
+            listId={settingsOpen ? null : listId}
+            settingsOpen={settingsOpen}
+            onList={chooseList}
+            onSettings={openSettings}
+          />
+          {settingsOpen ? (
+            <SettingsView
+              live={live}
+              notify={notify}
+              onDone={settingsDone}
+              updateStatus={updateStatus}
+              onUpdate={setUpdateStatus}
+              onRestartToUpdate={restartToUpdate}
             />
-            <Inspector
-              game={shown}
-              actions={actions}
-              oldFolder={oldFolder && oldFolder.id === shown?.id ? oldFolder.folder : null}
-            />
-          </>
+          ) : (
+            <>
+              <MainArea
+                library={library}
+                rows={rows}
+                listId={listId}
+                query={query}
+                sort={sort}
+                onSort={setSort}
+                layout={layout}
+                onLayout={setLayout}
+                shownId={shown?.id ?? null}
+                onSelect={setSelectedId}
+                onAct={actions.act}
+                onRetry={reloadLibrary}
+                onAdd={openAdd}
+                onAddFolder={openFolder}
+                onSettings={openSettings}
+                scrollRequest={scrollRequest}
+                tick={tick}
+              />
+              <Inspector
+                game={shown}
+                actions={actions}
+                live={live}
+                notify={notify}
+                oldFolder={oldFolder && oldFolder.id === shown?.id ? oldFolder.folder : null}
+              />
+            </>
+          )}
+        </div>
+        <StatusBar games={ready ? games : null} source={ready ? library.source : null} showcase={showcase} />
+        {addOpen && (
+          <AddGameDialog
+            live={live}
+            onClose={() => setAddOpen(false)}
+            onAdded={onAdded}
+            onAddedMany={onAddedMany}
+            onFolder={openFolder}
+          />
         )}
+        {folderOpen && (
+          <FolderDialog
+            live={live}
+            path={folderDialog.path}
+            onClose={() => setFolderDialog({ open: false, path: null })}
+            onDone={onScannedAdded}
+          />
+        )}
+        {menu && <ContextMenu menu={menu} onClose={closeMenu} />}
+        {dropOverlay && <DropOverlay />}
+        {notice && <Toast key={notice.id} text={notice.text} />}
       </div>
-      <StatusBar games={ready ? games : null} source={ready ? library.source : null} showcase={showcase} />
-      {addOpen && <PendingDialog title="Add a game" onClose={() => setAddOpen(false)} />}
-      {folderOpen && (
-        <PendingDialog
-          title="Add a folder of games"
-          detail={folderDialog.path}
-          onClose={() => setFolderDialog({ open: false, path: null })}
-        />
-      )}
-      {dropOverlay && <DropOverlay />}
-      {notice && <Toast key={notice.id} text={notice.text} />}
-    </div>
+    </ContextMenuContext.Provider>
   );
 }

@@ -11,7 +11,7 @@ import type { GameCard, OldFolder } from "./types";
 export const FORUM = "https://f95zone.to";
 export const threadUrl = (id: number) => `${FORUM}/threads/${id}/`;
 
-const WORKS_IN_APP = "That works in the desktop app, not in this browser preview.";
+export const WORKS_IN_APP = "That works in the desktop app, not in this browser preview.";
 const LAUNCH_IN_APP = "Launching works in the desktop app, not in this browser preview.";
 const LOCATE_IN_APP = "Locating games works in the desktop app, not in this browser preview.";
 export const CHECK_IN_APP = "Checking F95zone works in the desktop app, not in this browser preview.";
@@ -113,7 +113,7 @@ export function makeActions(deps: ActionDeps) {
       try {
         const name = await api.binOldFolder(card.id);
         setOldFolder(null);
-        notify(`Moved ${name} to the Recycle Bin.`);
+        notify(`Moved ${name} to the Trash.`);
       } catch (reason) {
         notify(errorText(reason));
       }

@@ -1,24 +1,34 @@
 import { useCallback, useLayoutEffect, useState, type RefObject } from "react";
+import { flushSync } from "react-dom";
 
-/** Tracks a scroll container's size and position so long lists draw only what shows. */
+/**
+ * Tracks a scroll container's size and position so long lists draw only what shows. Nothing is
+ * read from the layout while the list renders or commits: that would force the engine to lay out
+ * the whole page before its first paint. A resize observer reports the size once layout has run
+ * anyway (first when it starts observing); until then the window's size stands in.
+ */
 export function useViewport(ref: RefObject<HTMLElement | null>) {
-  const [view, setView] = useState({ top: 0, height: 800, width: 800 });
+  const [view, setView] = useState(() => ({
+    top: 0,
+    height: typeof window === "undefined" ? 800 : window.innerHeight,
+    width: typeof window === "undefined" ? 800 : window.innerWidth,
+  }));
   useLayoutEffect(() => {
     const el = ref.current;
     if (!el) return;
-    const measure = () =>
-      setView((v) =>
-        v.height === el.clientHeight && v.width === el.clientWidth && v.top === el.scrollTop
-          ? v
-          : { top: el.scrollTop, height: el.clientHeight, width: el.clientWidth },
+    const ro = new ResizeObserver(() => {
+      const next = { top: el.scrollTop, height: el.clientHeight, width: el.clientWidth };
+      // Applied before the frame is painted, so no frame shows the list drawn for the old size.
+      flushSync(() =>
+        setView((v) => (v.height === next.height && v.width === next.width && v.top === next.top ? v : next)),
       );
-    measure();
-    const ro = new ResizeObserver(measure);
+    });
     ro.observe(el);
-    el.addEventListener("scroll", measure, { passive: true });
+    const onScroll = () => setView((v) => (v.top === el.scrollTop ? v : { ...v, top: el.scrollTop }));
+    el.addEventListener("scroll", onScroll, { passive: true });
     return () => {
       ro.disconnect();
-      el.removeEventListener("scroll", measure);
+      el.removeEventListener("scroll", onScroll);
     };
   }, [ref]);
   return view;

@@ -6,6 +6,8 @@ export interface FakeHostConfig {
   /** Answers by command name; a value under `reject` makes the command fail with it. */
   answers: Record<string, unknown>;
   reject?: Record<string, unknown>;
+  /** Commands whose calls stay unanswered until the test settles them with `__host.settle`. */
+  hold?: string[];
 }
 
 export function installFakeHost(config: unknown): void {
@@ -16,7 +18,9 @@ export function installFakeHost(config: unknown): void {
   const state = {
     answers: { ...cfg.answers },
     reject: { ...(cfg.reject ?? {}) } as Record<string, unknown>,
+    hold: new Set(cfg.hold ?? []),
   };
+  const held = new Map<string, { resolve: (v: unknown) => void; reject: (v: unknown) => void }>();
   const on = (event: string, handler: (payload: unknown) => void) => {
     if (!listeners.has(event)) listeners.set(event, new Set());
     listeners.get(event)!.add(handler);
@@ -25,6 +29,7 @@ export function installFakeHost(config: unknown): void {
   const host = {
     invoke(name: string, args: unknown) {
       calls.push({ name, args });
+      if (state.hold.has(name)) return new Promise((resolve, reject) => held.set(name, { resolve, reject }));
       if (name in state.reject) return Promise.reject(state.reject[name]);
       if (name in state.answers) return Promise.resolve(structuredClone(state.answers[name]));
       return Promise.reject(`unknown command ${name}`);
@@ -59,6 +64,14 @@ export function installFakeHost(config: unknown): void {
         for (const h of listeners.get(event) ?? []) h(payload);
       },
       listening: (event: string) => (listeners.get(event)?.size ?? 0) > 0,
+      /** Answers (or, with `failed`, fails) the held call of a command. */
+      settle(name: string, value: unknown, failed = false) {
+        const call = held.get(name);
+        held.delete(name);
+        if (failed) call?.reject(value);
+        else call?.resolve(structuredClone(value));
+      },
+      isHeld: (name: string) => held.has(name),
     },
   });
 }

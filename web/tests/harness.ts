@@ -6,6 +6,7 @@ import { readFile } from "node:fs/promises";
 import { extname, join, normalize } from "node:path";
 import type { AddressInfo } from "node:net";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
+import { afterAll, beforeAll } from "vitest";
 
 const DIST = join(import.meta.dirname, "..", "dist");
 
@@ -82,6 +83,7 @@ export async function launch(): Promise<Browser> {
 export interface OpenOptions {
   query?: string;
   scheme?: "dark" | "light";
+  reducedMotion?: "reduce" | "no-preference";
   width?: number;
   height?: number;
   /** A script run before the page's own, e.g. a fake desktop host. */
@@ -94,6 +96,7 @@ export async function openPage(browser: Browser, server: PageServer, opts: OpenO
   const context = await browser.newContext({
     viewport: { width: opts.width ?? 1280, height: opts.height ?? 800 },
     colorScheme: opts.scheme ?? "dark",
+    reducedMotion: opts.reducedMotion ?? "no-preference",
   });
   // Tests never reach the internet: anything off the local server is refused.
   await context.route(/^(?!http:\/\/127\.0\.0\.1)/, (route) => {
@@ -105,5 +108,27 @@ export async function openPage(browser: Browser, server: PageServer, opts: OpenO
   if (opts.clock !== undefined) await page.clock.install({ time: opts.clock });
   if (opts.init) await page.addInitScript(opts.init.fn, opts.init.arg);
   await page.goto(server.url + (opts.query ?? ""));
+  return { context, page };
+}
+
+/** Starts the page server and a browser before a test file's tests and stops them after. */
+export function useBrowser(): { server: PageServer; browser: Browser } {
+  const env = {} as { server: PageServer; browser: Browser };
+  beforeAll(async () => {
+    env.server = new PageServer();
+    await env.server.start();
+    env.browser = await launch();
+  });
+  afterAll(async () => {
+    await env.browser?.close();
+    await env.server?.stop();
+  });
+  return env;
+}
+
+/** Opens the page and waits until it lists games. */
+export async function openList(env: { server: PageServer; browser: Browser }, opts: OpenOptions = {}) {
+  const { context, page } = await openPage(env.browser, env.server, opts);
+  await page.getByRole("grid", { name: "Games" }).waitFor();
   return { context, page };
 }

@@ -1,9 +1,10 @@
 // The page inside a (fake) desktop host: start sequence, events, commands and failures.
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
+import type { Browser, Locator, Page } from "playwright-core";
 import { installFakeHost, type FakeHostConfig } from "./fakeHost";
 import { launch, openPage, PageServer } from "./harness";
+import { calls, callsOf, card, emit, notice, setAnswer, setReject, startAnswers, waitListening } from "./host";
 
 let server: PageServer;
 let browser: Browser;
@@ -26,30 +27,6 @@ afterAll(async () => {
   await server?.stop();
 });
 
-function card(id: number, title: string, over: Record<string, unknown> = {}) {
-  return {
-    id,
-    title,
-    developer: "Dev",
-    engine: "renPy",
-    latestVersion: "1.0",
-    devStatus: "ongoing",
-    threadUpdated: "2024-05-01",
-    cover: null,
-    standing: { kind: "newToPlay", version: "1.0" },
-    folder: "/games/" + title,
-    launch: null,
-    localEngine: "renPy",
-    playtimeSecs: 0,
-    lastPlayed: null,
-    running: false,
-    notes: "",
-    rating: 0,
-    labels: [],
-    muted: false,
-    ...over,
-  };
-}
 
 const LIBRARY = [
   card(1, "Amber Coast", { cover: "/data/covers/1.png" }),
@@ -57,35 +34,13 @@ const LIBRARY = [
   card(3, "Cinder Road", { standing: { kind: "caughtUp", version: "1.0" } }),
 ];
 
-function answers(over: Record<string, unknown> = {}): FakeHostConfig["answers"] {
-  return {
-    library: LIBRARY,
-    check_state: { running: false, lastChecked: null },
-    update_status: { phase: { state: "idle" }, current: "1.0.0", auto: true, checkedAt: null },
-    whats_new: null,
-    check_now: null,
-    open_thread: null,
-    ...over,
-  };
-}
+const answers = (over: Record<string, unknown> = {}) => startAnswers(LIBRARY, over);
 
 async function openLive(config: FakeHostConfig, size?: { width: number; height: number }) {
   const { context, page } = await openPage(browser, server, { init: { fn: installFakeHost, arg: config }, ...size });
   return { context, page };
 }
 
-const calls = (page: Page) => page.evaluate(() => (window as any).__host.calls.map((c: { name: string }) => c.name) as string[]);
-const callsOf = (page: Page, name: string) =>
-  page.evaluate((n) => (window as any).__host.calls.filter((c: { name: string }) => c.name === n).map((c: { args: unknown }) => c.args), name);
-const emit = (page: Page, event: string, payload: unknown) =>
-  page.evaluate(([e, p]) => (window as any).__host.emit(e, p), [event, payload] as const);
-const waitListening = (page: Page, event: string) =>
-  page.waitForFunction((e) => (window as any).__host.listening(e), event);
-const setAnswer = (page: Page, name: string, value: unknown) =>
-  page.evaluate(([n, v]) => ((window as any).__host.state.answers[n as string] = v), [name, value] as const);
-const setReject = (page: Page, name: string, value: unknown) =>
-  page.evaluate(([n, v]) => ((window as any).__host.state.reject[n as string] = v), [name, value] as const);
-const notice = (page: Page) => page.getByRole("status");
 const rowTitles = (page: Page) => page.locator(".tbody .tr .col-title__name").allTextContents();
 
 describe("in the desktop host", () => {
@@ -95,7 +50,9 @@ describe("in the desktop host", () => {
     });
     try {
       await notice(page).getByText("Veskaro is now 1.1.0. What's new is in Settings.").waitFor();
-      expect(await calls(page)).toEqual(["library", "check_state", "update_status", "whats_new"]);
+      // The inspector asks for the shown game's saves on its own; the start sequence is the rest.
+      const start = (await calls(page)).filter((name) => name !== "saves");
+      expect(start).toEqual(["library", "check_state", "update_status", "whats_new"]);
       expect(await page.locator(".shell").getAttribute("data-source")).toBe("engine");
       await page.getByText("Not checked yet").waitFor();
       expect(await page.locator(".statusbar__source").textContent()).toBe("Library");
@@ -113,6 +70,23 @@ describe("in the desktop host", () => {
       await emit(page, "library:changed", null);
       await expect.poll(() => rowTitles(page)).toEqual(["Dawn Ferry", "Amber Coast", "Broken Lantern"]);
       expect((await calls(page)).filter((c) => c === "library")).toHaveLength(2);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it("answers a burst of library:changed with one read in flight and one more after it", async () => {
+    const { context, page } = await openLive({ answers: answers() });
+    try {
+      await expect.poll(() => rowTitles(page)).toEqual(["Amber Coast", "Broken Lantern"]);
+      await waitListening(page, "library:changed");
+      await setAnswer(page, "library", [...LIBRARY, card(4, "Dawn Ferry", { threadUpdated: "2024-06-01" })]);
+      await page.evaluate(() => {
+        for (let i = 0; i < 1000; i++) (window as any).__host.emit("library:changed", null);
+      });
+      await expect.poll(() => rowTitles(page)).toEqual(["Dawn Ferry", "Amber Coast", "Broken Lantern"]);
+      // The first read at start, the one the burst started, and one more for the notices that came during it.
+      expect((await calls(page)).filter((c) => c === "library")).toHaveLength(3);
     } finally {
       await context.close();
     }
@@ -261,16 +235,19 @@ describe("in the desktop host", () => {
       const broken = page.getByRole("row", { name: /Broken Lantern/ });
       await amber.locator("img").waitFor();
       expect(await amber.locator("img").getAttribute("src")).toBe("/files/%2Fdata%2Fcovers%2F1.png");
-      await broken.locator("svg.cover__scene").waitFor();
+      const rowScene = broken.getByRole("img", { name: "Broken Lantern" });
+      await rowScene.waitFor();
       expect(await broken.locator("img").count()).toBe(0);
-      // The scene is the same for the same thread wherever it is drawn.
-      const rowScene = await broken.locator("svg.cover__scene rect").getAttribute("fill");
+      // The scene is the same for the same thread wherever it is drawn: the sky's colour in its
+      // top left corner, as drawn.
+      const sky = (canvas: Locator) =>
+        canvas.evaluate((c: HTMLCanvasElement) => Array.from(c.getContext("2d")!.getImageData(1, 1, 1, 1).data).join());
+      await expect.poll(() => sky(rowScene)).not.toBe("0,0,0,0");
       await broken.click();
-      const inspectorScene = await page
+      const inspectorScene = page
         .getByRole("complementary", { name: "Broken Lantern details" })
-        .locator("svg.cover__scene rect")
-        .getAttribute("fill");
-      expect(inspectorScene).toBe(rowScene);
+        .getByRole("img", { name: "Broken Lantern" });
+      await expect.poll(() => sky(inspectorScene)).toBe(await sky(rowScene));
     } finally {
       await context.close();
     }
@@ -297,8 +274,8 @@ describe("in the desktop host", () => {
       await emit(page, "dragdrop", { type: "enter", paths: ["/games/new", "/games/other"] });
       await page.getByText("Drop a folder to add the games in it").waitFor();
       await emit(page, "dragdrop", { type: "drop", paths: ["/games/new", "/games/other"] });
-      const dialog = page.getByRole("dialog", { name: "Add a folder of games" });
-      await dialog.getByText("/games/new").waitFor();
+      await page.getByRole("dialog", { name: "Add a folder of games" }).waitFor();
+      await expect.poll(() => callsOf(page, "scan_folder")).toEqual([{ path: "/games/new" }]);
       expect(await page.getByText("Drop a folder to add the games in it").count()).toBe(0);
     } finally {
       await context.close();

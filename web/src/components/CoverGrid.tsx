@@ -12,6 +12,8 @@ import { StandingChip } from "./StandingChip";
 const MIN_TILE = 196;
 const GAP = 12;
 const PAD = 16;
+/** The tile's border, as the stylesheet sets it (.tile). */
+const TILE_BORDER = 1;
 /** Height of a tile's text below its cover. */
 const INFO_H = 70;
 
@@ -20,9 +22,11 @@ interface TileProps {
   shown: boolean;
   onSelect: (id: number) => void;
   onAct: (card: GameCard) => void;
+  /** The cover's width: the tile's less its border. */
+  artWidth: number;
 }
 
-const Tile = memo(function Tile({ card, shown, onSelect, onAct }: TileProps) {
+const Tile = memo(function Tile({ card, shown, onSelect, onAct, artWidth }: TileProps) {
   const cls = ["tile", `tile--${card.standing.kind}`];
   if (card.running) cls.push("tile--running");
   if (shown) cls.push("tile--shown");
@@ -37,7 +41,7 @@ const Tile = memo(function Tile({ card, shown, onSelect, onAct }: TileProps) {
       onDoubleClick={() => onAct(card)}
     >
       <div className="tile__art">
-        <Cover id={card.id} title={card.title} url={card.cover} />
+        <Cover id={card.id} title={card.title} url={card.cover} width={artWidth} />
         <Prefixes engine={card.engine} devStatus={card.devStatus} />
       </div>
       <div className="tile__info">
@@ -103,7 +107,14 @@ export function CoverGrid({ rows, shownId, onSelect, onAct, scrollRequest }: Pro
           }}
         >
           {tiles.map((card) => (
-            <Tile key={card.id} card={card} shown={card.id === shownId} onSelect={onSelect} onAct={onAct} />
+            <Tile
+              key={card.id}
+              card={card}
+              shown={card.id === shownId}
+              onSelect={onSelect}
+              onAct={onAct}
+              artWidth={tileW - 2 * TILE_BORDER}
+            />
           ))}
         </div>
       </div>

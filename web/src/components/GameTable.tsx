@@ -51,6 +51,8 @@ const HEADERS: Partial<Record<Col, [SortKey, string]>> = {
 };
 
 export const ROW_H = 48;
+/** The width of a row's cover, as the stylesheet sets it (.cover--row). */
+const ROW_COVER_W = 60;
 const HEAD_H = 26;
 
 interface RowProps {
@@ -110,7 +112,7 @@ const Row = memo(function Row({ card, index, shown, cols, onSelect, onAct }: Row
   const cell = (col: Col) => {
     switch (col) {
       case "art":
-        return <Cover id={card.id} title={card.title} url={card.cover} className="cover--row" />;
+        return <Cover id={card.id} title={card.title} url={card.cover} className="cover--row" caption={false} width={ROW_COVER_W} />;
       case "title":
         return (
           <>

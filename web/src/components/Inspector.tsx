@@ -1,68 +1,105 @@
-import type { ReactNode } from "react";
-import type { GameActions } from "../actions";
-import { formatAgo, formatPlaytime, formatThreadDate, localEngineNames, shortPath } from "../format";
+import { useState, type ReactNode } from "react";
+import type { GameActions, Notify } from "../actions";
+import { formatAgo, formatPlaytime, formatSize, formatThreadDate, localEngineNames, shortPath } from "../format";
+import { devStatusNames, engineNames, onDiskVersion, primaryLabel, secondaryAction, stateLine } from "../inspect";
 import { primaryActionOf } from "../lists";
 import type { GameCard, OldFolder } from "../types";
 import { Cover } from "./Cover";
 import { Icon } from "./Icon";
-import { MiniStars } from "./MiniStars";
 import { Prefixes } from "./Prefixes";
+import { RatingStars } from "./RatingStars";
+import { SavesPanel } from "./SavesPanel";
 import { StandingChip } from "./StandingChip";
 
-const ENGINE_NAMES: Record<GameCard["engine"], string> = {
-  renPy: "Ren'Py",
-  rpgMaker: "RPG Maker",
-  unity: "Unity",
-  unreal: "Unreal",
-  html: "HTML",
-  godot: "Godot",
-  wolfRpg: "Wolf RPG",
-  java: "Java",
-  qsp: "QSP",
-  flash: "Flash",
-  other: "Other",
-};
-
-const DEV_STATUS_NAMES: Record<GameCard["devStatus"], string> = {
-  ongoing: "In development",
-  onHold: "On hold",
-  completed: "Completed",
-  abandoned: "Abandoned",
-};
-
-function onDiskVersion(card: GameCard): string | null {
-  const s = card.standing;
-  switch (s.kind) {
-    case "updateAvailable":
-      return s.installed;
-    case "newToPlay":
-    case "caughtUp":
-      return s.version;
-    case "notInstalled":
-      return null;
-    default:
-      return card.latestVersion;
-  }
-}
-
-function Fact({ caption, children, mono }: { caption: string; children: ReactNode; mono?: boolean }) {
+function Fact({ caption, children, mono, split }: { caption: string; children: ReactNode; mono?: boolean; split?: boolean }) {
+  const cls = ["facts__value"];
+  if (mono) cls.push("facts__value--mono");
+  if (split) cls.push("facts__value--split");
   return (
     <>
       <dt>{caption}</dt>
-      <dd className={mono ? "facts__value facts__value--mono" : "facts__value"}>{children}</dd>
+      <dd className={cls.join(" ")}>{children}</dd>
     </>
   );
 }
 
-/** The right-hand pane: the shown game at a glance, with its main actions. */
+function SecondaryAction({ card, actions }: { card: GameCard; actions: GameActions }) {
+  const s = secondaryAction(card);
+  const run = () => void actions[s.kind](card);
+  return (
+    <button type="button" className="tool tool--wide" title={s.title} onClick={run}>
+      {s.icon && <Icon name={s.icon} size={14} />}
+      <span className="tool__text">{s.label}</span>
+    </button>
+  );
+}
+
+function OldFolderNotice({ card, actions, folder }: { card: GameCard; actions: GameActions; folder: OldFolder }) {
+  return (
+    <div className="leftover">
+      <p>
+        The old version is still on disk:{" "}
+        <b className="leftover__name" title={folder.path}>
+          {folder.name}
+        </b>
+        {folder.bytes > 0 && `, ${formatSize(folder.bytes)}`}. Your saves are backed up.
+      </p>
+      <div className="leftover__actions">
+        <button type="button" className="tool" disabled={card.running} onClick={() => void actions.binOldFolder(card)}>
+          <Icon name="bin" size={14} />
+          Move it to the Trash
+        </button>
+        <button type="button" className="link" onClick={() => actions.keepOldFolder(card)}>
+          Keep it
+        </button>
+      </div>
+    </div>
+  );
+}
+
+function Notes({ card, actions }: { card: GameCard; actions: GameActions }) {
+  return (
+    <label className="notes">
+      <span className="notes__caption">Notes</span>
+      <textarea
+        className="notes__field"
+        rows={3}
+        defaultValue={card.notes}
+        placeholder="Routes, saves, what to try next…"
+        onBlur={(e) => {
+          const text = e.currentTarget.value;
+          if (text.trim() !== card.notes) actions.setNotes(card, text);
+        }}
+      />
+    </label>
+  );
+}
+
+function RemoveLink({ card, actions }: { card: GameCard; actions: GameActions }) {
+  const [armed, setArmed] = useState(false);
+  return (
+    <button
+      type="button"
+      className={armed ? "link remove remove--armed" : "link remove"}
+      onBlur={() => setArmed(false)}
+      onClick={() => (armed ? actions.remove(card) : setArmed(true))}
+    >
+      {armed ? `Click again to remove ${card.title}` : "Remove from library"}
+    </button>
+  );
+}
+
 interface Props {
   game: GameCard | null;
   actions: GameActions;
+  live: boolean;
+  notify: Notify;
   /** The old folder a folder change left behind for this game, if any. */
   oldFolder: OldFolder | null;
 }
 
-export function Inspector({ game, actions }: Props) {
+/** The right-hand pane: everything about the shown game, with what can be done to it. */
+export function Inspector({ game, actions, live, notify, oldFolder }: Props) {
   if (!game) {
     return (
       <aside className="inspector inspector--empty" aria-label="Game details">
@@ -72,38 +109,49 @@ export function Inspector({ game, actions }: Props) {
   }
   const action = primaryActionOf(game);
   const disk = onDiskVersion(game);
+  const kind = game.standing.kind;
+  const offerNotInstalled = (kind === "newToPlay" || kind === "updateAvailable") && !game.running;
   return (
     <aside className="inspector" aria-label={`${game.title} details`} data-game={game.id}>
-      <div className="inspector__scroll">
-        <Cover key={game.id} id={game.id} title={game.title} url={game.cover} className="cover--inspector" />
+      {/* Made anew for each game: it starts at the top, and the notes and the removal start afresh. */}
+      <div className="inspector__scroll" key={game.id}>
+        <Cover id={game.id} title={game.title} url={game.cover} className="cover--inspector" />
         <div className="inspector__head">
           <Prefixes engine={game.engine} devStatus={game.devStatus} />
           <h2 className="inspector__title">{game.title}</h2>
           <p className="inspector__by">by {game.developer || "unknown developer"}</p>
-          {(game.rating > 0 || game.labels.length > 0) && (
-            <div className="inspector__tags">
-              {game.rating > 0 && <MiniStars value={game.rating} size={13} />}
-              {game.labels.map((l) => (
-                <span key={l} className="label-chip">
-                  <Icon name="tag" size={10} />
-                  {l}
-                </span>
-              ))}
-            </div>
-          )}
+          <div className="inspector__tags">
+            <RatingStars value={game.rating} onRate={(n) => actions.setRating(game, n)} />
+            {game.labels.map((l) => (
+              <span key={l} className="label-chip">
+                <Icon name="tag" size={10} />
+                {l}
+              </span>
+            ))}
+          </div>
         </div>
         <div className="inspector__state">
-          <StandingChip kind={game.standing.kind} running={game.running} />
+          <StandingChip kind={kind} running={game.running} />
+          <p className="inspector__state-line">{stateLine(game)}</p>
+          {offerNotInstalled && (
+            <button type="button" className="link inspector__not-here" onClick={() => actions.markNotInstalled(game)}>
+              {game.folder ? "Deleted it? Mark as not installed" : "Not on this computer? Mark as not installed"}
+            </button>
+          )}
         </div>
-        <button
-          type="button"
-          className={`act act--${action.tone} act--wide`}
-          disabled={game.running}
-          onClick={() => actions.act(game)}
-        >
-          <Icon name={action.icon} />
-          {action.label}
-        </button>
+        <div className="inspector__do">
+          <button
+            type="button"
+            className={`act act--${action.tone} act--wide`}
+            disabled={game.running}
+            onClick={() => actions.act(game)}
+          >
+            <Icon name={action.icon} />
+            <span className="act__text">{primaryLabel(game)}</span>
+          </button>
+          <SecondaryAction card={game} actions={actions} />
+        </div>
+        {oldFolder && <OldFolderNotice card={game} actions={actions} folder={oldFolder} />}
         <div className="inspector__tools">
           <button type="button" className="tool" onClick={() => actions.openThread(game)}>
             <Icon name="external" size={14} />
@@ -121,6 +169,8 @@ export function Inspector({ game, actions }: Props) {
             </button>
           )}
         </div>
+        <SavesPanel card={game} live={live} notify={notify} />
+        <Notes card={game} actions={actions} />
         <dl className="facts">
           <Fact caption="Played">{game.playtimeSecs > 0 ? formatPlaytime(game.playtimeSecs) : "Not yet"}</Fact>
           <Fact caption="Last played">{game.lastPlayed != null ? formatAgo(game.lastPlayed) : "Never"}</Fact>
@@ -130,15 +180,31 @@ export function Inspector({ game, actions }: Props) {
           <Fact caption="On disk" mono>
             {disk ?? "Not installed"}
           </Fact>
-          <Fact caption="Folder">
-            {game.folder ? <span title={game.folder}>{shortPath(game.folder)}</span> : "—"}
+          <Fact caption="Folder" split={game.folder !== null}>
+            {game.folder ? (
+              <>
+                <span className="facts__path" title={game.folder}>
+                  {shortPath(game.folder)}
+                </span>
+                <button type="button" className="link" onClick={() => void actions.locate(game)}>
+                  Change
+                </button>
+              </>
+            ) : (
+              <button type="button" className="link" onClick={() => void actions.locate(game)}>
+                Locate…
+              </button>
+            )}
           </Fact>
-          <Fact caption="Engine">
-            {game.localEngine ? localEngineNames[game.localEngine] : ENGINE_NAMES[game.engine]}
-          </Fact>
+          <Fact caption="Engine">{game.localEngine ? localEngineNames[game.localEngine] : engineNames[game.engine]}</Fact>
           <Fact caption="Thread updated">{game.threadUpdated ? formatThreadDate(game.threadUpdated) : "Unknown"}</Fact>
-          <Fact caption="Development">{DEV_STATUS_NAMES[game.devStatus]}</Fact>
+          <Fact caption="Development">{devStatusNames[game.devStatus]}</Fact>
+          {game.muted && <Fact caption="Updates">Muted in F95Checker</Fact>}
+          <Fact caption="Thread" mono>
+            #{game.id}
+          </Fact>
         </dl>
+        <RemoveLink card={game} actions={actions} />
       </div>
     </aside>
   );

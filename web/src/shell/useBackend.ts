@@ -2,6 +2,7 @@ import { useEffect, useRef } from "react";
 import { api, type Unlisten } from "../api";
 import { formatPlaytime } from "../format";
 import { checkDoneText, type CheckView } from "../notices";
+import { coalesced } from "./coalesce";
 import type { DragDropEvent, GameCard, UpdateStatus } from "../types";
 
 export interface BackendHandlers {
@@ -28,13 +29,11 @@ export function useBackend(live: boolean, handlers: BackendHandlers) {
       .checkState()
       .then((s) => !ended && h.current.setCheck((c) => ({ ...c, running: s.running, lastChecked: s.lastChecked ?? null })))
       .catch(() => {});
+    // A burst of writes sends a burst of notices: read the library once at a time, and once more
+    // after a read when notices came meanwhile.
+    const reload = coalesced(() => api.library().then((games) => void (!ended && h.current.replaceGames(games))));
     subs.push(
-      api.onLibraryChanged(() => {
-        api
-          .library()
-          .then((games) => !ended && h.current.replaceGames(games))
-          .catch(() => {});
-      }),
+      api.onLibraryChanged(reload),
       api.onSession((s) => h.current.notify(`Played ${s.title} for ${formatPlaytime(s.secs)}.`)),
       api.onCheckProgress((p) => h.current.setCheck((c) => ({ ...c, running: true, done: p.done, total: p.total }))),
       api.onCheckDone((d) => {

@@ -18,6 +18,8 @@ export interface PageInput {
   openAdd: () => void;
   act: (card: GameCard) => void;
   openThread: (card: GameCard) => void;
+  /** A keyboard request for the shown game's menu (none when no game is shown). */
+  openMenu: (card: GameCard | null) => void;
 }
 
 /** The keys and mouse buttons the whole page answers to. */
@@ -66,6 +68,11 @@ export function usePageInput(input: PageInput) {
         return page.openAdd();
       }
       if (page.settingsOpen) return;
+      if ((key === "ContextMenu" || (key === "F10" && e.shiftKey)) && !inSearch) {
+        e.preventDefault();
+        page.openMenu(page.shown);
+        return;
+      }
       if (key === "Escape" && inSearch) {
         page.clearQuery();
         page.searchRef.current?.blur();

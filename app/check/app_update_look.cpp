@@ -1,0 +1,16 @@
+#include "app/check/check.hpp"
+
+#include "app/update/self_update.hpp"
+#include "app/update/update_status.hpp"
+
+namespace veskaro {
+
+asio::awaitable<void> look_for_app_update(App& app)
+{
+    // The look blocks for the feed and a download; it runs on the check's own runtime thread.
+    if (auto_update_enabled(app))
+        check_app_update(app);
+    co_return;
+}
+
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+// The cover cache: each game's cover downloaded once into the covers folder as "{id}.{ext}", and
+// the addresses that gave no usable image, remembered for the run of the program.
+
+#include "app/state.hpp"
+
+#include <asio/awaitable.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace veskaro {
+
+// Downloads and stores the game's cover unless it has none, has one on disk already, or its
+// address gave no usable image before. Every failure is silent: callers read the game again, and
+// send the library-changed notice themselves.
+[[nodiscard]] asio::awaitable<void> cache_cover(AppState& state, std::int64_t id);
+
+// Whether an earlier download of the address gave no usable image.
+[[nodiscard]] bool is_unusable_cover_url(AppState& state, std::string const& url);
+
+// Whether the stored cover path names a regular file (not a folder, not a link); a path whose
+// metadata can't be read counts as missing.
+[[nodiscard]] bool is_cached_cover(std::string const& cover_file);
+
+// Writes the bytes to a temporary file beside `target` and renames it into place, so that a
+// reader never sees a cut-off file. The failure is the system's text.
+[[nodiscard]] std::expected<void, std::string> write_file_atomically(std::filesystem::path const& target, std::string const& bytes);
+
+}

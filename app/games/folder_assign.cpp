@@ -1,0 +1,134 @@
+#include "app/games/folder_assign.hpp"
+
+#include "app/events.hpp"
+#include "app/games/adding.hpp"
+#include "app/games/busy_game.hpp"
+#include "app/messages.hpp"
+#include "app/saves/carry_saves.hpp"
+#include "app/saves/vault.hpp"
+
+#include <core/local/detect.hpp>
+#include <core/local/folder_paths.hpp>
+#include <core/saves/saves_util.hpp>
+#include <core/store/store.hpp>
+#include <core/text/unicode.hpp>
+#include <core/util/try.hpp>
+#include <core/version/version.hpp>
+
+namespace veskaro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string detect_error_text(DetectError const& error)
+{
+    auto const path = text::path_to_text(error.path);
+    if (error.kind == DetectErrorKind::NotAFolder)
+        return path + " isn't a folder";
+    return "Couldn't find anything to launch in " + path + ". Pick the folder the game was unpacked into.";
+}
+
+std::expected<void, std::string> store_location(AppState& state, std::int64_t id, LocalGame const& found,
+    std::string const& installed)
+{
+    auto library = TRY(lock_library(state));
+    auto const location = GameLocation { .folder = found.folder, .launch = found.launch, .engine = found.engine };
+    if (auto stored = set_game_location(library.database(), id, location); !stored)
+        return std::unexpected(db_error_text(stored.error().message));
+    if (auto stored = set_installed_version(library.database(), id, installed); !stored)
+        return std::unexpected(db_error_text(stored.error().message));
+    return {};
+}
+
+Json carried_json(CarriedSaves const& carried)
+{
+    Json json;
+    json["files"] = carried.files;
+    json["fromVersion"] = carried.from_version ? Json(*carried.from_version) : Json(nullptr);
+    return json;
+}
+
+}
+
+Json locate_result_json(LocateResult const& result)
+{
+    Json json;
+    json["card"] = card_json(result.card);
+    json["engine"] = to_text(result.engine);
+    json["launchName"] = result.launch_name;
+    json["installed"] = result.installed;
+    json["carried"] = result.carried ? carried_json(*result.carried) : Json(nullptr);
+    json["oldFolder"] = result.old_folder ? old_folder_json(*result.old_folder) : Json(nullptr);
+    return json;
+}
+
+std::string installed_version_after_assign(std::optional<std::string> const& found, std::string const& latest,
+    std::optional<std::string> const& installed, bool update, bool moved)
+{
+    if (found) {
+        if (versions_equivalent(*found, latest))
+            return latest;
+        if (update && !moved)
+            return latest;
+        if (installed && versions_equivalent(*found, *installed))
+            return *installed;
+        return *found;
+    }
+    if (update)
+        return latest;
+    return installed.value_or(latest);
+}
+
+std::expected<LocateResult, std::string> assign_game_folder(App& app, std::int64_t id, fs::path const& path, bool update)
+{
+    auto busy = BusyGame::claim(app.state, id);
+    if (!busy)
+        return std::unexpected(std::string("Close the game before moving it to another folder."));
+    auto const found = detect_local_game(path);
+    if (!found)
+        return std::unexpected(detect_error_text(found.error()));
+    auto const game = TRY(load_game(app.state, id));
+
+    std::optional<fs::path> old_folder;
+    if (game.game_dir)
+        old_folder = fs::path(*game.game_dir);
+    bool const moved = !old_folder || !same_folder(*old_folder, found->folder);
+    // Taken while the record still names the old folder, so the backup holds the old saves.
+    if (old_folder && moved && saves::is_folder(*old_folder))
+        back_up_before_update(app.state, id);
+
+    auto installed = installed_version_after_assign(found->version, game.latest_version, game.installed_version, update, moved);
+    TRY_VOID(store_location(app.state, id, *found, installed));
+
+    std::optional<CarriedSaves> carried;
+    if (moved)
+        carried = carry_saves(app, id);
+    auto keep = old_folder_still_a_game(old_folder, moved, found->folder);
+    if (keep && (folder_used_by_other_game(app.state, id, *keep) || folder_holds_user_folders(app.state, *keep)))
+        keep.reset();
+    auto remembered = remember_old_folder(app.state, id, keep);
+
+    // The card is read once the hold has ended, so its running flag shows only a real session.
+    busy->release();
+    auto card = TRY(read_card_or_missing(app, id));
+    return LocateResult {
+        .card = std::move(card),
+        .engine = found->engine,
+        .launch_name = found->launch.has_filename() ? text::path_to_text(found->launch.filename()) : std::string(),
+        .installed = std::move(installed),
+        .carried = std::move(carried),
+        .old_folder = std::move(remembered),
+    };
+}
+
+std::expected<LocateResult, std::string> set_folder_and_notify(App& app, std::int64_t id, fs::path const& path, bool update)
+{
+    auto result = TRY(assign_game_folder(app, id, path, update));
+    notify_library_changed(app);
+    return result;
+}
+
+}

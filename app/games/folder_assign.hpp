@@ -1,0 +1,55 @@
+#pragma once
+
+// Tying a library game to its folder on disk: the game is detected in the folder, its saves are
+// backed up when it leaves a folder that still exists, its installed version is settled from the
+// folder's name, the new location is stored, in-game saves are carried into the new folder and the
+// old folder is remembered for the user to trash or keep. The folder commands and the adding of
+// a scan's picks assign folders through here.
+
+#include "app/app.hpp"
+#include "app/games/old_folders.hpp"
+
+#include <core/saves/carry.hpp>
+#include <core/store/card.hpp>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace veskaro {
+
+// The answer of an assignment; fields in the order of the JSON keys.
+struct LocateResult {
+    GameCard card; // read back after every write
+    LocalEngine engine = LocalEngine::Unknown;
+    std::string launch_name; // the launch file's name, "" when it has none
+    std::string installed;   // the installed version stored
+    std::optional<CarriedSaves> carried;
+    std::optional<OldFolder> old_folder; // remembered by this assignment
+};
+
+// {"card","engine","launchName","installed","carried","oldFolder"}.
+[[nodiscard]] nlohmann::ordered_json locate_result_json(LocateResult const& result);
+
+// The installed version to store when a game gets a folder whose name announces `found` (if any).
+// A version that matches the latest (even by its numeric core alone) is stored as the latest's
+// text, and so is any folder the user calls a new update when its name says nothing else.
+[[nodiscard]] std::string installed_version_after_assign(std::optional<std::string> const& found,
+    std::string const& latest, std::optional<std::string> const& installed, bool update, bool moved);
+
+// Assigns the folder at `path` (or the game found below it) to the game; `update` says the user
+// unpacked a new version there. Answers the result or the user's message; sends no event itself
+// (carrying saves may send "saves:changed"). The game is held busy throughout, so it cannot be
+// started meanwhile. Runs on its caller's thread, blocking file work included.
+[[nodiscard]] std::expected<LocateResult, std::string> assign_game_folder(App& app, std::int64_t id,
+    std::filesystem::path const& path, bool update);
+
+// assign_game_folder, then "library:changed" and the tray rebuilt when it succeeded.
+[[nodiscard]] std::expected<LocateResult, std::string> set_folder_and_notify(App& app, std::int64_t id,
+    std::filesystem::path const& path, bool update);
+
+}

@@ -1,0 +1,149 @@
+#include "app/games/folder_commands.hpp"
+
+#include "app/events.hpp"
+#include "app/games/blocking_call.hpp"
+#include "app/games/busy_game.hpp"
+#include "app/games/folder_assign.hpp"
+#include "app/games/old_folders.hpp"
+#include "app/messages.hpp"
+#include "app/saves/vault.hpp"
+
+#include <core/local/detect.hpp>
+#include <core/local/folder_entries.hpp>
+#include <core/local/folder_paths.hpp>
+#include <core/saves/saves_util.hpp>
+#include <core/store/store.hpp>
+#include <core/text/unicode.hpp>
+#include <core/util/try.hpp>
+
+#include <system_error>
+
+namespace veskaro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+platform::CommandResult answer_of(std::expected<LocateResult, std::string> result)
+{
+    if (!result)
+        return std::unexpected(std::move(result.error()));
+    return locate_result_json(*result);
+}
+
+// The folder the picker opens in: the one holding the game's current folder, when it exists.
+std::optional<fs::path> picker_start(Game const& game)
+{
+    if (!game.game_dir)
+        return std::nullopt;
+    fs::path folder(*game.game_dir);
+    if (!folder.has_filename())
+        folder = folder.parent_path();
+    auto parent = folder.parent_path();
+    if (parent.empty() || parent == folder || !saves::is_folder(parent))
+        return std::nullopt;
+    return parent;
+}
+
+// An old folder that a game uses again, that holds the user's own folders, or that no longer
+// holds a game must stay where it is.
+bool old_folder_in_use(AppState& state, Game const& game, fs::path const& folder)
+{
+    if (game.game_dir && folders_nested(fs::path(*game.game_dir), folder))
+        return true;
+    if (folder_used_by_other_game(state, game.id, folder) || folder_holds_user_folders(state, folder))
+        return true;
+    return !detect_local_game(folder);
+}
+
+// Whether the path is something other than a folder; a path that isn't there is left for the
+// system's handler to report.
+bool names_something_else(fs::path const& path)
+{
+    std::error_code error;
+    auto const type = fs::status(path, error).type();
+    return type != fs::file_type::not_found && type != fs::file_type::directory;
+}
+
+}
+
+std::expected<std::optional<fs::path>, std::string> pick_folder(App& app, std::string const& title,
+    std::optional<fs::path> const& start)
+{
+    return run_blocking(app, [&app, title, start] { return app.desktop.dialogs.pick_folder(title, start); });
+}
+
+platform::CommandResult locate_game(App& app, std::int64_t id, bool update)
+{
+    auto const game = TRY(load_game(app.state, id));
+    auto const title = update ? "Where did you unpack " + game.title + " " + game.latest_version + "?" : "Where is " + game.title + "?";
+    auto const picked = TRY(pick_folder(app, title, picker_start(game)));
+    if (!picked)
+        return Json(nullptr);
+    return answer_of(set_folder_and_notify(app, id, *picked, update));
+}
+
+platform::CommandResult set_game_folder(App& app, std::int64_t id, std::string const& path, bool update)
+{
+    return answer_of(set_folder_and_notify(app, id, fs::path(path), update));
+}
+
+platform::CommandResult bin_old_folder(App& app, std::int64_t id)
+{
+    auto const folder = find_old_folder_entry(app.state, id);
+    if (!folder)
+        return std::unexpected(std::string("Veskaro doesn't have an old folder for that game."));
+    // Held busy until the move ends, so the game cannot be started or moved back into the folder
+    // while it goes to the trash.
+    auto busy = BusyGame::claim(app.state, id);
+    if (!busy)
+        return std::unexpected(std::string("Close the game first."));
+    auto const game = TRY(load_game(app.state, id));
+    if (old_folder_in_use(app.state, game, *folder)) {
+        forget_old_folder_entry(app.state, id);
+        return std::unexpected(std::string("That folder is in use now, so Veskaro left it where it is."));
+    }
+    auto const name = folder_name_string(*folder);
+    auto const moved = TRY(run_blocking(app, [&app, folder = *folder] { return app.desktop.trash.move_to_trash(folder); }));
+    if (!moved)
+        return std::unexpected("Couldn't move " + name + " to the Trash (" + moved.error() + "). Is something in it still open?");
+    forget_old_folder_entry(app.state, id);
+    busy->release();
+    emit_library_changed(app);
+    return Json(name);
+}
+
+platform::CommandResult keep_old_folder(App& app, std::int64_t id)
+{
+    forget_old_folder_entry(app.state, id);
+    return Json(nullptr);
+}
+
+platform::CommandResult forget_folder(App& app, std::int64_t id)
+{
+    auto library = TRY(lock_library(app.state));
+    if (auto cleared = set_game_location(library.database(), id, std::nullopt); !cleared)
+        return std::unexpected(db_error_text(cleared.error().message));
+    library.unlock();
+    notify_library_changed(app);
+    return Json(nullptr);
+}
+
+platform::CommandResult open_folder(App& app, std::int64_t id)
+{
+    auto const game = TRY(load_game(app.state, id));
+    if (!game.game_dir)
+        return std::unexpected("Veskaro doesn't know where " + game.title + " is yet.");
+    // Only a folder is handed to the system: a stored path that names a file (or is no absolute
+    // path at all, which the opener could read as an address) would open or run something else.
+    fs::path const folder(*game.game_dir);
+    if (!folder.is_absolute() || names_something_else(folder))
+        return std::unexpected("Couldn't open the folder: " + text::path_to_text(folder) + " isn't a folder");
+    if (auto opened = app.desktop.opener.open(*game.game_dir); !opened)
+        return std::unexpected("Couldn't open the folder: " + opened.error());
+    return Json(nullptr);
+}
+
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+// The application's side of carrying saves into a game's new folder.
+
+#include "app/app.hpp"
+
+#include <core/saves/carry.hpp>
+
+#include <cstdint>
+#include <optional>
+
+namespace veskaro {
+
+// Copies the in-game saves of the game's newest backup that has any into the folder the library
+// now records for it, and tells the page ("saves:changed") when something was carried. Never
+// fails: anything that goes wrong gives none. Holds the library lock only to read the game.
+[[nodiscard]] std::optional<CarriedSaves> carry_saves(App& app, std::int64_t id);
+
+}

@@ -1,0 +1,167 @@
+#include "app/update/self_update.hpp"
+
+#include "app/tray.hpp"
+#include "app/update/download_percent.hpp"
+#include "app/update/update_status.hpp"
+#include "app/update/whats_new.hpp"
+
+#include <core/store/store.hpp>
+#include <core/update/updater.hpp>
+
+#include <exception>
+
+namespace veskaro {
+
+namespace {
+
+// Holds the busy flag for one check and clears it when the check ends, however it ends, so that
+// a caller waiting for the flag never waits forever.
+class BusyFlag {
+public:
+    explicit BusyFlag(std::atomic<bool>& flag)
+        : m_flag(flag)
+    {
+    }
+    ~BusyFlag() { clear(); }
+    BusyFlag(BusyFlag const&) = delete;
+    BusyFlag& operator=(BusyFlag const&) = delete;
+
+    void clear() { m_flag.store(false); }
+
+private:
+    std::atomic<bool>& m_flag;
+};
+
+// Tells the user once per version that it is ready: the notice is left out while the user is
+// looking at the window, but the version counts as told all the same.
+void announce_once(App& app, std::string const& version)
+{
+    if (read_meta(app, UPDATE_TOLD_KEY) == version)
+        return;
+    write_meta(app, UPDATE_TOLD_KEY, version);
+    if (!main_window_watched(app))
+        notify(app, "Veskaro " + version + " is ready", "Choose Restart to update in Veskaro's window or tray menu. Your library stays as it is.");
+}
+
+// Downloads the release's installer, following its progress in the phase, and keeps it waiting.
+std::expected<void, std::string> download_update(App& app, Updater const& updater, Release release)
+{
+    auto const version = release.version;
+    set_update_phase(app, UpdatePhase::downloading(version, std::nullopt));
+    DownloadPercent progress;
+    auto installer = updater.download(release, [&](std::uint64_t length, std::optional<std::uint64_t> total) {
+        if (progress.add(length, total))
+            set_update_phase(app, UpdatePhase::downloading(version, progress.percent()));
+    });
+    if (!installer)
+        return std::unexpected(update_error_text(installer.error()));
+
+    auto notes = release.notes;
+    app.pending.update.with([&](std::optional<PendingUpdate>& waiting) {
+        waiting = PendingUpdate { std::move(release), std::move(*installer) };
+    });
+    set_update_phase(app, UpdatePhase::ready(version, std::move(notes)));
+    announce_once(app, version);
+    // The tray offers the restart from now on.
+    show_tray_update(app, version);
+    return {};
+}
+
+// Everything of one check after the busy flag is taken; a failure is the user's sentence.
+std::expected<void, std::string> look_for_update(App& app)
+{
+    if (!pending_update_info(app.pending))
+        set_update_phase(app, UpdatePhase::checking());
+
+    auto updater = Updater::create(app.pending.updater, &app.pending.stopping);
+    if (!updater)
+        return std::unexpected(update_error_text(updater.error()));
+    auto release = updater->check();
+    if (!release)
+        return std::unexpected(update_error_text(release.error()));
+    write_meta(app, UPDATE_CHECKED_KEY, std::to_string(now_unix_secs()));
+
+    auto const waiting = pending_update_info(app.pending);
+    if (!*release) {
+        if (!waiting)
+            set_update_phase(app, UpdatePhase::latest());
+        return {};
+    }
+    if (waiting && waiting->version == (*release)->version) {
+        set_update_phase(app, UpdatePhase::ready(waiting->version, waiting->notes));
+        return {};
+    }
+    return download_update(app, *updater, std::move(**release));
+}
+
+}
+
+std::string update_error_text(UpdateError const& error)
+{
+    switch (error.kind) {
+    case UpdateError::Kind::Unexpected:
+        return "Veskaro's site answered with something unexpected. Veskaro tries again later.";
+    case UpdateError::Kind::Network:
+        return "Couldn't reach Veskaro's site. Check your connection; Veskaro tries again later.";
+    case UpdateError::Kind::Signature:
+        return "A download didn't carry Veskaro's signature, so it was thrown away and nothing was installed.";
+    case UpdateError::Kind::Other:
+        break;
+    }
+    return "Couldn't update: " + error.message;
+}
+
+void check_app_update(App& app)
+{
+    if (app.pending.stopping.load() || app.pending.busy.exchange(true))
+        return;
+    BusyFlag busy(app.pending.busy);
+
+    std::expected<void, std::string> looked;
+    try {
+        looked = look_for_update(app);
+    } catch (std::exception const& error) {
+        looked = std::unexpected("Couldn't update: " + std::string(error.what()));
+    }
+    if (looked)
+        return;
+
+    // The flag goes first: the phase set below may already be read by the next check's caller.
+    busy.clear();
+    if (auto const waiting = pending_update_info(app.pending))
+        set_update_phase(app, UpdatePhase::ready(waiting->version, waiting->notes));
+    else
+        set_update_phase(app, UpdatePhase::failed(std::move(looked).error()));
+}
+
+std::expected<void, std::string> restart_to_update(App& app)
+{
+    // The running games' lock is let go before the update slot is taken.
+    bool const playing = app.state.running_games.with([](RunningGames const& running) { return !running.empty(); });
+    if (playing)
+        return std::unexpected(std::string(GAME_RUNNING_TEXT));
+
+    // The slot stays locked through the install, so a check can't replace the update meanwhile.
+    return app.pending.update.with([&app](std::optional<PendingUpdate>& waiting) -> std::expected<void, std::string> {
+        // A restart already under way has started the installer once; it is not started twice.
+        if (app.pending.stopping.load())
+            return std::unexpected(std::string(UPDATE_UNAVAILABLE_TEXT));
+        if (!waiting)
+            return std::unexpected(std::string(NO_UPDATE_WAITING_TEXT));
+
+        leave_whats_new(app, WhatsNew { waiting->release.version, waiting->release.notes, true });
+
+        auto updater = Updater::create(app.pending.updater);
+        if (!updater)
+            return std::unexpected("Couldn't start the update: " + updater.error().message);
+        if (auto started = updater->install(waiting->release, waiting->installer); !started)
+            return std::unexpected("Couldn't start the update: " + started.error().message);
+
+        app.pending.stopping.store(true);
+        auto& application = app.desktop.application;
+        application.run_on_main([&application] { application.quit(0); });
+        return {};
+    });
+}
+
+}

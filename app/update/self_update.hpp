@@ -1,0 +1,34 @@
+#pragma once
+
+// The self-update: one check of the release feed that downloads a newer installer and keeps it
+// waiting in memory, and the restart that installs it.
+
+#include "app/app.hpp"
+
+#include <core/update/error.hpp>
+
+#include <expected>
+#include <optional>
+#include <string>
+
+namespace veskaro {
+
+inline constexpr char const* UPDATE_TOLD_KEY = "update_told";
+
+inline constexpr char const* GAME_RUNNING_TEXT = "A game is running. Close it first, so its play time is saved.";
+inline constexpr char const* UPDATE_UNAVAILABLE_TEXT = "The update isn't available right now.";
+inline constexpr char const* NO_UPDATE_WAITING_TEXT = "There's no update waiting.";
+
+// The sentence the user reads for a self-updater failure.
+[[nodiscard]] std::string update_error_text(UpdateError const& error);
+
+// One self-update check. Blocks for the feed request and the download, so it runs on a runtime
+// task (the update check's, or one of its own), never on the main thread or the command worker.
+// Returns at once, changing nothing, while another check runs.
+void check_app_update(App& app);
+
+// Starts the waiting installer and ends the program with exit code 0; otherwise the refusal or
+// failure text, and the update keeps waiting.
+[[nodiscard]] std::expected<void, std::string> restart_to_update(App& app);
+
+}

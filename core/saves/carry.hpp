@@ -1,0 +1,29 @@
+#pragma once
+
+// Carrying saves into a game's new folder: the in-game save files of the newest backup that has
+// any are copied into the folder the game now has, when that folder holds no in-game saves yet.
+// Nothing that is already there is ever replaced. Saves outside the game's folder (system
+// folders, the registry) stay where they are and are not touched.
+
+#include "core/saves/save_location.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace veskaro {
+
+struct CarriedSaves {
+    std::uint64_t files = 0;                 // at least 1
+    std::optional<std::string> from_version; // the version recorded with the backup carried
+    bool operator==(CarriedSaves const&) const = default;
+};
+
+// Copies the saves and answers what was carried; none when nothing was (no in-game location, a
+// location that already holds saves, no backup with in-game files, every file already there) or
+// when a folder or file could not be made, in which case the files copied before stay.
+[[nodiscard]] std::optional<CarriedSaves> carry_saves_from_vault(SaveContext const& context,
+    std::filesystem::path const& vault, std::int64_t game_id);
+
+}

@@ -1,0 +1,493 @@
+#include "app_fixture.hpp"
+
+#include "app/games/folder_assign.hpp"
+#include "app/games/play.hpp"
+#include "app/games/running_games.hpp"
+#include "app/messages.hpp"
+
+#include <core/saves/backup_list.hpp>
+
+#include <platform/facilities.hpp>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+
+namespace veskaro::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t ID = 12;
+constexpr std::int64_t OTHER_ID = 13;
+
+// GLib reads XDG_DATA_HOME once per process: the real trash's home is named before any test runs.
+fs::path const trash_home = [] {
+    auto home = fs::temp_directory_path() / ("veskaro-app-trash-" + std::to_string(::getpid()));
+    ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+    return home;
+}();
+
+// Passes events on to the journal, first letting a test look at the state while one is sent.
+class ProbeEvents final : public platform::EventSink {
+public:
+    void emit(std::string_view event, Json const& payload) override
+    {
+        if (on_event)
+            on_event(event);
+        next->emit(event, payload);
+    }
+    platform::EventSink* next = nullptr;
+    std::function<void(std::string_view)> on_event;
+};
+
+// What the shell's desktop is made of here. A base of the fixture, so that it outlives the shell,
+// which keeps a reference to the desktop until it ends.
+struct FolderDesktop {
+    ProbeEvents probe;
+    platform::GioTrash real_trash;
+    std::optional<platform::Desktop> desktop;
+};
+
+class FolderTest : protected FolderDesktop, public ShellTest {
+protected:
+    explicit FolderTest(bool use_real_trash = false)
+    {
+        probe.next = &fake.events;
+        platform::Trash& trash = use_real_trash ? static_cast<platform::Trash&>(real_trash) : fake.fakes.trash;
+        desktop.emplace(platform::Desktop { fake.fakes.application, probe, fake.fakes.notifier, fake.fakes.opener, fake.fakes.dialogs,
+            trash, fake.fakes.window, fake.fakes.autostart, fake.tray, fake.fakes.files });
+    }
+
+    void SetUp() override
+    {
+        auto set_up = shell.setup(*desktop);
+        ASSERT_TRUE(set_up) << set_up.error();
+        seed_game(ID, "Lighthouse", "2.0");
+        fake.journal.clear();
+    }
+
+    // A Ren'Py game in the folder, with these save files in its own "game/saves".
+    fs::path make_game(fs::path const& folder, std::vector<std::string> const& saves = {})
+    {
+        fs::create_directories(folder / "renpy");
+        fs::create_directories(folder / "game/saves");
+        std::ofstream(folder / "Lighthouse.exe") << "exe";
+        for (auto const& name : saves)
+            std::ofstream(folder / "game/saves" / name) << "save " << name;
+        return folder;
+    }
+
+    platform::CommandResult set_folder(fs::path const& path, std::optional<bool> update = std::nullopt, std::int64_t id = ID)
+    {
+        Json args { { "id", id }, { "path", path.string() } };
+        if (update)
+            args["update"] = *update;
+        return call("set_game_folder", args);
+    }
+
+    // The assignment's answer as JSON; fails the test for a message.
+    Json located(fs::path const& path, std::optional<bool> update = std::nullopt)
+    {
+        auto answer = set_folder(path, update);
+        EXPECT_TRUE(answer) << answer.error();
+        return answer ? Json::parse(answer->dump()) : Json();
+    }
+
+    void place(std::int64_t id, fs::path const& folder, std::optional<std::string> installed = std::nullopt)
+    {
+        auto library = lock_library(app().state);
+        ASSERT_TRUE(library);
+        ASSERT_TRUE(set_game_location(library->database(), id, GameLocation { folder, folder / "Lighthouse.exe", LocalEngine::RenPy }));
+        ASSERT_TRUE(set_installed_version(library->database(), id, installed));
+    }
+
+    std::optional<fs::path> old_folder_entry()
+    {
+        return app().state.old_folders.with([](OldFolders& folders) -> std::optional<fs::path> {
+            auto found = folders.find(ID);
+            return found == folders.end() ? std::nullopt : std::optional(found->second);
+        });
+    }
+
+    void remember(fs::path const& folder)
+    {
+        app().state.old_folders.with([&](OldFolders& folders) { folders[ID] = folder; });
+    }
+
+    std::vector<Backup> backups() { return list_backups(app().state.vault_dir, ID); }
+
+    std::vector<std::string> journal_names()
+    {
+        std::vector<std::string> names;
+        for (auto const& line : fake.journal.lines())
+            names.push_back(line.substr(0, line.find(' ')));
+        return names;
+    }
+};
+
+TEST(InstalledVersionAfterAssign, FirstMatchingRowWins)
+{
+    struct Case {
+        std::optional<std::string> found;
+        std::optional<std::string> installed;
+        bool update;
+        bool moved;
+        std::string expected;
+    };
+    std::string const latest = "v0.12.1 Beta";
+    Case const cases[] = {
+        { "0.12.1", std::nullopt, false, true, latest },      // same numeric core as the latest: its text
+        { "0.11", "0.10", true, false, latest },              // an update unpacked into the same folder
+        { "0.11", "0.11.0", true, true, "0.11" },             // a new folder keeps its own version, update or not
+        { "v0.10", "0.10", false, true, "0.10" },             // the installed text stays when it matches
+        { "0.9", "0.10", false, false, "0.9" },               // otherwise the folder's version
+        { std::nullopt, "0.10", true, true, latest },         // no version in the name: update means latest
+        { std::nullopt, "0.10", false, true, "0.10" },        // ... else what was installed
+        { std::nullopt, std::nullopt, false, false, latest }, // ... else the latest
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.found.value_or("(none)") + " / " + c.installed.value_or("(none)"));
+        EXPECT_EQ(installed_version_after_assign(c.found, latest, c.installed, c.update, c.moved), c.expected);
+    }
+}
+
+TEST_F(FolderTest, AFirstLocationStoresTheGameAndAnswersInTheKeysOrder)
+{
+    auto const folder = make_game(temp.path() / "Lighthouse");
+
+    auto const result = located(folder);
+
+    std::vector<std::string> keys;
+    for (auto const& [key, value] : result.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string> { "card", "engine", "launchName", "installed", "carried", "oldFolder" }));
+    EXPECT_EQ(result["engine"], "renPy");
+    EXPECT_EQ(result["launchName"], "Lighthouse.exe");
+    EXPECT_EQ(result["installed"], "2.0");
+    EXPECT_EQ(result["carried"], nullptr);
+    EXPECT_EQ(result["oldFolder"], nullptr);
+    EXPECT_EQ(result["card"]["folder"], folder.string());
+    EXPECT_EQ(result["card"]["running"], false);
+    EXPECT_TRUE(backups().empty());
+    EXPECT_EQ(journal_names(), (std::vector<std::string> { "event:library:changed", "tray:tooltip", "tray:menu" }));
+    EXPECT_FALSE(is_game_running(app().state, ID));
+}
+
+TEST_F(FolderTest, MovingBacksUpCarriesTheSavesAndRemembersTheOldFolder)
+{
+    auto const old_folder = make_game(temp.path() / "Lighthouse 1.0", { "1-1-LT1.save", "2-1-LT1.save" });
+    ASSERT_EQ(located(old_folder)["installed"], "1.0");
+    auto const new_folder = make_game(temp.path() / "Lighthouse 2.0");
+    fake.journal.clear();
+
+    auto const result = located(new_folder);
+
+    EXPECT_EQ(result["installed"], "2.0");
+    EXPECT_EQ(result["carried"], (Json { { "files", 2 }, { "fromVersion", "1.0" } }));
+    EXPECT_EQ(result["oldFolder"]["name"], "Lighthouse 1.0");
+    EXPECT_EQ(result["oldFolder"]["path"], old_folder.string());
+    // "exe" and two files of "save " and their names.
+    EXPECT_EQ(result["oldFolder"]["bytes"], 3 + 2 * 17);
+    EXPECT_TRUE(fs::exists(new_folder / "game/saves/1-1-LT1.save"));
+    EXPECT_TRUE(fs::exists(old_folder / "game/saves/1-1-LT1.save"));
+    ASSERT_EQ(backups().size(), 1u);
+    EXPECT_EQ(backups()[0].reason, BackupReason::BeforeUpdate);
+    EXPECT_EQ(old_folder_entry(), old_folder);
+    // The tray shows the same installed game: only its tooltip is refreshed.
+    EXPECT_EQ(journal_names(), (std::vector<std::string> { "event:saves:changed", "event:library:changed", "tray:tooltip" }));
+}
+
+TEST_F(FolderTest, TheSameFolderAgainChangesOnlyTheVersion)
+{
+    auto const folder = make_game(temp.path() / "Lighthouse 1.5", { "1-1-LT1.save" });
+    ASSERT_EQ(located(folder)["installed"], "1.5");
+
+    // Unpacked over the same folder: the update flag makes it the latest, whatever the name says.
+    auto const result = located(folder, true);
+
+    EXPECT_EQ(result["installed"], "2.0");
+    EXPECT_EQ(result["carried"], nullptr);
+    EXPECT_EQ(result["oldFolder"], nullptr);
+    EXPECT_TRUE(backups().empty());
+}
+
+TEST_F(FolderTest, APickedParentIsJudgedByTheGameFoundBelowIt)
+{
+    auto const folder = make_game(temp.path() / "Downloads/Lighthouse");
+    ASSERT_TRUE(set_folder(folder));
+
+    auto const result = located(temp.path() / "Downloads");
+
+    EXPECT_EQ(result["card"]["folder"], folder.string());
+    EXPECT_EQ(result["oldFolder"], nullptr);
+    EXPECT_TRUE(backups().empty());
+}
+
+TEST_F(FolderTest, AnOldFolderNestedWithTheNewOneOrAnotherGamesIsNotRemembered)
+{
+    seed_game(OTHER_ID, "Lighthouse Remastered");
+    auto const outer = make_game(temp.path() / "Outer");
+    auto const inner = make_game(outer / "Inner");
+    place(ID, outer);
+    EXPECT_EQ(located(inner)["oldFolder"], nullptr);
+
+    auto const shared = make_game(temp.path() / "Shared");
+    place(ID, shared);
+    place(OTHER_ID, shared / "game");
+    EXPECT_EQ(located(make_game(temp.path() / "Elsewhere"))["oldFolder"], nullptr);
+    EXPECT_FALSE(old_folder_entry());
+}
+
+TEST_F(FolderTest, ADeletedOldFolderTakesNoBackupButItsSavesStillCome)
+{
+    auto const old_folder = make_game(temp.path() / "Lighthouse 1.0", { "1-1-LT1.save" });
+    place(ID, old_folder, "1.0");
+    ASSERT_TRUE(call("back_up_now", Json { { "id", ID } }));
+    fs::remove_all(old_folder);
+
+    auto const result = located(make_game(temp.path() / "Lighthouse 2.0"));
+
+    EXPECT_EQ(result["carried"]["files"], 1);
+    EXPECT_EQ(result["oldFolder"], nullptr);
+    ASSERT_EQ(backups().size(), 1u);
+    EXPECT_EQ(backups()[0].reason, BackupReason::Manual);
+}
+
+TEST_F(FolderTest, RefusalsChangeNothing)
+{
+    auto const folder = make_game(temp.path() / "Lighthouse");
+    fs::create_directories(temp.path() / "Empty");
+    std::ofstream(temp.path() / "file.txt") << "x";
+
+    EXPECT_EQ(set_folder(temp.path() / "file.txt").error(), (temp.path() / "file.txt").string() + " isn't a folder");
+    EXPECT_EQ(set_folder(temp.path() / "Empty").error(),
+        "Couldn't find anything to launch in " + (temp.path() / "Empty").string() + ". Pick the folder the game was unpacked into.");
+    EXPECT_EQ(set_folder(folder, std::nullopt, 404).error(), not_in_library());
+    ASSERT_TRUE(mark_game_running(app().state, ID));
+    EXPECT_EQ(set_folder(folder).error(), "Close the game before moving it to another folder.");
+    EXPECT_TRUE(is_game_running(app().state, ID));
+    EXPECT_FALSE(game(ID)->game_dir);
+    EXPECT_TRUE(fake.journal.lines().empty());
+}
+
+TEST_F(FolderTest, TheGameStaysBusyForTheWholeAssignment)
+{
+    place(ID, make_game(temp.path() / "Lighthouse 1.0", { "1-1-LT1.save" }), "1.0");
+    std::optional<bool> running_meanwhile;
+    std::optional<std::string> play_meanwhile;
+    probe.on_event = [&](std::string_view event) {
+        // Carrying the saves tells the page while the assignment is still under way.
+        if (event != "saves:changed" || running_meanwhile)
+            return;
+        running_meanwhile = is_game_running(app().state, ID);
+        auto played = play_game(app(), ID);
+        play_meanwhile = played ? "started" : played.error();
+    };
+
+    auto const result = located(make_game(temp.path() / "Lighthouse 2.0"));
+
+    EXPECT_EQ(running_meanwhile, true);
+    EXPECT_EQ(play_meanwhile, "Lighthouse is already running.");
+    EXPECT_EQ(result["card"]["running"], false);
+    EXPECT_FALSE(is_game_running(app().state, ID));
+}
+
+TEST_F(FolderTest, LocateAsksWithTheGamesNameAndOpensBesideItsFolder)
+{
+    auto const folder = make_game(temp.path() / "Games/Lighthouse 1.0");
+    place(ID, folder);
+
+    // Cancelled: null, nothing changes.
+    auto const cancelled = call("locate_game", Json { { "id", ID } });
+    ASSERT_TRUE(cancelled) << cancelled.error();
+    EXPECT_EQ(cancelled->dump(), "null");
+
+    auto const update = make_game(temp.path() / "Games/Lighthouse 2.0");
+    fake.fakes.dialogs.answer(update);
+    auto const answer = call("locate_game", Json { { "id", ID }, { "update", true } });
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(Json::parse(answer->dump())["card"]["folder"], update.string());
+
+    auto const requests = fake.fakes.dialogs.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].title, "Where is Lighthouse?");
+    EXPECT_EQ(requests[1].title, "Where did you unpack Lighthouse 2.0?");
+    EXPECT_TRUE(requests[1].folder);
+    EXPECT_EQ(requests[1].start, temp.path() / "Games");
+    EXPECT_EQ(call("locate_game", Json { { "id", 404 } }).error(), not_in_library());
+}
+
+TEST_F(FolderTest, LocatingARunningGameAsksFirstThenRefuses)
+{
+    ASSERT_TRUE(mark_game_running(app().state, ID));
+    fake.fakes.dialogs.answer(make_game(temp.path() / "Lighthouse"));
+
+    EXPECT_EQ(call("locate_game", Json { { "id", ID } }).error(), "Close the game before moving it to another folder.");
+    EXPECT_EQ(fake.fakes.dialogs.requests().size(), 1u);
+}
+
+class OldFolderTest : public FolderTest {
+protected:
+    explicit OldFolderTest(bool use_real_trash = false)
+        : FolderTest(use_real_trash)
+    {
+    }
+
+    // The game moved from "Lighthouse 1.0" to "Lighthouse 2.0"; the old folder is remembered.
+    void SetUp() override
+    {
+        FolderTest::SetUp();
+        place(ID, make_game(old_folder()));
+        ASSERT_EQ(located(make_game(temp.path() / "Lighthouse 2.0"))["oldFolder"]["path"], old_folder().string());
+        fake.journal.clear();
+    }
+
+    fs::path old_folder() const { return temp.path() / "Lighthouse 1.0"; }
+
+    platform::CommandResult bin() { return call("bin_old_folder", Json { { "id", ID } }); }
+};
+
+TEST_F(OldFolderTest, BinningMovesTheFolderOnceAndTellsThePageWithoutTheTray)
+{
+    fake.fakes.trash.use_folder(temp.path() / "trash");
+
+    auto const answer = bin();
+
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(answer->dump(), "\"Lighthouse 1.0\"");
+    EXPECT_TRUE(fs::exists(temp.path() / "trash/Lighthouse 1.0/Lighthouse.exe"));
+    EXPECT_EQ(fake.journal.lines(), (std::vector<std::string> { "event:library:changed null" }));
+    EXPECT_EQ(bin().error(), "Veskaro doesn't have an old folder for that game.");
+}
+
+TEST_F(OldFolderTest, AFailedMoveKeepsTheEntryToTryAgain)
+{
+    fake.fakes.trash.fail_with("Device or resource busy");
+
+    EXPECT_EQ(bin().error(), "Couldn't move Lighthouse 1.0 to the Trash (Device or resource busy). Is something in it still open?");
+    EXPECT_EQ(old_folder_entry(), old_folder());
+    EXPECT_TRUE(fake.journal.lines().empty());
+
+    fake.fakes.trash.fail_with(std::nullopt);
+    EXPECT_TRUE(bin());
+}
+
+TEST_F(OldFolderTest, ARunningGameKeepsItsEntry)
+{
+    ASSERT_TRUE(mark_game_running(app().state, ID));
+    EXPECT_EQ(bin().error(), "Close the game first.");
+    EXPECT_EQ(old_folder_entry(), old_folder());
+
+    ASSERT_EQ(call("keep_old_folder", Json { { "id", ID } })->dump(), "null");
+    EXPECT_EQ(bin().error(), "Veskaro doesn't have an old folder for that game.");
+    EXPECT_TRUE(fake.fakes.trash.moved().empty());
+}
+
+TEST_F(OldFolderTest, AFolderInUseOrGoneIsLeftAndForgotten)
+{
+    auto const in_use = std::string("That folder is in use now, so Veskaro left it where it is.");
+    // Located back into a folder holding the old one.
+    place(ID, temp.path());
+    EXPECT_EQ(bin().error(), in_use);
+    EXPECT_FALSE(old_folder_entry());
+
+    // Another game's folder now.
+    place(ID, temp.path() / "Lighthouse 2.0");
+    seed_game(OTHER_ID, "Other");
+    place(OTHER_ID, old_folder());
+    remember(old_folder());
+    EXPECT_EQ(bin().error(), in_use);
+
+    // Deleted by hand.
+    place(OTHER_ID, temp.path() / "Other");
+    fs::remove_all(old_folder());
+    remember(old_folder());
+    EXPECT_EQ(bin().error(), in_use);
+    EXPECT_TRUE(fake.fakes.trash.moved().empty());
+}
+
+TEST_F(OldFolderTest, TheUsersOwnFoldersAndTheDataFolderNeverGo)
+{
+    // The game now lives elsewhere, and a game was unpacked straight into the folder that holds
+    // the data folder: only the data folder inside it keeps it from going.
+    TempDir elsewhere;
+    place(ID, make_game(elsewhere.path() / "Lighthouse 3.0"));
+    make_game(temp.path());
+    auto const* home = std::getenv("HOME");
+    for (auto const& folder : { temp.path(), fs::path(home ? home : "/root") }) {
+        SCOPED_TRACE(folder);
+        remember(folder);
+        EXPECT_EQ(bin().error(), "That folder is in use now, so Veskaro left it where it is.");
+    }
+    EXPECT_TRUE(fake.fakes.trash.moved().empty());
+
+    // Nor is such a folder offered when the game leaves it.
+    place(ID, temp.path());
+    EXPECT_EQ(located(make_game(elsewhere.path() / "Lighthouse 4.0"))["oldFolder"], nullptr);
+    EXPECT_FALSE(old_folder_entry());
+}
+
+class RealTrashTest : public OldFolderTest {
+protected:
+    RealTrashTest()
+        : OldFolderTest(true)
+    {
+    }
+    void TearDown() override
+    {
+        std::error_code error;
+        fs::remove_all(trash_home, error);
+    }
+};
+
+TEST_F(RealTrashTest, TheOldFolderGoesToTheUsersTrash)
+{
+    auto const answer = bin();
+
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_FALSE(fs::exists(old_folder()));
+    EXPECT_TRUE(fs::exists(trash_home / "Trash/files/Lighthouse 1.0/Lighthouse.exe"));
+    EXPECT_TRUE(fs::exists(trash_home / "Trash/info/Lighthouse 1.0.trashinfo"));
+    EXPECT_FALSE(old_folder_entry());
+}
+
+TEST_F(FolderTest, OpenFolderOpensOnlyAFolder)
+{
+    EXPECT_EQ(call("open_folder", Json { { "id", ID } }).error(), "Veskaro doesn't know where Lighthouse is yet.");
+    EXPECT_EQ(call("open_folder", Json { { "id", 404 } }).error(), not_in_library());
+
+    auto const folder = make_game(temp.path() / "Lighthouse");
+    place(ID, folder);
+    EXPECT_EQ(call("open_folder", Json { { "id", ID } })->dump(), "null");
+    fake.fakes.opener.fail_with("No such file or directory");
+    EXPECT_EQ(call("open_folder", Json { { "id", ID } }).error(), "Couldn't open the folder: No such file or directory");
+
+    place(ID, folder / "Lighthouse.exe");
+    EXPECT_EQ(call("open_folder", Json { { "id", ID } }).error(),
+        "Couldn't open the folder: " + (folder / "Lighthouse.exe").string() + " isn't a folder");
+    EXPECT_EQ(fake.fakes.opener.opened(), (std::vector<std::string> { folder.string(), folder.string() }));
+}
+
+TEST_F(FolderTest, ForgetFolderClearsTheLocationOnly)
+{
+    place(ID, make_game(temp.path() / "Lighthouse"), "1.0");
+    remember(temp.path() / "Old");
+
+    ASSERT_EQ(call("forget_folder", Json { { "id", ID } })->dump(), "null");
+    ASSERT_EQ(call("forget_folder", Json { { "id", 404 } })->dump(), "null");
+
+    auto const forgotten = game(ID);
+    EXPECT_FALSE(forgotten->game_dir);
+    EXPECT_FALSE(forgotten->launch_path);
+    EXPECT_FALSE(forgotten->local_engine);
+    EXPECT_EQ(forgotten->installed_version, "1.0");
+    EXPECT_EQ(old_folder_entry(), temp.path() / "Old");
+    EXPECT_EQ(journal_names(),
+        (std::vector<std::string> { "event:library:changed", "tray:tooltip", "event:library:changed" }));
+}
+
+}
+}

@@ -1,0 +1,178 @@
+#include "app_fixture.hpp"
+
+#include "app/library_commands.hpp"
+#include "app/tray.hpp"
+
+
+namespace veskaro::testing {
+namespace {
+
+TEST(TrayTooltip, CountsUpdatesAndGamesNewToPlay)
+{
+    EXPECT_EQ(tray_tooltip(0, 0), "Veskaro \u00b7 nothing new");
+    EXPECT_EQ(tray_tooltip(1, 0), "Veskaro \u00b7 1 update");
+    EXPECT_EQ(tray_tooltip(2, 3), "Veskaro \u00b7 2 updates \u00b7 3 new to play");
+    EXPECT_EQ(tray_tooltip(0, 1), "Veskaro \u00b7 1 new to play");
+}
+
+Game playable(std::int64_t id, std::string title, std::optional<std::int64_t> last_played, bool launch = true)
+{
+    Game game;
+    game.id = id;
+    game.title = std::move(title);
+    game.last_played = last_played;
+    if (launch)
+        game.launch_path = "/games/run";
+    return game;
+}
+
+TEST(TrayPlayList, RecentFirstThenTitleBytesAtMostEight)
+{
+    std::vector<Game> const games {
+        playable(1, "b", std::nullopt),
+        playable(2, "Rock & Roll", 50),
+        playable(3, "B", std::nullopt),
+        playable(4, "Zed", 300),
+        playable(5, "Never started", 999, false),
+        playable(6, "a", 0),
+        playable(7, "Ab", std::nullopt),
+        playable(8, "A", std::nullopt),
+        playable(9, "Old", 10),
+        playable(10, "c", std::nullopt),
+        playable(11, "d", std::nullopt),
+    };
+    std::vector<TrayGame> const expected {
+        { 4, "Zed" }, { 2, "Rock & Roll" }, { 9, "Old" }, { 8, "A" }, { 7, "Ab" }, { 3, "B" }, { 6, "a" }, { 1, "b" },
+    };
+    EXPECT_EQ(play_list(games), expected);
+}
+
+class TrayTest : public ShellTest {
+protected:
+    void give_launch_file(std::int64_t id)
+    {
+        auto library = lock_library(app().state);
+        ASSERT_TRUE(library);
+        ASSERT_TRUE(set_game_location(library->database(), id, GameLocation { "/g", "/g/run.sh", LocalEngine::Unknown }));
+    }
+
+    // The menu's item of that id, submenus included.
+    std::optional<platform::TrayItem> item(std::string const& id)
+    {
+        for (auto const& entry : fake.fakes.tray.menu()) {
+            if (entry.id == id)
+                return entry;
+            for (auto const& child : entry.children) {
+                if (child.id == id)
+                    return child;
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_F(TrayTest, TheMenuAsBuiltAtSetUp)
+{
+    std::vector<std::string> ids;
+    std::vector<std::string> labels;
+    for (auto const& entry : fake.fakes.tray.menu()) {
+        ids.push_back(entry.id);
+        labels.push_back(entry.label);
+    }
+    EXPECT_EQ(ids, (std::vector<std::string> { "open", "play", "check", "", "autostart", "", "quit" }));
+    EXPECT_EQ(labels, (std::vector<std::string> { "Open Veskaro", "Play", "Check for updates now", "", "Start at login", "", "Quit Veskaro" }));
+    EXPECT_FALSE(item("play")->enabled);
+    EXPECT_EQ(item("autostart")->checked, false);
+}
+
+TEST_F(TrayTest, ThePlaySubmenuChangesOnlyWithItsGames)
+{
+    seed_game(1, "Rock & Roll");
+    seed_game(2, "Quiet");
+    give_launch_file(1);
+    int const before = fake.fakes.tray.menu_sets();
+    refresh_tray(app());
+    EXPECT_EQ(fake.fakes.tray.menu_sets(), before + 1);
+    auto play = item("play");
+    ASSERT_TRUE(play);
+    EXPECT_TRUE(play->enabled);
+    ASSERT_EQ(play->children.size(), 1u);
+    EXPECT_EQ(play->children[0].id, "play:1");
+    EXPECT_EQ(play->children[0].label, "Rock & Roll");
+
+    // A burst of writes that leaves the list, the counts and so the tooltip alone changes nothing.
+    fake.journal.clear();
+    for (std::uint8_t rating = 0; rating < 50; ++rating)
+        ASSERT_TRUE(set_rating(app(), 2, rating % 6));
+    EXPECT_EQ(fake.fakes.tray.menu_sets(), before + 1);
+    EXPECT_EQ(fake.journal.lines().size(), 50u); // the events alone
+
+    // Playing a game moves it up once the change is told.
+    give_launch_file(2);
+    {
+        auto library = lock_library(app().state);
+        ASSERT_TRUE(library);
+        ASSERT_TRUE(add_play_session(library->database(), 2, 60));
+    }
+    refresh_tray(app());
+    ASSERT_EQ(item("play")->children.size(), 2u);
+    EXPECT_EQ(item("play")->children[0].id, "play:2");
+}
+
+TEST_F(TrayTest, TooltipAndImageFollowTheStandings)
+{
+    seed_game(1, "One", "2.0");
+    ASSERT_TRUE(mark_installed(app(), 1, "1.0"));
+    EXPECT_EQ(fake.fakes.tray.tooltip(), "Veskaro \u00b7 1 update");
+    EXPECT_TRUE(fake.fakes.tray.attention());
+    ASSERT_TRUE(mark_installed(app(), 1, "2.0"));
+    ASSERT_TRUE(mark_played(app(), 1));
+    EXPECT_EQ(fake.fakes.tray.tooltip(), "Veskaro \u00b7 nothing new");
+    EXPECT_FALSE(fake.fakes.tray.attention());
+}
+
+TEST_F(TrayTest, AutostartSwitchesAndShowsWhatItReadsBack)
+{
+    on_tray_item(app(), "autostart");
+    EXPECT_TRUE(fake.fakes.autostart.is_enabled());
+    EXPECT_EQ(item("autostart")->checked, true);
+    on_tray_item(app(), "autostart");
+    EXPECT_FALSE(fake.fakes.autostart.is_enabled());
+    EXPECT_EQ(item("autostart")->checked, false);
+    fake.fakes.autostart.fail_with("read-only");
+    on_tray_item(app(), "autostart");
+    EXPECT_EQ(item("autostart")->checked, false);
+}
+
+TEST_F(TrayTest, PlayItemsGoThroughThePlayCommand)
+{
+    on_tray_item(app(), "play:12");
+    shell.runtime().drain();
+    ASSERT_EQ(fake.fakes.notifier.shown().size(), 1u);
+    EXPECT_EQ(fake.fakes.notifier.shown()[0].title, "Couldn't start the game");
+    // Malformed ids are ignored.
+    for (std::string id : { "play:", "play:x1", "play:-1", "play:18446744073709551616", "play: 1" })
+        on_tray_item(app(), id);
+    shell.runtime().drain();
+    EXPECT_EQ(fake.fakes.notifier.shown().size(), 1u);
+}
+
+TEST_F(TrayTest, TheUpdateItemComesAndGoesAtTheTop)
+{
+    show_tray_update(app(), "1.2.0");
+    auto menu = fake.fakes.tray.menu();
+    ASSERT_GE(menu.size(), 3u);
+    EXPECT_EQ(menu[0].id, "update");
+    EXPECT_EQ(menu[0].label, "Restart to update to 1.2.0");
+    EXPECT_EQ(menu[1].id, "");
+    EXPECT_EQ(menu[2].id, "open");
+    on_tray_item(app(), "update");
+    shell.runtime().drain();
+    ASSERT_EQ(fake.fakes.notifier.shown().size(), 1u);
+    EXPECT_EQ(fake.fakes.notifier.shown()[0].title, "Veskaro can't update yet");
+    show_tray_update(app(), std::nullopt);
+    EXPECT_EQ(fake.fakes.tray.menu().front().id, "open");
+}
+
+}
+}

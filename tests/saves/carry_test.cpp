@@ -1,0 +1,160 @@
+#include "core/saves/backup_json.hpp"
+#include "core/saves/backup_list.hpp"
+#include "core/saves/carry.hpp"
+
+#include "saves_testing.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+using namespace veskaro;
+using veskaro::testing::TempFolder;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t GAME_ID = 31;
+
+std::string read(fs::path const& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// One stored part of a hand-made backup: where it came from and its files (relative path, bytes).
+struct StoredSource {
+    Place place;
+    std::string stored_as;
+    std::map<std::string, std::string> files;
+};
+
+// A new game folder with one in-game save location ("game/saves", only ".save" files count as
+// saves) and one system location, and a vault the tests fill with hand-made backups.
+class CarrySaves : public ::testing::Test {
+protected:
+    fs::path game_dir() const { return temp.path() / "Game 2.0"; }
+    fs::path vault() const { return temp.path() / "vault"; }
+    fs::path saves() const { return game_dir() / "game/saves"; }
+
+    SaveContext context() const
+    {
+        auto saves = in_game_location("Game saves", "game/saves");
+        saves.filter = SaveFilter { .prefix = "", .extension = "save" };
+        return {
+            .game_dir = game_dir(),
+            .engine = LocalEngine::RenPy,
+            .locations = { saves, system_location("Profile", temp.path() / "AppData/Game") },
+        };
+    }
+
+    void add_backup(std::string const& id, std::int64_t created, std::optional<std::string> version, std::vector<StoredSource> const& sources)
+    {
+        Backup backup { .id = id, .created = created, .reason = BackupReason::AfterPlaying, .version = std::move(version) };
+        auto const folder = vault_folder(vault(), GAME_ID) / id;
+        for (auto const& source : sources) {
+            for (auto const& [relative, bytes] : source.files)
+                veskaro::testing::write_file(folder / source.stored_as / relative, bytes);
+            backup.sources.push_back({ .label = "x", .place = source.place, .stored_as = source.stored_as, .files = source.files.size() });
+        }
+        veskaro::testing::write_file(folder / "backup.json", *manifest_text(backup));
+    }
+
+    std::optional<CarriedSaves> carry() const { return carry_saves_from_vault(context(), vault(), GAME_ID); }
+
+    TempFolder temp;
+};
+
+TEST_F(CarrySaves, CopiesTheNewestBackupsInGameSavesIntoAnEmptyFolder)
+{
+    veskaro::testing::make_folder(saves());
+    add_backup("older", 100, "1.0", { { place::InGame { "game/saves" }, "0", { { "1-1.save", "old" } } } });
+    add_backup("newer", 200, "1.5",
+        { { place::InGame { "game/saves" }, "0", { { "1-1.save", "one" }, { "2-1.save", "two" }, { "sub/3-1.save", "three" } } },
+            { place::System { temp.path() / "AppData/Game" }, "1", { { "persistent", "p" } } } });
+
+    auto const carried = carry();
+
+    ASSERT_TRUE(carried);
+    EXPECT_EQ(*carried, (CarriedSaves { .files = 3, .from_version = "1.5" }));
+    EXPECT_EQ(read(saves() / "1-1.save"), "one");
+    EXPECT_EQ(read(saves() / "sub/3-1.save"), "three");
+    // Saves outside the game's folder do not move with it.
+    EXPECT_FALSE(fs::exists(temp.path() / "AppData/Game/persistent"));
+}
+
+TEST_F(CarrySaves, PassesOverANewestBackupWithoutInGameFiles)
+{
+    add_backup("older", 100, std::nullopt, { { place::InGame { "game/saves" }, "0", { { "1-1.save", "old" } } } });
+    add_backup("newer", 200, "2.0",
+        { { place::InGame { "game/saves" }, "0", {} }, { place::System { temp.path() / "AppData/Game" }, "1", { { "persistent", "p" } } } });
+
+    auto const carried = carry();
+
+    ASSERT_TRUE(carried);
+    EXPECT_EQ(*carried, (CarriedSaves { .files = 1, .from_version = std::nullopt }));
+    EXPECT_EQ(read(saves() / "1-1.save"), "old");
+}
+
+TEST_F(CarrySaves, CarriesNothingIntoAFolderThatHasSavesAlready)
+{
+    veskaro::testing::write_file(saves() / "9-1.save", "mine");
+    add_backup("b", 100, "1.0", { { place::InGame { "game/saves" }, "0", { { "1-1.save", "one" } } } });
+
+    EXPECT_FALSE(carry());
+    EXPECT_FALSE(fs::exists(saves() / "1-1.save"));
+}
+
+TEST_F(CarrySaves, NeverReplacesWhatIsThere)
+{
+    // Not saves by the location's filter, but in the way of the backup's files all the same.
+    veskaro::testing::make_folder(saves() / "1-1.save");
+    fs::create_symlink(temp.path() / "nowhere", saves() / "2-1.save");
+    add_backup("b", 100, "1.0", { { place::InGame { "game/saves" }, "0", { { "1-1.save", "one" }, { "2-1.save", "two" } } } });
+
+    EXPECT_FALSE(carry());
+    EXPECT_TRUE(fs::is_directory(saves() / "1-1.save"));
+    EXPECT_TRUE(fs::is_symlink(saves() / "2-1.save"));
+
+    add_backup("c", 200, "1.1", { { place::InGame { "game/saves" }, "0", { { "1-1.save", "one" }, { "3-1.save", "three" } } } });
+    EXPECT_EQ(carry(), (CarriedSaves { .files = 1, .from_version = "1.1" }));
+}
+
+TEST_F(CarrySaves, AGameWithoutInGameLocationsCarriesNothing)
+{
+    add_backup("b", 100, "1.0", { { place::InGame { "game/saves" }, "0", { { "1-1.save", "one" } } } });
+    auto outside = context();
+    outside.locations.erase(outside.locations.begin());
+
+    EXPECT_FALSE(carry_saves_from_vault(outside, vault(), GAME_ID));
+    EXPECT_FALSE(fs::exists(saves()));
+}
+
+TEST_F(CarrySaves, StopsAtAFailureAndKeepsWhatWasCopied)
+{
+    // A file where the backup needs a folder: the second file cannot be written.
+    veskaro::testing::write_file(saves() / "sub", "a file");
+    add_backup("b", 100, "1.0", { { place::InGame { "game/saves" }, "0", { { "a.save", "a" }, { "sub/b.save", "b" } } } });
+
+    EXPECT_FALSE(carry());
+    EXPECT_EQ(read(saves() / "a.save"), "a");
+}
+
+TEST_F(CarrySaves, WritesNothingOutsideTheGameFolderWhateverTheManifestSays)
+{
+    add_backup("b", 100, "1.0",
+        { { place::InGame { "../elsewhere" }, "0", { { "x.save", "x" } } }, { place::InGame { temp.path() / "absolute" }, "1", { { "y.save", "y" } } },
+            { place::InGame { "game/saves" }, "2", { { "z.save", "z" } } } });
+
+    EXPECT_EQ(carry(), (CarriedSaves { .files = 1, .from_version = "1.0" }));
+    EXPECT_FALSE(fs::exists(temp.path() / "elsewhere"));
+    EXPECT_FALSE(fs::exists(temp.path() / "absolute"));
+    EXPECT_EQ(read(saves() / "z.save"), "z");
+}
+
+}

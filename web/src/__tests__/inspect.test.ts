@@ -1,0 +1,92 @@
+import { describe, expect, it } from "vitest";
+import { onDiskVersion, primaryLabel, ratingAfter, saveVersion, secondaryAction, stateLine } from "../inspect";
+import type { SaveSlot, Standing } from "../types";
+import { cardWith } from "./cards";
+
+const card = cardWith;
+
+const newToPlay: Standing = { kind: "newToPlay", version: "1.5" };
+const update: Standing = { kind: "updateAvailable", installed: "1.0", latest: "2.0" };
+const caughtUp: Standing = { kind: "caughtUp", version: "2.0" };
+const notInstalled: Standing = { kind: "notInstalled" };
+const completed: Standing = { kind: "completed" };
+const abandoned: Standing = { kind: "abandoned" };
+
+describe("stateLine", () => {
+  it.each([
+    [newToPlay, "1.5 is on disk and you haven't played it yet."],
+    [update, "2.0 is out. You have 1.0."],
+    [caughtUp, "You've played everything up to 2.0."],
+    [notInstalled, "2.0 is out. Nothing on disk yet."],
+    [completed, "Finished, and the developer has finished it too."],
+    [abandoned, "The developer stopped at 2.0."],
+  ])("%o", (standing, text) => {
+    expect(stateLine(card(standing))).toBe(text);
+  });
+
+  it("speaks of the running session whatever the standing", () => {
+    expect(stateLine(card(update, { running: true }))).toBe(
+      "Running since you started it from Veskaro. Playtime is counted until it closes.",
+    );
+  });
+});
+
+describe("primaryLabel", () => {
+  it.each([
+    ["running", card(newToPlay, { running: true }), "Playing…"],
+    ["no folder to play from", card(caughtUp, { folder: null }), "Locate game folder…"],
+    ["update", card(update), "Get update 2.0"],
+    ["update without a folder still fetches", card(update, { folder: null }), "Get update 2.0"],
+    ["not installed", card(notInstalled, { folder: null }), "Download 2.0"],
+    ["new to play", card(newToPlay), "Play 1.5"],
+    ["caught up", card(caughtUp), "Play"],
+    ["completed", card(completed), "Play"],
+  ])("%s", (_, c, label) => {
+    expect(primaryLabel(c)).toBe(label);
+  });
+});
+
+describe("secondaryAction", () => {
+  it.each([
+    [card(update), "locateUpdate", "Unpacked 2.0? Choose its folder", "folder"],
+    [card(update, { folder: null }), "markInstalled", "I've installed 2.0", "check"],
+    [card(newToPlay), "markPlayed", "Mark 1.5 as played", "check"],
+    [card(notInstalled, { folder: null }), "markInstalled", "I've installed 2.0", "check"],
+    [card(caughtUp), "markNotInstalled", "Mark as not installed", null],
+    [card(completed), "markNotInstalled", "Mark as not installed", null],
+    [card(abandoned), "markNotInstalled", "Mark as not installed", null],
+  ])("%#", (c, kind, label, icon) => {
+    expect(secondaryAction(c)).toMatchObject({ kind, label, icon });
+  });
+});
+
+describe("onDiskVersion", () => {
+  it.each([
+    [update, "1.0"],
+    [newToPlay, "1.5"],
+    [caughtUp, "2.0"],
+    [notInstalled, null],
+    [completed, "2.0"],
+    [abandoned, "2.0"],
+  ])("%o", (standing, version) => {
+    expect(onDiskVersion(card(standing))).toBe(version);
+  });
+});
+
+describe("saves and rating", () => {
+  const save = (version: string | null) => ({ version }) as SaveSlot;
+  it.each([
+    [null, null],
+    ["0.7", "v0.7"],
+    ["v0.7", "v0.7"],
+    ["V0.7", "v0.7"],
+    ["vv1", "vv1"],
+  ])("prints %s as %s", (version, shown) => {
+    expect(saveVersion(save(version))).toBe(shown);
+  });
+
+  it("clears the rating with its own star and sets any other", () => {
+    expect(ratingAfter(3, 3)).toBe(0);
+    expect(ratingAfter(3, 2)).toBe(3);
+  });
+});

@@ -1,0 +1,112 @@
+// The generated cover picture drawn as a bitmap. A canvas holding one image draws far faster
+// than the score of SVG elements the scene is made of, or than an SVG document per image: each
+// game's picture is drawn once for each size it shows at (and, when captioned, for the colour
+// scheme of its caption), kept, and copied into every canvas that shows it.
+import { coverScene, SCENE_H, SCENE_W } from "../scene";
+
+export interface CaptionStyle {
+  font: string;
+  fill: string;
+}
+
+const MAX_KEPT = 600;
+const kept = new Map<string, HTMLCanvasElement>();
+let captionStyle: CaptionStyle | null = null;
+
+/** The caption's look, read from the page's style once per colour scheme. */
+function currentCaptionStyle(): CaptionStyle {
+  if (!captionStyle) {
+    const root = getComputedStyle(document.documentElement);
+    captionStyle = { font: root.getPropertyValue("--font-ui").trim(), fill: root.getPropertyValue("--paper").trim() };
+  }
+  return captionStyle;
+}
+
+if (typeof window !== "undefined" && typeof window.matchMedia === "function") {
+  window.matchMedia("(prefers-color-scheme: light)").addEventListener?.("change", () => (captionStyle = null));
+}
+
+/** Draws the scene over a width × height bitmap as the SVG's "xMidYMid slice" would. */
+function drawScene(g: CanvasRenderingContext2D, id: number, title: string | null, width: number, height: number) {
+  const s = coverScene(id);
+  const scale = Math.max(width / SCENE_W, height / SCENE_H);
+  g.setTransform(scale, 0, 0, scale, (width - SCENE_W * scale) / 2, (height - SCENE_H * scale) / 2);
+  g.fillStyle = s.sky;
+  g.fillRect(0, 0, SCENE_W, SCENE_H);
+  g.globalAlpha = 0.55;
+  g.fillStyle = s.starColor;
+  for (const star of s.stars) {
+    g.beginPath();
+    g.arc(star.x, star.y, star.r, 0, 2 * Math.PI);
+    g.fill();
+  }
+  g.globalAlpha = 1;
+  g.fillStyle = s.moon.color;
+  g.beginPath();
+  g.arc(s.moon.x, s.moon.y, s.moon.r, 0, 2 * Math.PI);
+  g.fill();
+  for (const ridge of s.ridges) {
+    g.fillStyle = ridge.color;
+    g.fill(new Path2D(ridge.d));
+  }
+  if (title !== null) {
+    const style = currentCaptionStyle();
+    g.globalAlpha = 0.92;
+    g.font = `700 16px ${style.font}`;
+    g.fillStyle = style.fill;
+    g.fillText(title, 16, 164);
+    g.globalAlpha = 1;
+  }
+}
+
+/** The kept picture of a game at a bitmap size, drawn the first time it is asked for. */
+export function coverArt(id: number, title: string | null, width: number, height: number): HTMLCanvasElement {
+  const style = title === null ? null : currentCaptionStyle();
+  const key = style ? `${id} ${width}x${height}\n${style.font}\n${style.fill}\n${title}` : `${id} ${width}x${height}`;
+  let art = kept.get(key);
+  if (art) {
+    // Most recently used last, so the oldest goes first when the cache is full.
+    kept.delete(key);
+  } else {
+    art = document.createElement("canvas");
+    art.width = width;
+    art.height = height;
+    const g = art.getContext("2d");
+    if (g) drawScene(g, id, title, width, height);
+    if (kept.size >= MAX_KEPT) kept.delete(kept.keys().next().value!);
+  }
+  kept.set(key, art);
+  return art;
+}
+
+// One observer for every cover canvas: it reports each canvas's size in device pixels once
+// layout has run, before the frame is painted, so nothing reads the layout while rendering.
+const painters = new WeakMap<Element, (width: number, height: number) => void>();
+let observer: ResizeObserver | null = null;
+
+function deviceSize(entry: ResizeObserverEntry): [number, number] {
+  const box = entry.devicePixelContentBoxSize?.[0];
+  if (box) return [box.inlineSize, box.blockSize];
+  const ratio = window.devicePixelRatio || 1;
+  return [Math.round(entry.contentRect.width * ratio), Math.round(entry.contentRect.height * ratio)];
+}
+
+/** Paints the canvas with `paint` now and whenever its size changes; answers the stop. */
+export function observeCanvas(canvas: HTMLCanvasElement, paint: (width: number, height: number) => void): () => void {
+  observer ??= new ResizeObserver((entries) => {
+    for (const entry of entries) {
+      const [width, height] = deviceSize(entry);
+      if (width > 0 && height > 0) painters.get(entry.target)?.(width, height);
+    }
+  });
+  painters.set(canvas, paint);
+  try {
+    observer.observe(canvas, { box: "device-pixel-content-box" });
+  } catch {
+    observer.observe(canvas);
+  }
+  return () => {
+    observer?.unobserve(canvas);
+    painters.delete(canvas);
+  };
+}

@@ -1,0 +1,128 @@
+// Texts the inspector and its saves panel build from a card and a saves view.
+
+import type { IconName } from "./lists";
+import { primaryActionOf } from "./lists";
+import type { BackupReason, DevStatus, Engine, GameCard, SaveSlot } from "./types";
+
+export const engineNames: Record<Engine, string> = {
+  renPy: "Ren'Py",
+  rpgMaker: "RPG Maker",
+  unity: "Unity",
+  unreal: "Unreal",
+  html: "HTML",
+  godot: "Godot",
+  wolfRpg: "Wolf RPG",
+  java: "Java",
+  qsp: "QSP",
+  flash: "Flash",
+  other: "Other",
+};
+
+export const devStatusNames: Record<DevStatus, string> = {
+  ongoing: "In development",
+  onHold: "On hold",
+  completed: "Completed",
+  abandoned: "Abandoned",
+};
+
+export const backupReasonNames: Record<BackupReason, string> = {
+  afterPlaying: "after playing",
+  manual: "backed up by you",
+  beforeRestore: "before a restore",
+  beforeUpdate: "before an update",
+};
+
+/** How many saves the panel shows before "and n more". */
+export const SAVES_SHOWN = 4;
+
+/** The version the game's folder holds, as far as the library knows. */
+export function onDiskVersion(card: GameCard): string | null {
+  const s = card.standing;
+  switch (s.kind) {
+    case "updateAvailable":
+      return s.installed;
+    case "newToPlay":
+    case "caughtUp":
+      return s.version;
+    case "notInstalled":
+      return null;
+    case "completed":
+    case "abandoned":
+      return card.latestVersion;
+  }
+}
+
+/** One sentence on where the user stands with the game. */
+export function stateLine(card: GameCard): string {
+  if (card.running) return "Running since you started it from Veskaro. Playtime is counted until it closes.";
+  const s = card.standing;
+  switch (s.kind) {
+    case "newToPlay":
+      return `${s.version} is on disk and you haven't played it yet.`;
+    case "updateAvailable":
+      return `${s.latest} is out. You have ${s.installed}.`;
+    case "caughtUp":
+      return `You've played everything up to ${s.version}.`;
+    case "notInstalled":
+      return `${card.latestVersion} is out. Nothing on disk yet.`;
+    case "completed":
+      return "Finished, and the developer has finished it too.";
+    case "abandoned":
+      return `The developer stopped at ${card.latestVersion}.`;
+  }
+}
+
+/** The inspector's wording of the primary action, longer than the row button's. */
+export function primaryLabel(card: GameCard): string {
+  const kind = primaryActionOf(card).kind;
+  if (kind === "running") return "Playing…";
+  if (kind === "locate") return "Locate game folder…";
+  const s = card.standing;
+  if (s.kind === "updateAvailable") return `Get update ${s.latest}`;
+  if (s.kind === "notInstalled") return `Download ${card.latestVersion}`;
+  if (s.kind === "newToPlay") return `Play ${s.version}`;
+  return "Play";
+}
+
+export type SecondaryKind = "locateUpdate" | "markPlayed" | "markInstalled" | "markNotInstalled";
+
+export interface Secondary {
+  kind: SecondaryKind;
+  label: string;
+  icon: IconName | null;
+  title?: string;
+}
+
+/** The full-width button under the primary one. */
+export function secondaryAction(card: GameCard): Secondary {
+  const s = card.standing;
+  if (s.kind === "updateAvailable" && card.folder) {
+    return {
+      kind: "locateUpdate",
+      label: `Unpacked ${s.latest}? Choose its folder`,
+      icon: "folder",
+      title: `Choose the folder you unpacked ${s.latest} into, or the old one if you unpacked over it. Your saves come across.`,
+    };
+  }
+  if (s.kind === "newToPlay") return { kind: "markPlayed", label: `Mark ${s.version} as played`, icon: "check" };
+  if (s.kind === "updateAvailable") return { kind: "markInstalled", label: `I've installed ${s.latest}`, icon: "check" };
+  if (s.kind === "notInstalled") return { kind: "markInstalled", label: `I've installed ${card.latestVersion}`, icon: "check" };
+  return { kind: "markNotInstalled", label: "Mark as not installed", icon: null };
+}
+
+/** A save's version as the panel prints it: with exactly one leading "v". */
+export function saveVersion(save: SaveSlot): string | null {
+  return save.version ? `v${save.version.replace(/^[vV]/, "")}` : null;
+}
+
+/** The accessible name of a rating star. */
+export function starName(n: number, rating: number): string {
+  return n === rating ? `Clear the ${n}-star rating` : `Rate ${n} of 5`;
+}
+
+export function ratingGroupName(rating: number): string {
+  return rating > 0 ? `Rated ${rating} of 5` : "Not rated";
+}
+
+/** Clicking the star of the current rating clears it. */
+export const ratingAfter = (n: number, rating: number) => (n === rating ? 0 : n);

@@ -1,0 +1,407 @@
+// The inspector, its saves panel and the context menus, in the preview and in a fake host.
+
+import { describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import type { FakeHostConfig } from "./fakeHost";
+import { openList, useBrowser, type OpenOptions } from "./harness";
+import { callsOf, card, openListLive, emit, notice, setAnswer, setReject, startAnswers, waitListening } from "./host";
+
+const env = useBrowser();
+
+const open = (opts: OpenOptions = {}) => openList(env, opts);
+const openLive = (config: FakeHostConfig, opts: OpenOptions = {}) => openListLive(env, config, opts);
+
+const inspector = (page: Page, title: string) => page.getByRole("complementary", { name: `${title} details` });
+const row = (page: Page, title: string) => page.getByRole("row", { name: new RegExp(title) });
+const menu = (page: Page) => page.getByRole("menu");
+const fact = (page: Page, caption: string) => page.locator(`.facts dt:text-is("${caption}") + dd`);
+
+async function showAll(page: Page) {
+  await page.getByRole("button", { name: /^All games/ }).click();
+}
+
+describe("the inspector in the preview", () => {
+  it("shows each sample game's state, buttons and facts", async () => {
+    const { context, page } = await open();
+    try {
+      await showAll(page);
+      const cases: [string, string, string, string | null, string][] = [
+        ["Lanterns Over Vell", "Play 0.7", "Mark 0.7 as played", "Deleted it? Mark as not installed", "0.7 is on disk and you haven't played it yet."],
+        ["Paper Crowns", "Get update 0.4.0", "Unpacked 0.4.0? Choose its folder", "Deleted it? Mark as not installed", "0.4.0 is out. You have 0.3.1."],
+        ["Tidewater Hall", "Get update Ep. 3", "I've installed Ep. 3", "Not on this computer? Mark as not installed", "Ep. 3 is out. You have Ep. 2."],
+        ["Ninefold", "Locate game folder…", "Mark as not installed", null, "You've played everything up to 0.2."],
+        ["The Long Thaw", "Play", "Mark as not installed", null, "Finished, and the developer has finished it too."],
+        ["Glasswing", "Download 0.3", "I've installed 0.3", null, "0.3 is out. Nothing on disk yet."],
+      ];
+      for (const [title, primary, secondary, link, line] of cases) {
+        await row(page, title).click();
+        const pane = inspector(page, title);
+        await pane.waitFor();
+        expect(await pane.locator(".inspector__do .act").textContent()).toBe(primary);
+        expect(await pane.locator(".inspector__do .tool").textContent()).toBe(secondary);
+        expect(await pane.locator(".inspector__state-line").textContent()).toBe(line);
+        expect(await pane.locator(".inspector__not-here").allTextContents()).toEqual(link ? [link] : []);
+        expect(await pane.getAttribute("data-game")).toMatch(/^9001\d\d$/);
+      }
+      // Completed games count their latest version as on disk, and the plain action has no icon.
+      await row(page, "The Long Thaw").click();
+      expect(await fact(page, "On disk").textContent()).toBe("1.0");
+      expect(await inspector(page, "The Long Thaw").locator(".inspector__do .tool svg").count()).toBe(0);
+      expect(await fact(page, "Thread").textContent()).toBe("#900109");
+      await row(page, "Ninefold").click();
+      expect(await fact(page, "Folder").textContent()).toBe("Locate…");
+      await row(page, "Marrow & Co.").click();
+      expect(await fact(page, "Folder").textContent()).toBe("D:\\Games\\Marrow  CoChange");
+      expect(await fact(page, "Engine").textContent()).toBe("HTML");
+    } finally {
+      await context.close();
+    }
+  });
+
+  it("shows sample saves: four of seven, the places, and backups that restore on a second click", async () => {
+    const { context, page } = await open();
+    try {
+      const saves = page.getByRole("region", { name: "Saves" });
+      await saves.locator(".save").first().waitFor();
+      expect(await saves.locator(".saves__title").textContent()).toBe("Saves7");
+      expect(await saves.locator(".save__slot").allTextContents()).toEqual(["Auto 1", "Auto 2", "Quick 1", "Page 1, slot 1"]);
+      expect(await saves.locator(".save__meta").first().textContent()).toBe("14 min ago · v0.7");
+      await saves.getByText("and 3 more").waitFor();
+      expect(await saves.locator(".where__label").allTextContents()).toEqual(["Ren'Py, in the game's folder", "Ren'Py, in AppData"]);
+      expect(await saves.locator(".where__label").first().getAttribute("title")).toBe("D:\\Games\\Lanterns Over Vell\\game\\saves");
+      expect(await saves.locator(".backups__title").textContent()).toBe("Backups3");
+      expect(await saves.locator(".backup__meta").allTextContents()).toEqual([
+        "after playing · 8 files · 0.7",
+        "after playing · 8 files · 0.7",
+        "before an update · 8 files",
+      ]);
+
+      const restore = saves.locator(".backup").first().getByRole("button");
+      await restore.click();
+      expect(await restore.textContent()).toBe("Click to confirm");
+      await page.locator(".inspector__title").click();
+      expect(await restore.textContent()).toBe("Restore");
+      await restore.click();
+      await restore.click();
+      await notice(page).getByText("That works in the desktop app, not in this browser preview.").waitFor();
+
+      // A game without a folder has no sample saves.
+      await row(page, "Tidewater Hall").click();
+      await saves.getByText("Saves and backups show in the desktop app.").waitFor();
+      expect(await saves.locator(".save").count()).toBe(0);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe("context menus", () => {
+  it("opens a game's menu on its row, moves with wrapping keys and rates with a digit", async () => {
+    const { context, page } = await open();
+    try {
+      // The shown game's pane is scrolled down; showing another game must not close the menu.
+      await page.locator(".inspector__scroll").evaluate((el) => (el.scrollTop = el.scrollHeight));
+      await row(page, "The Ashgrove Pact").click({ button: "right" });
+      await inspector(page, "The Ashgrove Pact").waitFor();
+      const items = menu(page).getByRole("menuitem");
+      expect(await items.allTextContents()).toEqual([
+        "Play Ch. 4Enter",
+        "Open thread on F95zoneMiddle-click",
+        "Open folder",
+        "Mark Ch. 4 as played",
+        "Mark as not installed",
+        "Change its folder…",
+        "Copy thread link",
+        "Remove from library",
+      ]);
+      const active = () => menu(page).locator(".cmenu__item--active .cmenu__label").allTextContents();
+      await page.keyboard.press("ArrowUp");
+      expect(await active()).toEqual(["Remove from library"]);
+      await page.keyboard.press("ArrowDown");
+      expect(await active()).toEqual(["Play Ch. 4"]);
+      await page.keyboard.press("End");
+      await page.keyboard.press("Enter");
+      expect(await active()).toEqual(["Remove it? Click again"]);
+      // It waits as long as the menu stays open.
+      await page.keyboard.press("Home");
+      await page.keyboard.press("ArrowUp");
+      expect(await active()).toEqual(["Remove it? Click again"]);
+
+      // The Ashgrove Pact is rated 5 in the preview: 5 clears it, which the preview answers with a notice.
+      await page.keyboard.press("5");
+      await menu(page).waitFor({ state: "detached" });
+      await notice(page).getByText("Rating works in the desktop app.").waitFor();
+
+      // Shift+F10 opens the shown game's menu beside its row, once.
+      await page.locator(".main__title").click();
+      await page.keyboard.press("Shift+F10");
+      await menu(page).waitFor();
+      const r = (await row(page, "The Ashgrove Pact").boundingBox())!;
+      const m = (await menu(page).boundingBox())!;
+      expect(Math.round(m.x)).toBe(Math.round(r.x + 72));
+      expect(Math.round(m.y)).toBe(Math.round(r.y + r.height - 4));
+      expect(await menu(page).locator(".cmenu__title").textContent()).toBe("The Ashgrove Pact");
+      await page.keyboard.press("Escape");
+      await menu(page).waitFor({ state: "detached" });
+    } finally {
+      await context.close();
+    }
+  });
+
+  it("keeps a menu opened near the corner inside the window", async () => {
+    const { context, page } = await open({ width: 1000, height: 700 });
+    try {
+      await page.mouse.click(990, 690, { button: "right" });
+      await menu(page).waitFor();
+      const m = (await menu(page).boundingBox())!;
+      expect(m.x + m.width).toBeLessThanOrEqual(990);
+      expect(m.x).toBeGreaterThanOrEqual(4);
+      expect(m.y + m.height).toBeLessThanOrEqual(696);
+      expect(m.y).toBeGreaterThanOrEqual(4);
+      // Over the status bar there is no layout choice.
+      expect(await menu(page).getByRole("menuitemradio").count()).toBe(0);
+      await page.mouse.click(20, 300);
+      await menu(page).waitFor({ state: "detached" });
+
+      await page.locator(".main__body").click({ button: "right", position: { x: 200, y: 400 } });
+      await menu(page).getByRole("menuitemradio", { name: "View as covers" }).click();
+      await page.locator(".grid").waitFor();
+    } finally {
+      await context.close();
+    }
+  });
+
+  it("leaves text fields their own menu and offers Copy over selected text", async () => {
+    const { context, page } = await open();
+    try {
+      const prevented = (selector: string) =>
+        page.evaluate((s) => {
+          const el = document.querySelector(s)!;
+          const e = new MouseEvent("contextmenu", { bubbles: true, cancelable: true, clientX: 10, clientY: 10 });
+          el.dispatchEvent(e);
+          return e.defaultPrevented;
+        }, selector);
+      expect(await prevented(".notes__field")).toBe(false);
+      expect(await prevented(".search__input")).toBe(false);
+      expect(await menu(page).count()).toBe(0);
+
+      await fact(page, "Latest").dblclick();
+      await fact(page, "Latest").click({ button: "right" });
+      const first = menu(page).getByRole("menuitem").first();
+      expect(await first.textContent()).toBe("CopyCtrl+C");
+      await page.keyboard.press("Escape");
+
+      // While a dialog is open, no menu and no native menu.
+      await page.keyboard.press("Control+n");
+      await page.getByRole("dialog", { name: "Add a game" }).waitFor();
+      expect(await prevented(".dialog__title")).toBe(true);
+      expect(await menu(page).count()).toBe(0);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it("follows the light scheme and drops motion when asked", async () => {
+    const { context, page } = await open({ scheme: "light", reducedMotion: "reduce" });
+    try {
+      expect(await page.evaluate(() => getComputedStyle(document.body).backgroundColor)).toBe("rgb(242, 242, 243)");
+      await row(page, "Paper Crowns").click({ button: "right" });
+      const style = await menu(page).evaluate((el) => {
+        const s = getComputedStyle(el);
+        return [s.animationName, s.backgroundColor];
+      });
+      expect(style).toEqual(["none", "rgb(232, 232, 234)"]);
+      const live = page.locator(".tool").first();
+      expect(await live.evaluate((el) => getComputedStyle(el).transitionDuration)).toMatch(/^0s/);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+/** A saves view made when asked, so its ages read the same whenever a test runs. */
+const savesView = () => ({
+  located: true,
+  supported: true,
+  locations: [
+    { label: "Ren'Py, in the game's folder", path: "/games/Amber Coast/game/saves", exists: true },
+    { label: "Ren'Py, in the home folder", path: "/home/me/.renpy/amber", exists: false },
+    { label: "Steam cloud", path: null, exists: false },
+  ],
+  saves: Array.from({ length: 5 }, (_, k) => ({
+    file: `${k + 1}-1-LT1.save`,
+    slot: `Page 1, slot ${k + 1}`,
+    name: k === 0 ? "The harbour" : null,
+    // Half a minute to spare for the page to load.
+    savedAt: Math.floor(Date.now() / 1000) - 630,
+    version: k === 0 ? "v1.0" : null,
+    thumb: null,
+    location: 0,
+  })),
+  backups: [
+    { id: "b1", created: Math.floor(Date.now() / 1000) - 3600, reason: "manual", version: null, files: 1 },
+    { id: "b2", created: Math.floor(Date.now() / 1000) - 7200, reason: "beforeRestore", version: "0.9", files: 3 },
+  ],
+});
+
+const LIBRARY = [
+  card(1, "Amber Coast", { notes: "Route A", rating: 3 }),
+  card(2, "Broken Lantern", { running: true, standing: { kind: "updateAvailable", installed: "0.9", latest: "1.0" } }),
+];
+
+function liveConfig(over: Record<string, unknown> = {}): FakeHostConfig {
+  return {
+    answers: startAnswers(LIBRARY, {
+      saves: savesView(),
+      set_rating: null,
+      set_notes: null,
+      remove_game: null,
+      restore_backup: { files: 3, failed: [] },
+      back_up_now: { id: "b3", created: 1, reason: "manual", version: null, files: 2 },
+      open_save_folder: null,
+      ...over,
+    }),
+  };
+}
+
+describe("the inspector in the desktop host", () => {
+  it("rates, keeps notes as typed, and removes on a second click", async () => {
+    const { context, page } = await openLive(liveConfig());
+    try {
+      const pane = inspector(page, "Amber Coast");
+      const stars = pane.getByRole("group", { name: "Rated 3 of 5" });
+      expect(await stars.getByRole("button", { name: "Clear the 3-star rating" }).getAttribute("aria-pressed")).toBe("true");
+      await stars.getByRole("button", { name: "Rate 4 of 5" }).click();
+      await stars.getByRole("button", { name: "Clear the 3-star rating" }).click();
+      await expect.poll(() => callsOf(page, "set_rating")).toEqual([
+        { id: 1, rating: 4 },
+        { id: 1, rating: 0 },
+      ]);
+
+      const notes = pane.getByRole("textbox", { name: "Notes" });
+      expect(await notes.inputValue()).toBe("Route A");
+      await notes.fill("Route A   ");
+      await notes.blur();
+      await notes.fill(" x ");
+      await notes.blur();
+      await expect.poll(() => callsOf(page, "set_notes")).toEqual([{ id: 1, notes: " x " }]);
+
+      const remove = pane.getByRole("button", { name: "Remove from library" });
+      await remove.click();
+      await pane.getByRole("button", { name: "Click again to remove Amber Coast" }).waitFor();
+      await notes.focus();
+      await pane.getByRole("button", { name: "Remove from library" }).click();
+      await pane.getByRole("button", { name: "Click again to remove Amber Coast" }).click();
+      await expect.poll(() => callsOf(page, "remove_game")).toEqual([{ id: 1 }]);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it("reads the saves view: four saves, the places, backups, and restores on a second click", async () => {
+    const { context, page } = await openLive(liveConfig());
+    try {
+      const saves = inspector(page, "Amber Coast").getByRole("region", { name: "Saves" });
+      await saves.getByText("and 1 more").waitFor();
+      expect(await saves.locator(".save").count()).toBe(4);
+      expect(await saves.locator(".save__meta").allTextContents()).toEqual([
+        "10 min ago · v1.0",
+        "10 min ago",
+        "10 min ago",
+        "10 min ago",
+      ]);
+      expect(await saves.locator(".where__line").allTextContents()).toEqual([
+        "Ren'Py, in the game's folderOpen",
+        "Ren'Py, in the home foldernot saved yet",
+        "Steam cloud",
+      ]);
+      await saves.getByRole("button", { name: "Open" }).click();
+      await expect.poll(() => callsOf(page, "open_save_folder")).toEqual([{ id: 1, index: 0 }]);
+
+      const restore = saves.locator(".backup").nth(1).getByRole("button");
+      expect(await restore.getAttribute("title")).toBe("Puts these saves back. What's there now is backed up first.");
+      await restore.click();
+      await restore.click();
+      await notice(page).getByText("Restored 3 files. What was there before is backed up too.").waitFor();
+      expect(await callsOf(page, "restore_backup")).toEqual([{ id: 1, backupId: "b2" }]);
+
+      await saves.getByRole("button", { name: "Back up now" }).click();
+      await notice(page).getByText("Backed up 2 files of Amber Coast's saves.").waitFor();
+
+      // The view reloads on saves:changed for this game only.
+      await waitListening(page, "saves:changed");
+      const before = (await callsOf(page, "saves")).length;
+      await setAnswer(page, "saves", { ...savesView(), saves: [], backups: [] });
+      await emit(page, "saves:changed", 2);
+      await emit(page, "saves:changed", 1);
+      await saves.getByText("No saves yet. Veskaro backs them up after each time you play.").waitFor();
+      expect((await callsOf(page, "saves")).length).toBe(before + 1);
+
+      // A failed load shows in the panel; the panel keeps working after the next change.
+      await setReject(page, "saves", { message: "The saves folder can't be read." });
+      await emit(page, "saves:changed", 1);
+      await saves.getByText("The saves folder can't be read.").waitFor();
+    } finally {
+      await context.close();
+    }
+  });
+
+  it("holds still while the game runs", async () => {
+    const { context, page } = await openLive(liveConfig());
+    try {
+      await page.getByRole("row", { name: /Broken Lantern/ }).click();
+      const pane = inspector(page, "Broken Lantern");
+      const primary = pane.locator(".inspector__do .act");
+      expect(await primary.textContent()).toBe("Playing…");
+      expect(await primary.isDisabled()).toBe(true);
+      expect(await pane.locator(".inspector__state-line").textContent()).toBe(
+        "Running since you started it from Veskaro. Playtime is counted until it closes.",
+      );
+      expect(await pane.locator(".inspector__not-here").count()).toBe(0);
+      await pane.locator(".backup").first().waitFor();
+      expect(await pane.getByRole("button", { name: "Back up now" }).isDisabled()).toBe(true);
+      expect(await pane.locator(".backup button").first().isDisabled()).toBe(true);
+
+      // The game menu agrees: nothing that would disturb the running game.
+      await page.getByRole("row", { name: /Broken Lantern/ }).click({ button: "right" });
+      expect(await menu(page).getByRole("menuitem", { name: "Playing now" }).isDisabled()).toBe(true);
+      expect(await menu(page).getByRole("menuitem", { name: "Remove from library" }).isDisabled()).toBe(true);
+      expect(await menu(page).getByRole("menuitem", { name: "Mark as not installed" }).count()).toBe(0);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it("offers the old folder a change left behind until another locate clears it", async () => {
+    const located = (title: string, oldFolder: unknown) => ({
+      card: card(1, title),
+      installed: "1.1",
+      launchName: "Amber.sh",
+      engine: "renPy",
+      oldFolder,
+      carried: null,
+    });
+    const { context, page } = await openLive(
+      liveConfig({
+        locate_game: located("Amber Coast", { name: "Amber-1.0", path: "/games/Amber-1.0", bytes: 2_400_000_000 }),
+        bin_old_folder: "Amber-1.0",
+      }),
+    );
+    try {
+      const pane = inspector(page, "Amber Coast");
+      await pane.getByRole("button", { name: "Change" }).click();
+      await pane.getByText("The old version is still on disk: Amber-1.0, 2.4 GB. Your saves are backed up.").waitFor();
+      await pane.getByRole("button", { name: "Move it to the Trash" }).click();
+      await notice(page).getByText("Moved Amber-1.0 to the Trash.").waitFor();
+      expect(await pane.locator(".leftover").count()).toBe(0);
+
+      await pane.getByRole("button", { name: "Change" }).click();
+      await pane.locator(".leftover").waitFor();
+      await setAnswer(page, "locate_game", located("Amber Coast", null));
+      await pane.getByRole("button", { name: "Change" }).click();
+      await pane.locator(".leftover").waitFor({ state: "detached" });
+    } finally {
+      await context.close();
+    }
+  });
+});
