@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <thread>
 
@@ -166,13 +167,36 @@ TEST_F(AddScannedTest, TheLibraryGameIsAddedOnceEvenWhenAnotherPathAddedItMeanwh
     EXPECT_EQ(*again, PickGame::Existed);
 }
 
-TEST_F(AddScannedTest, TheCommandReadsItsPicksAndAnswersInDeclaredOrder)
+TEST_F(AddScannedTest, TheCommandAddsAndPlacesThroughFolderAssignment)
 {
-    auto const answer = call("add_scanned", Json::parse(R"({"picks":[{"folder":"/nowhere","entry":{"threadId":9,"title":"Nine"}}]})"));
+    auto const folder = [this](std::string const& name) {
+        auto const path = temp.path() / "games" / name;
+        std::filesystem::create_directories(path);
+        std::ofstream(path / (name + ".exe")) << "exe";
+        return path;
+    };
+    auto const nine = folder("Nine");
+    auto const ten = folder("Ten");
+    seed_game(10, "Ten");
+    // Parsed from text, as the page's call arrives: ids are unsigned numbers there.
+    auto const pick_json = [](std::filesystem::path const& path, int id, std::string const& title) {
+        return Json::parse(R"({"folder":)" + Json(path.string()).dump() + R"(,"entry":{"threadId":)" + std::to_string(id)
+            + R"(,"title":")" + title + R"("}})");
+    };
+    Json picks = Json::array({ pick_json(nine, 9, "Nine"), pick_json(ten, 10, "Ten"), pick_json(temp.path() / "nowhere", 11, "Eleven") });
+
+    auto const answer = call("add_scanned", Json { { "picks", picks } });
     ASSERT_TRUE(answer) << answer.error();
-    // The game is in; the folder refusal is this build's own until folder assignment is wired.
-    EXPECT_TRUE(answer->dump().starts_with(R"({"added":1,"placed":0,"failed":["Nine: )")) << answer->dump();
-    EXPECT_TRUE(game(9));
+    auto const json = Json::parse(answer->dump());
+    EXPECT_EQ(json["added"], 2);
+    EXPECT_EQ(json["placed"], 1);
+    ASSERT_EQ(json["failed"].size(), 1u);
+    EXPECT_TRUE(json["failed"][0].get<std::string>().starts_with("Eleven: ")) << json.dump();
+    // Placed as a manual locate places it; the game whose folder failed stays, without one.
+    EXPECT_EQ(game(9)->game_dir, nine.string());
+    EXPECT_EQ(game(10)->game_dir, ten.string());
+    ASSERT_TRUE(game(11));
+    EXPECT_FALSE(game(11)->game_dir);
 }
 
 }
