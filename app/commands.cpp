@@ -9,6 +9,7 @@
 #include "app/link/link_state.hpp"
 #include "app/messages.hpp"
 #include "app/saves/backup_commands.hpp"
+#include "app/saves/saves_commands.hpp"
 #include "app/scan/add_scanned.hpp"
 #include "app/scan/scan_folder.hpp"
 #include "app/update/update_commands.hpp"
@@ -76,6 +77,9 @@ CommandResult open_folder_body(App& app, Arguments const& args) { return open_fo
 CommandResult forget_folder_body(App& app, Arguments const& args) { return forget_folder(app, args.id()); }
 CommandResult bin_old_folder_body(App& app, Arguments const& args) { return bin_old_folder(app, args.id()); }
 CommandResult keep_old_folder_body(App& app, Arguments const& args) { return keep_old_folder(app, args.id()); }
+CommandResult saves_body(App& app, Arguments const& args) { return show_saves(app, args.id()); }
+CommandResult restore_backup_body(App& app, Arguments const& args) { return restore_backup(app, args.id(), args.text("backupId")); }
+CommandResult open_save_folder_body(App& app, Arguments const& args) { return open_save_folder(app, args.id(), args.index("index")); }
 
 // Bodies left out (none) belong to subsystems that are not in this build yet; their commands
 // still check their arguments and then answer NOT_AVAILABLE_TEXT.
@@ -102,10 +106,10 @@ constexpr std::array<Command, 41> COMMANDS { {
     { "restart_to_update", Runs::Inline, NO_ARGS, restart_to_update_body },
     { "whats_new", Runs::Inline, NO_ARGS, whats_new_body },
     { "set_browser_link", Runs::Task, ON, set_browser_link_body },
-    { "saves", Runs::Inline, ID, nullptr },
+    { "saves", Runs::Inline, ID, saves_body },
     { "back_up_now", Runs::Inline, ID, back_up_now_body },
-    { "restore_backup", Runs::Inline, ID_BACKUP, nullptr },
-    { "open_save_folder", Runs::Inline, ID_INDEX, nullptr },
+    { "restore_backup", Runs::Inline, ID_BACKUP, restore_backup_body },
+    { "open_save_folder", Runs::Inline, ID_INDEX, open_save_folder_body },
     { "locate_game", Runs::Task, ID_UPDATE, locate_game_body },
     { "set_game_folder", Runs::Inline, ID_PATH_UPDATE, set_game_folder_body },
     { "open_folder", Runs::Inline, ID, open_folder_body },

@@ -99,7 +99,7 @@ std::vector<fs::path> compiled_candidates(fs::path const& folder)
 
 namespace saves {
 
-std::optional<std::string> inflate_zlib(std::string_view data, size_t limit)
+std::optional<std::string> inflate_zlib(std::string_view data, size_t limit, size_t* produced)
 {
     z_stream stream {};
     if (inflateInit(&stream) != Z_OK)
@@ -136,12 +136,20 @@ std::optional<std::string> inflate_zlib(std::string_view data, size_t limit)
     if (output.size() >= limit)
         complete = true;
     inflateEnd(&stream);
+    if (produced)
+        *produced = output.size();
     if (!complete)
         return std::nullopt;
     return output;
 }
 
 std::optional<std::string> rpyc_save_directory(std::string_view file, size_t inflated_limit)
+{
+    InflateBudget budget { inflated_limit };
+    return rpyc_save_directory(file, budget);
+}
+
+std::optional<std::string> rpyc_save_directory(std::string_view file, InflateBudget& budget)
 {
     std::string_view data = file;
     if (file.starts_with(rpyc_header)) {
@@ -150,7 +158,11 @@ std::optional<std::string> rpyc_save_directory(std::string_view file, size_t inf
             return std::nullopt;
         data = *slot;
     }
-    auto const inflated = inflate_zlib(data, inflated_limit);
+    if (budget.remaining == 0)
+        return std::nullopt;
+    size_t produced = 0;
+    auto const inflated = inflate_zlib(data, budget.remaining, &produced);
+    budget.remaining -= produced;
     if (!inflated)
         return std::nullopt;
     std::string value;
@@ -174,11 +186,14 @@ std::optional<std::string> renpy_save_directory(fs::path const& game_dir)
             return value;
         }
     }
+    saves::InflateBudget budget;
     for (auto const& candidate : compiled_candidates(folder)) {
+        if (budget.remaining == 0)
+            break;
         auto const bytes = saves::read_whole_file(candidate);
         if (!bytes)
             continue;
-        if (auto value = saves::rpyc_save_directory(*bytes))
+        if (auto value = saves::rpyc_save_directory(*bytes, budget))
             return value;
     }
     return std::nullopt;

@@ -50,16 +50,37 @@ std::string_view without_numeric_suffix(std::string_view name)
     return name.substr(0, dash);
 }
 
+// The folder below `base` that holds the game's Ren'Py saves: the declared save directory when
+// the game declares one, else the folder found by name.
+std::optional<fs::path> renpy_folder(fs::path const& base, std::optional<std::string> const& declared,
+    std::vector<std::string> const& names)
+{
+    if (declared) {
+        if (saves::is_plain_component(*declared))
+            return base / *declared;
+        return std::nullopt;
+    }
+    if (auto const found = find_named_folder(base, names))
+        return base / *found;
+    return std::nullopt;
+}
+
+// A location in one of this system's own folders, offered only when the game has saved there.
+void add_native(std::vector<SaveLocation>& locations, std::string label, std::optional<fs::path> folder)
+{
+    if (folder && saves::is_folder(*folder))
+        locations.push_back(system_location(std::move(label), std::move(*folder)));
+}
+
 std::vector<SaveLocation> renpy_locations(fs::path const& game_dir, std::vector<std::string> const& names, SaveRoots const& roots)
 {
     std::vector<SaveLocation> locations { in_game_location("Ren'Py, in the game's folder", "game/saves") };
-    auto const base = roots.roaming / "RenPy";
-    if (auto const declared = renpy_save_directory(game_dir)) {
-        if (saves::is_plain_component(*declared))
-            locations.push_back(system_location("Ren'Py, in AppData", base / *declared));
-    } else if (auto const found = find_named_folder(base, names)) {
-        locations.push_back(system_location("Ren'Py, in AppData", base / *found));
-    }
+    // Read once for both bases: the compiled-file search is the slow part.
+    auto const declared = renpy_save_directory(game_dir);
+    if (auto folder = renpy_folder(roots.roaming / "RenPy", declared, names))
+        locations.push_back(system_location("Ren'Py, in AppData", std::move(*folder)));
+    if (roots.native.renpy)
+        add_native(locations, "Ren'Py, in your home folder", renpy_folder(*roots.native.renpy, declared, names));
     return locations;
 }
 
@@ -108,6 +129,8 @@ std::vector<SaveLocation> unity_locations(fs::path const& game_dir, SaveRoots co
             std::nullopt,
         });
     }
+    if (roots.native.unity)
+        add_native(locations, "Unity, in your config folder", *roots.native.unity / company / product);
     return locations;
 }
 
@@ -189,10 +212,15 @@ std::vector<SaveLocation> save_locations(LocalEngine engine, fs::path const& gam
     case LocalEngine::Unreal:
         return unreal_locations(game_dir, roots);
     case LocalEngine::Godot: {
+        std::vector<SaveLocation> locations;
         auto const base = roots.roaming / "Godot" / "app_userdata";
         if (auto const found = find_named_folder(base, names))
-            return { system_location("Godot, in AppData", base / *found) };
-        return {};
+            locations.push_back(system_location("Godot, in AppData", base / *found));
+        if (roots.native.godot) {
+            if (auto const found = find_named_folder(*roots.native.godot, names))
+                add_native(locations, "Godot, in your data folder", *roots.native.godot / *found);
+        }
+        return locations;
     }
     case LocalEngine::WolfRpg:
         return { in_game_location("Wolf RPG, in the game's folder", "Save") };

@@ -15,7 +15,9 @@
 
 namespace veskaro {
 
-// The game's save locations in their fixed order; empty when none is known for the engine.
+// The game's save locations in their fixed order; empty when none is known for the engine. The
+// folders native builds use on this system (Ren'Py's, Unity's and Godot's) follow the others,
+// each only when it exists, so the numbers of the others never change.
 // Names read from the game's files (Ren'Py's save directory, Unity's company and product) are
 // used only when each is one plain folder name, so a game cannot point the vault elsewhere.
 [[nodiscard]] std::vector<SaveLocation> save_locations(LocalEngine engine, std::filesystem::path const& game_dir,

@@ -97,6 +97,17 @@ bool equals_ascii_case_insensitive(std::string_view a, std::string_view b)
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
 }
 
+std::optional<fs::path> relative_below(fs::path const& file, fs::path const& folder)
+{
+    auto [folder_end, file_at] = std::ranges::mismatch(folder, file);
+    if (folder_end != folder.end() || file_at == file.end())
+        return std::nullopt;
+    fs::path relative;
+    for (; file_at != file.end(); ++file_at)
+        relative /= *file_at;
+    return relative;
+}
+
 bool is_folder(fs::path const& path)
 {
     std::error_code error;

@@ -35,6 +35,11 @@ void sort_paths(std::vector<std::filesystem::path>& paths);
 
 [[nodiscard]] bool equals_ascii_case_insensitive(std::string_view a, std::string_view b);
 
+// The file's path below the folder, component by component; none when it lies elsewhere or is
+// the folder itself.
+[[nodiscard]] std::optional<std::filesystem::path> relative_below(std::filesystem::path const& file,
+    std::filesystem::path const& folder);
+
 // Whether the path is an existing folder / regular file, links followed; errors read as no.
 [[nodiscard]] bool is_folder(std::filesystem::path const& path);
 [[nodiscard]] bool is_regular_file(std::filesystem::path const& path);

@@ -4,6 +4,7 @@
 #include "core/saves/backup_list.hpp"
 #include "core/saves/backup_plan.hpp"
 #include "core/saves/run_reg.hpp"
+#include "core/saves/saves_util.hpp"
 #include "core/saves/vault_error.hpp"
 #include "core/saves/vault_files.hpp"
 #include "core/text/unicode.hpp"
@@ -75,19 +76,6 @@ std::expected<std::pair<std::string, fs::path>, std::string> reserve_backup_fold
     }
 }
 
-// The file's path below the location's folder, component by component; none when it lies
-// elsewhere.
-std::optional<fs::path> relative_below(fs::path const& file, fs::path const& folder)
-{
-    auto [folder_end, file_at] = std::ranges::mismatch(folder, file);
-    if (folder_end != folder.end() || file_at == file.end())
-        return std::nullopt;
-    fs::path relative;
-    for (; file_at != file.end(); ++file_at)
-        relative /= *file_at;
-    return relative;
-}
-
 struct Copying {
     Backup& backup;
     fs::path const& backup_folder;
@@ -113,7 +101,7 @@ std::expected<std::optional<Source>, std::string> copy_location(Source source, C
             ++copying.backup.skipped;
             continue;
         }
-        auto const relative = relative_below(files[j], folder);
+        auto const relative = saves::relative_below(files[j], folder);
         if (!relative)
             continue;
         auto const destination = sub_folder / *relative;

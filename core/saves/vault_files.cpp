@@ -7,6 +7,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace veskaro {
 
@@ -36,6 +37,7 @@ public:
 
     [[nodiscard]] int get() const { return m_fd; }
     [[nodiscard]] bool valid() const { return m_fd >= 0; }
+    [[nodiscard]] int release() { return std::exchange(m_fd, -1); }
     // Closes now, so that a failure of the last write-back is seen.
     [[nodiscard]] bool close()
     {
@@ -121,17 +123,25 @@ std::expected<void, std::error_code> write_file(fs::path const& path, std::strin
     return written;
 }
 
-std::expected<void, std::error_code> copy_file_contents(fs::path const& from, fs::path const& to)
+std::expected<int, std::error_code> open_regular_for_reading(fs::path const& path)
 {
-    // Non-blocking, so that a named pipe put in place of a save file cannot stall the backup.
-    Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!in.valid())
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file.valid())
         return std::unexpected(last_error());
     struct stat info {};
-    if (::fstat(in.get(), &info) != 0)
+    if (::fstat(file.get(), &info) != 0)
         return std::unexpected(last_error());
     if (!S_ISREG(info.st_mode))
         return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+    return file.release();
+}
+
+std::expected<void, std::error_code> copy_file_contents(fs::path const& from, fs::path const& to)
+{
+    auto const opened = open_regular_for_reading(from);
+    if (!opened)
+        return std::unexpected(opened.error());
+    Descriptor in(*opened);
     Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!out.valid())
         return std::unexpected(last_error());
@@ -140,6 +150,11 @@ std::expected<void, std::error_code> copy_file_contents(fs::path const& from, fs
     if (!out.close())
         return std::unexpected(last_error());
     return {};
+}
+
+std::expected<void, std::error_code> copy_descriptor_contents(int in, int out)
+{
+    return copy_descriptors(in, out);
 }
 
 namespace {

@@ -17,9 +17,16 @@ namespace veskaro {
 // first and are renamed into place, so a reader never sees half a file.
 [[nodiscard]] std::expected<void, std::error_code> write_file(std::filesystem::path const& path, std::string_view bytes);
 
+// Opens a regular file for reading, links followed. It is opened without blocking, so that a
+// named pipe put in its place cannot stall the caller; anything but a regular file is refused.
+[[nodiscard]] std::expected<int, std::error_code> open_regular_for_reading(std::filesystem::path const& path);
+
 // Copies a file's contents (links followed) to a new file at `to`, replacing one that is there.
 [[nodiscard]] std::expected<void, std::error_code> copy_file_contents(std::filesystem::path const& from,
     std::filesystem::path const& to);
+
+// Copies everything from one open file to another, each from its current position.
+[[nodiscard]] std::expected<void, std::error_code> copy_descriptor_contents(int in, int out);
 
 // The size and last-write time of a file, links followed; zeros when they cannot be read.
 [[nodiscard]] FileStamp read_file_stamp(std::filesystem::path const& path);

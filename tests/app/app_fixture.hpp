@@ -70,6 +70,15 @@ protected:
         return read ? *read : std::nullopt;
     }
 
+    // Each event sent, as "name payload".
+    std::vector<std::string> sent_events()
+    {
+        std::vector<std::string> sent;
+        for (auto& event : fake.fakes.events.sent())
+            sent.push_back(event.name + " " + event.payload.dump());
+        return sent;
+    }
+
     TempDir temp;
     TestDesktop fake;
     Shell shell { options_for(temp.path() / "data") };

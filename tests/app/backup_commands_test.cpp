@@ -33,14 +33,6 @@ protected:
         ASSERT_TRUE(set_game_location(library->database(), ID, GameLocation { game_dir(), game_dir() / "Game.exe", engine }));
         ASSERT_TRUE(set_installed_version(library->database(), ID, "0.9"));
     }
-
-    std::vector<std::string> events()
-    {
-        std::vector<std::string> sent;
-        for (auto& event : fake.fakes.events.sent())
-            sent.push_back(event.name + " " + event.payload.dump());
-        return sent;
-    }
 };
 
 TEST_F(BackUpNowTest, TakesTheSavesEveryTimeAndAnswersTheBackup)
@@ -59,14 +51,14 @@ TEST_F(BackUpNowTest, TakesTheSavesEveryTimeAndAnswersTheBackup)
         EXPECT_EQ(answer->dump(), backup.dump());
     }
     EXPECT_EQ(list_backups(app().state.vault_dir, ID).size(), 2u);
-    EXPECT_EQ(events(), (std::vector<std::string> { "saves:changed 8", "saves:changed 8" }));
+    EXPECT_EQ(sent_events(), (std::vector<std::string> { "saves:changed 8", "saves:changed 8" }));
 }
 
 TEST_F(BackUpNowTest, NothingToBackUpAnswersNullAndStillTellsThePage)
 {
     locate(LocalEngine::Html);
     EXPECT_EQ(call("back_up_now", Json { { "id", ID } }), platform::CommandResult(Json(nullptr)));
-    EXPECT_EQ(events(), std::vector<std::string> { "saves:changed 8" });
+    EXPECT_EQ(sent_events(), std::vector<std::string> { "saves:changed 8" });
     EXPECT_FALSE(fs::exists(app().state.vault_dir));
 }
 
@@ -74,7 +66,7 @@ TEST_F(BackUpNowTest, RefusalsSendNothing)
 {
     EXPECT_EQ(call("back_up_now", Json { { "id", ID } }).error(), "Veskaro doesn't know where Lighthouse is yet. Locate its folder first.");
     EXPECT_EQ(call("back_up_now", Json { { "id", 404 } }).error(), "That game isn't in your library.");
-    EXPECT_TRUE(events().empty());
+    EXPECT_TRUE(sent_events().empty());
 }
 
 TEST_F(BackUpNowTest, TheBeforeUpdateBackupIsTakenQuietly)
@@ -85,7 +77,7 @@ TEST_F(BackUpNowTest, TheBeforeUpdateBackupIsTakenQuietly)
     auto const backups = list_backups(app().state.vault_dir, ID);
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_EQ(backups[0].reason, BackupReason::BeforeUpdate);
-    EXPECT_TRUE(events().empty());
+    EXPECT_TRUE(sent_events().empty());
 }
 
 }

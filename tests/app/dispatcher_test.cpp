@@ -137,11 +137,6 @@ TEST_F(ShellTest, UnknownNamesAreRefusedWithoutRunningAnything)
     EXPECT_TRUE(fake.journal.lines().empty());
 }
 
-TEST_F(ShellTest, CommandsOfOtherSubsystemsAnswerNotAvailable)
-{
-    EXPECT_EQ(call("saves", Json::parse(R"({"id":1})")).error(), NOT_AVAILABLE_TEXT);
-}
-
 TEST_F(ShellTest, InPlaceCommandsRunInArrivalOrderOffTheCallingThread)
 {
     seed_game(5, "Five", "2.0");

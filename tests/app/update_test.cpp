@@ -93,8 +93,9 @@ TEST_F(SelfUpdate, ANewerVersionDownloadsWithProgressAndWaits)
     EXPECT_EQ(seen[0], CHECKING);
     EXPECT_EQ(seen[1], R"({"state":"downloading","version":"1.1.0","percent":null})");
     EXPECT_EQ(seen.back(), READY_110);
-    // The chunks may arrive together, so some percents can be skipped; those shown rise to 100.
-    int last = 0;
+    // The chunks may arrive together, so some percents can be skipped; those shown rise to 100,
+    // from 0 when the size is known before the first chunk.
+    int last = -1;
     for (std::size_t i = 2; i + 1 < seen.size(); ++i) {
         auto const phase = Json::parse(seen[i]);
         EXPECT_EQ(phase["state"], "downloading");

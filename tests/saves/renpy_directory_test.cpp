@@ -122,3 +122,35 @@ TEST(RenpySaveDirectory, SearchesOnlyUpToTheLimit)
     EXPECT_EQ(saves::rpyc_save_directory(zlib_compress(data), data.size() - 1), std::nullopt);
     EXPECT_EQ(saves::rpyc_save_directory(zlib_compress(data), data.size()), "Edge");
 }
+
+TEST(RenpySaveDirectory, OneBudgetOfInflatedBytesServesEveryFile)
+{
+    std::string const filler(600, '\0');
+    auto const match = zlib_compress("save_directory \"Found\"");
+    saves::InflateBudget budget { 1000 };
+    EXPECT_EQ(saves::rpyc_save_directory(zlib_compress(filler), budget), std::nullopt);
+    EXPECT_EQ(budget.remaining, 400u);
+    // A broken stream still spends what it inflated.
+    auto broken = zlib_compress(filler);
+    broken.resize(broken.size() - 4);
+    EXPECT_EQ(saves::rpyc_save_directory(broken, budget), std::nullopt);
+    EXPECT_LT(budget.remaining, 400u);
+    budget.remaining = 0;
+    EXPECT_EQ(saves::rpyc_save_directory(match, budget), std::nullopt);
+}
+
+TEST(RenpySaveDirectory, AGameOfManyLargeCompiledFilesIsSearchedWithinOneBudget)
+{
+    TempFolder temp;
+    auto const game = temp.path() / "game";
+    // Two files fill the budget between them, so the third, which declares the directory, is
+    // never inflated.
+    auto const large = zlib_compress(std::string(RPYC_INFLATED_LIMIT / 2, 'x'));
+    write_file(game / "a.rpyc", large);
+    write_file(game / "b.rpyc", large);
+    write_file(game / "c.rpyc", zlib_compress("save_directory \"Late\""));
+    EXPECT_EQ(renpy_save_directory(temp.path()), std::nullopt);
+
+    std::filesystem::remove(game / "b.rpyc");
+    EXPECT_EQ(renpy_save_directory(temp.path()), "Late");
+}

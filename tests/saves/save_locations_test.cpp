@@ -233,8 +233,34 @@ TEST(SaveLocations, NamesComeFromAUsableStemAndTitle)
     EXPECT_EQ(godot("Sunset\xFF.exe", "Sunset Drive"), found);
 }
 
+namespace {
+
+// Takes a variable out of the environment for the holder's lifetime.
+class WithoutVariable {
+public:
+    explicit WithoutVariable(char const* name)
+        : m_name(name)
+    {
+        if (char const* value = std::getenv(name))
+            m_value = value;
+        ::unsetenv(name);
+    }
+    ~WithoutVariable()
+    {
+        if (m_value)
+            ::setenv(m_name, m_value->c_str(), 1);
+    }
+
+private:
+    char const* m_name;
+    std::optional<std::string> m_value;
+};
+
+}
+
 TEST(SaveRoots, ReadFromTheProcessEnvironment)
 {
+    WithoutVariable const home("HOME"), wine_prefix("WINEPREFIX"), config("XDG_CONFIG_HOME"), data("XDG_DATA_HOME");
     ::setenv("VESKARO_ROOTS_DIR", "/profile", 1);
     EXPECT_EQ(save_roots_from_env("/data"), app_data_roots("/profile"));
     ::unsetenv("VESKARO_ROOTS_DIR");
@@ -249,4 +275,137 @@ TEST(SaveRoots, ReadFromTheProcessEnvironment)
     ::setenv("VESKARO_ROOTS_DIR", "", 1);
     EXPECT_EQ(save_roots_from_env("/data"), app_data_roots(""));
     ::unsetenv("VESKARO_ROOTS_DIR");
+
+    ::setenv("HOME", "/nonexistent-home", 1);
+    ::setenv("XDG_CONFIG_HOME", "/c", 1);
+    auto const roots = save_roots_from_env("/data");
+    EXPECT_EQ(roots.roaming, "/data/no-appdata/AppData/Roaming");
+    EXPECT_EQ(roots.native, (NativeRoots { "/nonexistent-home/.renpy", "/c/unity3d", "/nonexistent-home/.local/share/godot/app_userdata" }));
+    ::unsetenv("HOME");
+    ::unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(SaveRoots, OnLinuxTheWinePrefixStandsForTheApplicationDataFolders)
+{
+    TempFolder temp;
+    auto const home = temp.path() / "home";
+    auto const prefix = temp.path() / "prefix";
+    auto const data = temp.path() / "data";
+    auto const wine_profile = [](fs::path const& wine_prefix) { return wine_prefix / "drive_c/users/ann"; };
+    make_folder(wine_profile(prefix) / "AppData");
+    make_folder(home / ".wine/drive_c/users/bob/AppData");
+
+    struct Case {
+        std::string name;
+        RootsEnvironment environment;
+        SaveRoots expected;
+    };
+    auto const no_appdata = app_data_roots(data / "no-appdata");
+    auto const with = [&](RootsEnvironment environment) {
+        environment.home = home.string();
+        return environment;
+    };
+    Case const cases[] = {
+        { "WINEPREFIX with AppData", with({ .wine_prefix = prefix.string(), .login = "ann" }), app_data_roots(wine_profile(prefix)) },
+        { "WINEPREFIX without AppData", with({ .wine_prefix = prefix.string(), .login = "bob" }), no_appdata },
+        { "~/.wine with AppData", with({ .login = "bob" }), app_data_roots(home / ".wine/drive_c/users/bob") },
+        { "~/.wine without AppData", with({ .login = "ann" }), no_appdata },
+        { "empty WINEPREFIX means ~/.wine", with({ .wine_prefix = "", .login = "bob" }), app_data_roots(home / ".wine/drive_c/users/bob") },
+        { "no login name", with({ .wine_prefix = prefix.string() }), no_appdata },
+        { "no home and no WINEPREFIX", { .login = "bob" }, no_appdata },
+        { "VESKARO_ROOTS_DIR first", with({ .roots_dir = "/p", .wine_prefix = prefix.string(), .login = "ann" }), app_data_roots("/p") },
+        { "APPDATA and friends next", with({ .app_data = "/r", .local_app_data = "/l", .user_profile = "/u", .wine_prefix = prefix.string(), .login = "ann" }),
+            SaveRoots { "/r", "/l", "/u/AppData/LocalLow", true } },
+    };
+    for (auto const& c : cases) {
+        auto roots = choose_save_roots(c.environment, data);
+        EXPECT_FALSE(roots.from_environment && !c.expected.from_environment) << c.name;
+        roots.native = {};
+        EXPECT_EQ(roots, c.expected) << c.name;
+    }
+}
+
+TEST(SaveRoots, NativeFoldersComeFromHomeAndTheXdgVariables)
+{
+    struct Case {
+        std::string name;
+        RootsEnvironment environment;
+        NativeRoots expected;
+    };
+    Case const cases[] = {
+        { "home alone", { .home = "/h" }, { "/h/.renpy", "/h/.config/unity3d", "/h/.local/share/godot/app_userdata" } },
+        { "XDG folders", { .home = "/h", .xdg_config_home = "/c", .xdg_data_home = "/d" }, { "/h/.renpy", "/c/unity3d", "/d/godot/app_userdata" } },
+        { "relative XDG folders don't count", { .home = "/h", .xdg_config_home = "c", .xdg_data_home = "" },
+            { "/h/.renpy", "/h/.config/unity3d", "/h/.local/share/godot/app_userdata" } },
+        { "no home", { .xdg_config_home = "/c" }, { std::nullopt, "/c/unity3d", std::nullopt } },
+        { "nothing", {}, {} },
+    };
+    for (auto const& c : cases) {
+        EXPECT_EQ(native_roots(c.environment), c.expected) << c.name;
+        EXPECT_EQ(choose_save_roots(c.environment, "/data").native, c.expected) << c.name;
+    }
+}
+
+TEST(SaveLocations, NativeLinuxFoldersFollowTheOthersWhenTheyExist)
+{
+    struct Case {
+        std::string name;
+        LocalEngine engine;
+        std::function<void(Fixture const&)> setup;
+        std::function<std::vector<SaveLocation>(Fixture const&)> expected;
+    };
+    auto const renpy_home = [](Fixture const& f) { return *f.roots.native.renpy / "MyGame-1234"; };
+    auto const unity_config = [](Fixture const& f) { return *f.roots.native.unity / "Dev Co" / "Sunset Drive"; };
+    auto const godot_data = [](Fixture const& f) { return *f.roots.native.godot / "sunset-drive"; };
+    Case const cases[] = {
+        { "renPy declared, in the home folder", LocalEngine::RenPy, [&](auto const& f) {
+             options(f, "define config.save_directory = \"MyGame-1234\"\n");
+             make_folder(renpy_home(f));
+         }, [&](auto const& f) {
+             return std::vector { renpy_in_game(), renpy_app_data(f, "MyGame-1234"), system_location("Ren'Py, in your home folder", renpy_home(f)) };
+         } },
+        { "renPy declared, not in the home folder", LocalEngine::RenPy, [](auto const& f) { options(f, "define config.save_directory = \"MyGame-1234\"\n"); },
+            [](auto const& f) { return std::vector { renpy_in_game(), renpy_app_data(f, "MyGame-1234") }; } },
+        { "renPy found by name in the home folder only", LocalEngine::RenPy, [](auto const& f) { make_folder(*f.roots.native.renpy / "SunsetDrive-99"); },
+            [](auto const& f) { return std::vector { renpy_in_game(), system_location("Ren'Py, in your home folder", *f.roots.native.renpy / "SunsetDrive-99") }; } },
+        { "unity config folder", LocalEngine::Unity, [&](auto const& f) {
+             app_info(f, "Dev Co\nSunset Drive\n");
+             make_folder(unity_config(f));
+         }, [&](auto const& f) {
+             auto locations = unity(f, "Dev Co", "Sunset Drive");
+             locations.push_back(system_location("Unity, in your config folder", unity_config(f)));
+             return locations;
+         } },
+        { "unity without its config folder", LocalEngine::Unity, [](auto const& f) { app_info(f, "Dev Co\nSunset Drive\n"); },
+            [](auto const& f) { return unity(f, "Dev Co", "Sunset Drive"); } },
+        { "godot data folder alone", LocalEngine::Godot, [&](auto const& f) { make_folder(godot_data(f)); },
+            [&](auto const& f) { return std::vector { system_location("Godot, in your data folder", godot_data(f)) }; } },
+        { "godot in both", LocalEngine::Godot, [&](auto const& f) {
+             make_folder(godot_data(f));
+             make_folder(f.roots.roaming / "Godot/app_userdata/Sunset Drive");
+         }, [&](auto const& f) {
+             return std::vector { system_location("Godot, in AppData", f.roots.roaming / "Godot/app_userdata/Sunset Drive"),
+                 system_location("Godot, in your data folder", godot_data(f)) };
+         } },
+        { "wolfRpg has no native folder", LocalEngine::WolfRpg, [](auto const&) {},
+            [](auto const&) { return std::vector { in_game_location("Wolf RPG, in the game's folder", "Save") }; } },
+    };
+    for (bool from_environment : { true, false }) {
+        for (auto const& c : cases) {
+            TempFolder temp;
+            RootsEnvironment environment { .home = (temp.path() / "home").string(), .xdg_data_home = (temp.path() / "xdg-data").string() };
+            if (from_environment) {
+                environment.app_data = (temp.path() / "env" / "Roaming").string();
+                environment.local_app_data = (temp.path() / "env" / "Local").string();
+                environment.user_profile = (temp.path() / "env" / "home").string();
+            } else {
+                environment.roots_dir = (temp.path() / "profile").string();
+            }
+            Fixture const fixture { temp.path() / "Sunset Drive 1.0", choose_save_roots(environment, temp.path() / "data") };
+            make_folder(fixture.game);
+            c.setup(fixture);
+            auto const found = save_locations(c.engine, fixture.game, fixture.game / "SunsetDrive.exe", "Sunset Drive", fixture.roots);
+            EXPECT_EQ(found, c.expected(fixture)) << c.name << (from_environment ? " (environment)" : " (roots folder)");
+        }
+    }
 }

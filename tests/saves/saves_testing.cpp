@@ -1,10 +1,12 @@
 #include "saves_testing.hpp"
 
 #include <gtest/gtest.h>
+#include <zip.h>
 #include <zlib.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 namespace veskaro::testing {
 
@@ -37,6 +39,44 @@ void write_file(fs::path const& path, std::string_view bytes)
 void make_folder(fs::path const& path)
 {
     fs::create_directories(path);
+}
+
+void write_zip(fs::path const& path, std::vector<std::pair<std::string, std::string>> const& entries)
+{
+    fs::create_directories(path.parent_path());
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive)
+        throw std::runtime_error("cannot create " + path.string());
+    for (auto const& [name, bytes] : entries) {
+        // The archive copies the bytes when it is closed; they live until then in `entries`.
+        zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+        if (!source || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0)
+            throw std::runtime_error("cannot add " + name);
+    }
+    if (zip_close(archive) != 0)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string read_file(fs::path const& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+FakeReg::FakeReg(fs::path const& folder, std::string_view script)
+    : m_old_path(std::getenv("PATH") ? std::getenv("PATH") : "")
+{
+    write_file(folder / "reg", script);
+    fs::permissions(folder / "reg", fs::perms::owner_all);
+    ::setenv("PATH", (folder.string() + ":" + m_old_path).c_str(), 1);
+}
+
+FakeReg::~FakeReg()
+{
+    ::setenv("PATH", m_old_path.c_str(), 1);
 }
 
 std::string zlib_compress(std::string_view bytes)

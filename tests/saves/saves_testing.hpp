@@ -45,6 +45,25 @@ struct SlotEntry {
 // A compiled file whose slot 1 holds the compressed data, with a slot-2 entry before it.
 [[nodiscard]] std::string rpyc_with_slot_one(std::string_view data);
 
+// A ZIP archive at `path` holding the entries (name, bytes) in order; libzip writes no file for
+// an archive without entries.
+void write_zip(std::filesystem::path const& path, std::vector<std::pair<std::string, std::string>> const& entries);
+
+// The whole content of a file; "" when it cannot be read.
+[[nodiscard]] std::string read_file(std::filesystem::path const& path);
+
+// Puts a fake `reg` first on PATH for the holder's lifetime.
+class FakeReg {
+public:
+    FakeReg(std::filesystem::path const& folder, std::string_view script);
+    ~FakeReg();
+    FakeReg(FakeReg const&) = delete;
+    FakeReg& operator=(FakeReg const&) = delete;
+
+private:
+    std::string m_old_path;
+};
+
 // The file names of the paths, in order.
 [[nodiscard]] std::vector<std::string> names_of(std::vector<std::filesystem::path> const& paths);
 

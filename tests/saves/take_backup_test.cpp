@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 using namespace veskaro;
+using veskaro::testing::FakeReg;
 using veskaro::testing::TempFolder;
 
 namespace fs = std::filesystem;
@@ -256,26 +257,6 @@ TEST_F(TakeBackup, AFailedCopyLeavesAFolderNoListingShows)
     EXPECT_TRUE(taken.error().starts_with("couldn't copy " + locked.string() + ": Permission denied (os error 13)")) << taken.error();
     EXPECT_TRUE(fs::exists(vault_folder(vault(), GAME_ID) / "1000-manual/1/1-1-LT1.save"));
     EXPECT_TRUE(list_backups(vault(), GAME_ID).empty());
-}
-
-namespace {
-
-// Puts a fake `reg` first on PATH for the test's duration.
-class FakeReg {
-public:
-    FakeReg(fs::path const& folder, std::string_view script)
-        : m_old_path(std::getenv("PATH") ? std::getenv("PATH") : "")
-    {
-        put(folder / "reg", script);
-        fs::permissions(folder / "reg", fs::perms::owner_all);
-        ::setenv("PATH", (folder.string() + ":" + m_old_path).c_str(), 1);
-    }
-    ~FakeReg() { ::setenv("PATH", m_old_path.c_str(), 1); }
-
-private:
-    std::string m_old_path;
-};
-
 }
 
 TEST_F(TakeBackup, RegistryLocationsAreExportedWithReg)

@@ -2,7 +2,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { api } from "./api";
 import { CHECK_IN_APP, makeActions, runWithNotice } from "./actions";
 import { errorText } from "./format";
-import { defaultSort, rowsOf, shownGame, type LibrarySource, type Sort } from "./lists";
+import { defaultSort, rowsOf, shownGame, type Layout, type LibraryState, type ScrollRequest, type Sort } from "./lists";
 import { checkedLabel, type CheckView } from "./notices";
 import { hasHostBridge, isShowcase, loadLibrary } from "./preview";
 import type { AddResult, AddScannedResult, GameCard, OldFolder, UpdateStatus } from "./types";
@@ -11,7 +11,7 @@ import { useNotice } from "./shell/useNotice";
 import { usePageInput } from "./shell/usePageInput";
 import { TitleBar } from "./components/TitleBar";
 import { Sidebar } from "./components/Sidebar";
-import { MainArea, type ScrollRequest } from "./components/MainArea";
+import { MainArea } from "./components/MainArea";
 import { Inspector } from "./components/Inspector";
 import { StatusBar } from "./components/StatusBar";
 import { Toast } from "./components/Toast";
@@ -23,13 +23,6 @@ import { ContextMenu, ContextMenuContext } from "./components/ContextMenu";
 import { useContextMenu } from "./shell/useContextMenu";
 import { addedManyText, addedScannedText, type AddManyCounts } from "./adding";
 import { backgroundMenuItems, gameMenuItems } from "./menus";
-
-export type LibraryState =
-  | { state: "loading" }
-  | { state: "ready"; source: LibrarySource; games: GameCard[] }
-  | { state: "failed"; message: string };
-
-export type Layout = "list" | "grid";
 
 const TICK_MS = 30000;
 const NO_CHECK: CheckView = { running: false, done: 0, total: 0, lastChecked: null };
@@ -115,11 +108,25 @@ export function App() {
 
   const actions = useMemo(() => makeActions({ live, notify, setOldFolder }), [live, notify]);
 
-  const checkNow = useCallback(() => {
+  // The page never guesses that a check runs: a refused request leaves everything as it was,
+  // and the back end's answer to `check_state` and its events tell when a check runs and ends.
+  const checkNow = useCallback(async () => {
     if (!live) return notify(CHECK_IN_APP);
-    setCheck((c) => ({ ...c, running: true }));
     userStarted.current = true;
-    void runWithNotice(notify, () => api.checkNow());
+    try {
+      await api.checkNow();
+    } catch (e) {
+      userStarted.current = false;
+      notify(errorText(e));
+      return;
+    }
+    try {
+      const state = await api.checkState();
+      // Only "running" is taken: an answer that raced a check's events must not end it early.
+      if (state.running) setCheck((c) => ({ ...c, running: true }));
+    } catch {
+      // The check's own events still arrive.
+    }
   }, [live, notify]);
 
   const rows = useMemo(() => rowsOf(games, listId, query, sort), [games, listId, query, sort]);

@@ -97,11 +97,26 @@ export function formatSize(bytes: number): string {
   return `${Math.max(1, Math.round(bytes / 1000))} KB`;
 }
 
-/** A long folder path cut to its first and last parts. */
+/** The home folder at the start of a path: "/home/<name>", or "/root" for the superuser. */
+const HOME = /^\/(?:home\/[^/]+|root)(?=\/|$)/;
+
+/**
+ * A long folder path cut to its first and last parts, written as this system writes paths:
+ * "/" between parts and "~" for the home folder. A Windows path (a drive letter, or only
+ * backslashes, as an imported library may hold) keeps its own form.
+ */
 export function shortPath(path: string): string {
-  const parts = path.split(/[\\/]/).filter((p) => p !== "");
-  if (parts.length <= 3) return parts.join("\\");
-  return `${parts[0]}\\…\\${parts[parts.length - 1]}`;
+  if (/^[A-Za-z]:/.test(path) || (path.includes("\\") && !path.includes("/"))) {
+    return cutPath(path.split("\\").filter((p) => p !== ""), "", "\\");
+  }
+  const home = HOME.exec(path);
+  if (home) return cutPath(["~", ...path.slice(home[0].length).split("/").filter((p) => p !== "")], "", "/");
+  return cutPath(path.split("/").filter((p) => p !== ""), "/", "/");
+}
+
+function cutPath(parts: string[], lead: string, sep: string): string {
+  if (parts.length <= 3) return lead + parts.join(sep);
+  return `${lead}${parts[0]}${sep}…${sep}${parts[parts.length - 1]}`;
 }
 
 export const localEngineNames: Record<LocalEngine, string> = {

@@ -221,27 +221,46 @@ export interface ChipStyle {
   fg: string;
 }
 
+// The chips keep F95zone's own colours; their text is black wherever white would not stand
+// out enough from the colour to read easily.
 export const engineChips: Record<Engine, ChipStyle> = {
-  renPy: { text: "Ren'Py", bg: "#b069e8", fg: "#ffffff" },
+  renPy: { text: "Ren'Py", bg: "#b069e8", fg: "#000000" },
   rpgMaker: { text: "RPGM", bg: "#2196f3", fg: "#000000" },
-  unity: { text: "Unity", bg: "#fe5901", fg: "#ffffff" },
+  unity: { text: "Unity", bg: "#fe5901", fg: "#000000" },
   unreal: { text: "Unreal Engine", bg: "#0d47a1", fg: "#ffffff" },
-  html: { text: "HTML", bg: "#689f38", fg: "#ffffff" },
-  godot: { text: "Godot", bg: "#03a9f4", fg: "#ffffff" },
-  wolfRpg: { text: "Wolf RPG", bg: "#4caf50", fg: "#ffffff" },
+  html: { text: "HTML", bg: "#689f38", fg: "#000000" },
+  godot: { text: "Godot", bg: "#03a9f4", fg: "#000000" },
+  wolfRpg: { text: "Wolf RPG", bg: "#4caf50", fg: "#000000" },
   java: { text: "Java", bg: "#52a6b0", fg: "#000000" },
   qsp: { text: "QSP", bg: "#d32f2f", fg: "#ffffff" },
   flash: { text: "Flash", bg: "#616161", fg: "#ffffff" },
-  other: { text: "Others", bg: "#8bc34a", fg: "#ffffff" },
+  other: { text: "Others", bg: "#8bc34a", fg: "#000000" },
 };
 
 export const statusChips: Partial<Record<DevStatus, ChipStyle>> = {
   completed: { text: "Completed", bg: "#2196f3", fg: "#000000" },
-  onHold: { text: "Onhold", bg: "#03a9f4", fg: "#ffffff" },
+  onHold: { text: "Onhold", bg: "#03a9f4", fg: "#000000" },
   abandoned: { text: "Abandoned", bg: "#ff9800", fg: "#000000" },
 };
 
 export type LibrarySource = "engine" | "sample" | "invented";
+
+/** What the main area shows: the library as it was read, or why it could not be. */
+export type LibraryState =
+  | { state: "loading" }
+  | { state: "ready"; source: LibrarySource; games: GameCard[] }
+  | { state: "failed"; message: string };
+
+/** The list view draws the library as a table or as a grid of covers. */
+export type Layout = "list" | "grid";
+
+/** Asks the list view to scroll a game into view. */
+export interface ScrollRequest {
+  id: number;
+  block: "center" | "nearest";
+  /** Distinguishes repeated requests for the same game. */
+  n: number;
+}
 
 export const sourceLabels: Record<LibrarySource, string> = {
   engine: "Library",

@@ -1,7 +1,7 @@
 // Made-up games, saves and a folder scan for the browser preview. Loaded only when the
 // preview first needs them. Everything is computed relative to the current time.
 
-import { PREVIEW_DEFAULTS } from "./preview";
+import { PREVIEW_DEFAULTS, PREVIEW_HOME } from "./previewCard";
 import { sceneDataUrl } from "./scene";
 import type {
   DevStatus,
@@ -64,6 +64,9 @@ const SAVE_NAMES = [
   "Under the bridge",
 ];
 
+/** Where Wine keeps a Windows game's application data for the preview's user. */
+const WINE_USER = `${PREVIEW_HOME}/.wine/drive_c/users/you`;
+
 const launchStem = (title: string) => title.replace(/[^\p{L}\p{N}_]/gu, "");
 
 export function sampleSaves(card: GameCard, nowMs: number = Date.now()): SavesView | null {
@@ -75,12 +78,12 @@ export function sampleSaves(card: GameCard, nowMs: number = Date.now()): SavesVi
   const locations =
     card.localEngine === "renPy"
       ? [
-          { label: "Ren'Py, in the game's folder", path: `${card.folder}\\game\\saves`, exists: true },
-          { label: "Ren'Py, in AppData", path: `%APPDATA%\\RenPy\\${r}`, exists: true },
+          { label: "Ren'Py, in the game's folder", path: `${card.folder}/game/saves`, exists: true },
+          { label: "Ren'Py, in AppData", path: `${WINE_USER}/AppData/Roaming/RenPy/${r}`, exists: true },
         ]
       : card.localEngine === "unity"
-        ? [{ label: "Unity, in AppData", path: `%USERPROFILE%\\AppData\\LocalLow\\${r}`, exists: true }]
-        : [{ label: "In the game's folder", path: `${card.folder}\\save`, exists: true }];
+        ? [{ label: "Unity, in AppData", path: `${WINE_USER}/AppData/LocalLow/${r}`, exists: true }]
+        : [{ label: "In the game's folder", path: `${card.folder}/save`, exists: true }];
   const saves = SLOTS.map((slot, k) => ({
     file: `${k + 1}-save`,
     slot,
@@ -139,9 +142,9 @@ const FOUND: FoundSpec[] = [
 
 export function sampleScan(): ScanResult {
   return {
-    dir: "D:\\Games",
+    dir: `${PREVIEW_HOME}/Games`,
     found: FOUND.map(([name, engine, version, hitSpec, sure, owner]) => ({
-      folder: `D:\\Games\\${name}`,
+      folder: `${PREVIEW_HOME}/Games/${name}`,
       name,
       engine,
       version,

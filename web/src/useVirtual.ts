@@ -24,7 +24,10 @@ export function useViewport(ref: RefObject<HTMLElement | null>) {
       );
     });
     ro.observe(el);
-    const onScroll = () => setView((v) => (v.top === el.scrollTop ? v : { ...v, top: el.scrollTop }));
+    // The rows for a new position are drawn before the browser shows the frame; left to a later
+    // render, fast scrolling or key-repeat shows an empty band for a moment.
+    const onScroll = () =>
+      flushSync(() => setView((v) => (v.top === el.scrollTop ? v : { ...v, top: el.scrollTop })));
     el.addEventListener("scroll", onScroll, { passive: true });
     return () => {
       ro.disconnect();

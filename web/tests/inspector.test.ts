@@ -51,7 +51,7 @@ describe("the inspector in the preview", () => {
       await row(page, "Ninefold").click();
       expect(await fact(page, "Folder").textContent()).toBe("Locate…");
       await row(page, "Marrow & Co.").click();
-      expect(await fact(page, "Folder").textContent()).toBe("D:\\Games\\Marrow  CoChange");
+      expect(await fact(page, "Folder").textContent()).toBe("~/Games/Marrow  CoChange");
       expect(await fact(page, "Engine").textContent()).toBe("HTML");
     } finally {
       await context.close();
@@ -68,7 +68,7 @@ describe("the inspector in the preview", () => {
       expect(await saves.locator(".save__meta").first().textContent()).toBe("14 min ago · v0.7");
       await saves.getByText("and 3 more").waitFor();
       expect(await saves.locator(".where__label").allTextContents()).toEqual(["Ren'Py, in the game's folder", "Ren'Py, in AppData"]);
-      expect(await saves.locator(".where__label").first().getAttribute("title")).toBe("D:\\Games\\Lanterns Over Vell\\game\\saves");
+      expect(await saves.locator(".where__label").first().getAttribute("title")).toBe("/home/you/Games/Lanterns Over Vell/game/saves");
       expect(await saves.locator(".backups__title").textContent()).toBe("Backups3");
       expect(await saves.locator(".backup__meta").allTextContents()).toEqual([
         "after playing · 8 files · 0.7",

@@ -111,6 +111,7 @@ describe("in the desktop host", () => {
       expect(await notice(page).textContent()).toBe("2 new versions: Amber Coast 1.1, Cinder Road 2.0…");
 
       // One the user started does.
+      await setAnswer(page, "check_state", { running: true, lastChecked: null });
       await page.getByRole("button", { name: "Check F95zone for updates now" }).click();
       await page.getByText("Checking F95zone…").waitFor();
       expect(await calls(page)).toContain("check_now");

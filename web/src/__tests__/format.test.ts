@@ -124,10 +124,15 @@ describe("formatSize", () => {
 
 describe("shortPath", () => {
   it.each([
+    ["/home/u/Games/X", "~/Games/X"],
+    ["/home/u/Games/Adult/Foo 0.3", "~/…/Foo 0.3"],
+    ["/home/u", "~"],
+    ["/root/games/", "~/games"],
+    ["/homework/a", "/homework/a"],
+    ["/mnt/data/Games", "/mnt/data/Games"],
+    ["/a/b/c/d/e", "/a/…/e"],
     ["D:\\Games\\Foo", "D:\\Games\\Foo"],
-    ["/home/me/games", "home\\me\\games"],
     ["D:\\Games\\Adult\\Foo 0.3", "D:\\…\\Foo 0.3"],
     ["C:\\\\Games\\\\Foo\\", "C:\\Games\\Foo"],
-    ["/a/b/c/d/e", "a\\…\\e"],
   ])("%s", (path, expected) => expect(shortPath(path)).toBe(expected));
 });

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { fillPreviewCard, isShowcase } from "../preview";
+import { isShowcase } from "../preview";
+import { fillPreviewCard } from "../previewCard";
 import { sampleLibrary, sampleSaves, sampleScan } from "../sample";
 import { coverScene, ridgePath, sceneDataUrl, seededRandom } from "../scene";
 import type { GameCard } from "../types";
@@ -22,15 +23,15 @@ describe("sample library", () => {
     ["Ninefold", null, "Locate"],
     ["Glasswing", null, "Download"],
     ["A Quiet Bargain", null, "Download"],
-    ["Lanterns Over Vell", "D:\\Games\\Lanterns Over Vell", "Play"],
+    ["Lanterns Over Vell", "/home/you/Games/Lanterns Over Vell", "Play"],
   ])("%s has folder %s", (title, folder, _action) => {
     expect(byTitle(title).folder).toBe(folder);
   });
 
   it("strips punctuation but keeps spaces in folder names", () => {
     const marrow = byTitle("Marrow & Co.");
-    expect(marrow.folder).toBe("D:\\Games\\Marrow  Co");
-    expect(marrow.launch).toBe("D:\\Games\\Marrow  Co\\MarrowCo.exe");
+    expect(marrow.folder).toBe("/home/you/Games/Marrow  Co");
+    expect(marrow.launch).toBe("/home/you/Games/Marrow  Co/MarrowCo.exe");
     expect(marrow.localEngine).toBe("html");
   });
 

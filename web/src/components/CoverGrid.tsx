@@ -1,10 +1,10 @@
 import { memo, useEffect, useRef } from "react";
 import { formatPlaytimeShort } from "../format";
+import type { ScrollRequest } from "../lists";
 import type { GameCard } from "../types";
 import { useScrollTo, useViewport, visibleRange } from "../useVirtual";
 import { Cover } from "./Cover";
 import { Icon } from "./Icon";
-import type { ScrollRequest } from "./MainArea";
 import { MiniStars } from "./MiniStars";
 import { Prefixes } from "./Prefixes";
 import { StandingChip } from "./StandingChip";

@@ -1,11 +1,10 @@
-import { memo, useEffect, useRef } from "react";
+import { memo, useLayoutEffect, useRef } from "react";
 import { formatAgo, formatPlaytimeShort, formatUpdatedAge } from "../format";
-import { nextSort, primaryActionOf, type Sort, type SortKey } from "../lists";
+import { nextSort, primaryActionOf, type ScrollRequest, type Sort, type SortKey } from "../lists";
 import type { GameCard } from "../types";
 import { useScrollTo, useViewport, visibleRange } from "../useVirtual";
 import { Cover } from "./Cover";
 import { Icon } from "./Icon";
-import type { ScrollRequest } from "./MainArea";
 import { MiniStars } from "./MiniStars";
 import { Prefixes } from "./Prefixes";
 import { StandingChip } from "./StandingChip";
@@ -70,7 +69,7 @@ function VersionCell({ card }: { card: GameCard }) {
   const s = card.standing;
   if (s.kind === "updateAvailable") {
     return (
-      <span className="col-version__text" title={`${s.installed} → ${s.latest}`}>
+      <span className="col-version__text col-version__text--update" title={`${s.installed} → ${s.latest}`}>
         <span className="v-old">{s.installed}</span>
         <Icon name="arrow" size={11} className="v-arrow" />
         <span className="v-new">{s.latest}</span>
@@ -118,16 +117,24 @@ const Row = memo(function Row({ card, index, shown, cols, onSelect, onAct }: Row
           <>
             <span className="col-title__line">
               <Prefixes engine={card.engine} devStatus={card.devStatus} />
-              <span className="col-title__name">{card.title}</span>
+              <span className="col-title__name" title={card.title}>
+                {card.title}
+              </span>
             </span>
             <span className="col-title__sub">
-              <span className="col-title__dev">{card.developer}</span>
+              <span className="col-title__dev" title={card.developer}>
+                {card.developer}
+              </span>
               {inlineStars && card.rating > 0 && <MiniStars value={card.rating} size={10} />}
-              {card.labels.map((l) => (
-                <span key={l} className="label-chip">
-                  {l}
+              {card.labels.length > 0 && (
+                <span className="col-title__labels" title={card.labels.join(", ")}>
+                  {card.labels.map((l) => (
+                    <span key={l} className="label-chip">
+                      {l}
+                    </span>
+                  ))}
                 </span>
-              ))}
+              )}
             </span>
           </>
         );
@@ -202,7 +209,8 @@ export function GameTable({ rows, shownId, onSelect, onAct, sort, onSort, tier, 
   const { cols, template } = TIERS[tier];
   const { start, end } = visibleRange(Math.max(0, view.top - HEAD_H), view.height, ROW_H, rows.length);
 
-  useEffect(() => {
+  // Scrolls before the frame is shown, so the row and its neighbours appear in one frame.
+  useLayoutEffect(() => {
     if (!scrollRequest) return;
     const i = rows.findIndex((r) => r.id === scrollRequest.id);
     if (i >= 0) scrollTo(HEAD_H + i * ROW_H, ROW_H, scrollRequest.block, HEAD_H);

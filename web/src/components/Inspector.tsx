@@ -155,17 +155,17 @@ export function Inspector({ game, actions, live, notify, oldFolder }: Props) {
         <div className="inspector__tools">
           <button type="button" className="tool" onClick={() => actions.openThread(game)}>
             <Icon name="external" size={14} />
-            Open thread
+            <span className="tool__text" title="Open thread">Open thread</span>
           </button>
           {game.folder ? (
             <button type="button" className="tool" onClick={() => actions.openFolder(game)}>
               <Icon name="folder" size={14} />
-              Open folder
+              <span className="tool__text" title="Open folder">Open folder</span>
             </button>
           ) : (
             <button type="button" className="tool" onClick={() => void actions.locate(game)}>
               <Icon name="folder" size={14} />
-              Locate…
+              <span className="tool__text" title="Locate…">Locate…</span>
             </button>
           )}
         </div>

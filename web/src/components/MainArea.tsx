@@ -1,17 +1,10 @@
-import { useEffect, useRef, useState } from "react";
-import type { LibraryState, Layout } from "../App";
-import { emptyListText, listById, type Sort } from "../lists";
+import { useLayoutEffect, useRef, useState } from "react";
+import { flushSync } from "react-dom";
+import { emptyListText, listById, type Layout, type LibraryState, type ScrollRequest, type Sort } from "../lists";
 import type { GameCard } from "../types";
 import { CoverGrid } from "./CoverGrid";
 import { GameTable, columnTier, type Tier } from "./GameTable";
 import { Icon } from "./Icon";
-
-export interface ScrollRequest {
-  id: number;
-  block: "center" | "nearest";
-  /** Distinguishes repeated requests for the same game. */
-  n: number;
-}
 
 interface Props {
   library: LibraryState;
@@ -36,11 +29,14 @@ interface Props {
 
 function useTier(ref: React.RefObject<HTMLElement | null>): Tier {
   const [tier, setTier] = useState<Tier>("normal");
-  useEffect(() => {
+  useLayoutEffect(() => {
     const el = ref.current;
     if (!el) return;
-    const update = () => setTier(columnTier(el.clientWidth, window.innerWidth));
-    update();
+    // Drawn at once, before the browser shows the resized frame: a later render would show
+    // the old columns squeezed into the new width for a moment. The width is not read here
+    // but when the observer first reports, after layout has run, so the first paint forces
+    // no extra layout.
+    const update = () => flushSync(() => setTier(columnTier(el.clientWidth, window.innerWidth)));
     const ro = new ResizeObserver(update);
     ro.observe(el);
     window.addEventListener("resize", update);

@@ -4,7 +4,7 @@ import type { DevStatus, Engine } from "../types";
 
 function Chip({ chip }: { chip: ChipStyle }) {
   return (
-    <span className="prefix" style={{ "--p-bg": chip.bg, "--p-fg": chip.fg } as CSSProperties}>
+    <span className="prefix" title={chip.text} style={{ "--p-bg": chip.bg, "--p-fg": chip.fg } as CSSProperties}>
       {chip.text}
     </span>
   );

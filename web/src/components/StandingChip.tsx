@@ -1,5 +1,6 @@
 import { standingLabels } from "../lists";
 import type { StandingKind } from "../types";
+import { Stamp } from "./Stamp";
 
 /** The standing's label, or "Playing" while the game runs. */
 export function StandingChip({ kind, running }: { kind: StandingKind; running: boolean }) {
@@ -7,18 +8,16 @@ export function StandingChip({ kind, running }: { kind: StandingKind; running: b
     return (
       <span className="standing standing--running">
         <span className="live" aria-hidden="true" />
-        Playing
+        <span className="standing__text">Playing</span>
       </span>
     );
   }
   return (
     <span className={`standing standing--${kind}`}>
-      {kind === "completed" && (
-        <span className="stamp" aria-hidden="true">
-          済
-        </span>
-      )}
-      {standingLabels[kind]}
+      {kind === "completed" && <Stamp />}
+      <span className="standing__text" title={standingLabels[kind]}>
+        {standingLabels[kind]}
+      </span>
     </span>
   );
 }

@@ -26,6 +26,26 @@ if (typeof window !== "undefined" && typeof window.matchMedia === "function") {
   window.matchMedia("(prefers-color-scheme: light)").addEventListener?.("change", () => (captionStyle = null));
 }
 
+const CAPTION_X = 16;
+
+/**
+ * The caption as it fits in `width`: whole, or cut at a character and ended with an ellipsis,
+ * like every other cut text on the page, rather than sliced off at the picture's edge.
+ */
+export function fitCaption(g: Pick<CanvasRenderingContext2D, "measureText">, text: string, width: number): string {
+  if (g.measureText(text).width <= width) return text;
+  const chars = Array.from(text);
+  let lo = 0;
+  let hi = chars.length;
+  // The longest start that still fits with the ellipsis after it.
+  while (lo < hi) {
+    const mid = Math.ceil((lo + hi) / 2);
+    if (g.measureText(chars.slice(0, mid).join("").trimEnd() + "…").width <= width) lo = mid;
+    else hi = mid - 1;
+  }
+  return chars.slice(0, lo).join("").trimEnd() + "…";
+}
+
 /** Draws the scene over a width × height bitmap as the SVG's "xMidYMid slice" would. */
 function drawScene(g: CanvasRenderingContext2D, id: number, title: string | null, width: number, height: number) {
   const s = coverScene(id);
@@ -54,7 +74,7 @@ function drawScene(g: CanvasRenderingContext2D, id: number, title: string | null
     g.globalAlpha = 0.92;
     g.font = `700 16px ${style.font}`;
     g.fillStyle = style.fill;
-    g.fillText(title, 16, 164);
+    g.fillText(fitCaption(g, title, SCENE_W - 2 * CAPTION_X), CAPTION_X, 164);
     g.globalAlpha = 1;
   }
 }

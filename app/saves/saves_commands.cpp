@@ -1,0 +1,77 @@
+#include "app/saves/saves_commands.hpp"
+
+#include "app/messages.hpp"
+#include "app/saves/vault.hpp"
+
+#include <core/saves/backup_list.hpp>
+#include <core/saves/restore.hpp>
+#include <core/saves/save_files.hpp>
+#include <core/saves/saves_util.hpp>
+#include <core/saves/saves_view.hpp>
+#include <core/text/unicode.hpp>
+#include <core/util/try.hpp>
+
+namespace veskaro {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Failure = std::unexpected<std::string>;
+
+}
+
+platform::CommandResult show_saves(App& app, std::int64_t id)
+{
+    auto const game = TRY(load_game(app.state, id));
+    auto const backups = list_backups(app.state.vault_dir, id);
+    auto view = saves_view(save_context(app.state, game), app.state.thumbs_dir, id, backups);
+    if (!view)
+        return Failure(view.error().message);
+    return std::move(*view);
+}
+
+platform::CommandResult open_save_folder(App& app, std::int64_t id, std::uint64_t index)
+{
+    auto const game = TRY(load_game(app.state, id));
+    auto const context = save_context(app.state, game);
+    if (!context)
+        return Failure("Veskaro doesn't know where this game is yet.");
+    std::optional<std::filesystem::path> folder;
+    if (index < context->locations.size())
+        folder = place_folder(context->locations[index].place, context->game_dir);
+    if (!folder)
+        return Failure("That save location is in the registry, not a folder.");
+    // The test is made on the very text handed to the opener, so that a name that isn't valid
+    // Unicode can never turn into some other file.
+    auto const target = text::path_to_text(*folder);
+    if (!saves::is_folder(target))
+        return Failure("That folder doesn't exist yet: the game hasn't saved there.");
+    if (auto opened = app.desktop.opener.open(target); !opened)
+        return Failure("Couldn't open the folder: " + error_text(opened.error()));
+    return Json(nullptr);
+}
+
+platform::CommandResult restore_backup(App& app, std::int64_t id, std::string const& backup_id)
+{
+    if (is_game_running(app.state, id))
+        return Failure("Close the game before restoring its saves.");
+    auto const game = TRY(load_game(app.state, id));
+    if (!game.game_dir)
+        return Failure("Veskaro doesn't know where " + game.title + " is now. Locate its folder first, then restore.");
+    if (!is_listed_backup(app.state.vault_dir, id, backup_id))
+        return Failure(NOT_A_BACKUP_TEXT);
+    (void)TRY(back_up_saves(app.state, id, BackupReason::BeforeRestore));
+
+    auto const context = save_context(app.state, game);
+    auto const result = TRY(restore_backup_files({
+        .vault = app.state.vault_dir,
+        .game_id = id,
+        .backup_id = backup_id,
+        .game_dir = *game.game_dir,
+        .locations = context ? context->locations : std::vector<SaveLocation> {},
+    }));
+    emit_saves_changed(app, id);
+    return restore_result_json(result);
+}
+
+}

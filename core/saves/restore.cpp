@@ -1,0 +1,123 @@
+#include "core/saves/restore.hpp"
+
+#include "core/saves/backup_json.hpp"
+#include "core/saves/backup_list.hpp"
+#include "core/saves/no_follow.hpp"
+#include "core/saves/run_reg.hpp"
+#include "core/saves/save_files.hpp"
+#include "core/saves/saves_util.hpp"
+#include "core/saves/vault_error.hpp"
+#include "core/text/unicode.hpp"
+
+#include <algorithm>
+
+namespace veskaro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_clean_relative(fs::path const& relative)
+{
+    if (relative.has_root_path())
+        return false;
+    return std::ranges::none_of(relative, [](fs::path const& component) { return component == ".."; });
+}
+
+// Every source's stored folder stays inside the backup and every in-game folder inside the game.
+bool sources_stay_inside(Backup const& backup)
+{
+    return std::ranges::all_of(backup.sources, [](Source const& source) {
+        if (!saves::is_plain_component(source.stored_as))
+            return false;
+        if (auto const* in_game = std::get_if<place::InGame>(&source.place))
+            return is_clean_relative(in_game->relative);
+        return true;
+    });
+}
+
+bool is_current_location(Place const& place, std::vector<SaveLocation> const& locations)
+{
+    return std::ranges::any_of(locations, [&](SaveLocation const& location) { return location.place == place; });
+}
+
+void restore_registry(Source const& source, fs::path const& stored, RestoreResult& result)
+{
+    auto const file = stored / "settings.reg";
+    if (saves::is_regular_file(file) && run_reg({ "import", text::path_to_text(file) }))
+        ++result.files;
+    else
+        result.failed.push_back(source.label + ": the registry settings couldn't be put back");
+}
+
+// The anchor is the folder written below without following links: the game's folder for an
+// in-game source, the location's own folder otherwise.
+void restore_folder(fs::path const& anchor, fs::path const& below, fs::path const& stored, RestoreResult& result)
+{
+    for (auto const& file : list_files_recursive(stored)) {
+        auto const relative = saves::relative_below(file, stored);
+        if (!relative)
+            continue;
+        auto const inside = below / relative->parent_path();
+        auto const destination = anchor / inside / relative->filename();
+        auto const folder = open_folder_below(anchor, inside);
+        if (!folder) {
+            result.failed.push_back(error_with_cause(text::path_to_text(destination), folder.error()));
+            continue;
+        }
+        if (auto copied = copy_into_folder(file, folder->get(), relative->filename().native()); !copied) {
+            result.failed.push_back(error_with_cause(text::path_to_text(destination), copied.error()));
+            continue;
+        }
+        ++result.files;
+    }
+}
+
+}
+
+nlohmann::ordered_json restore_result_json(RestoreResult const& result)
+{
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    json["files"] = result.files;
+    json["failed"] = result.failed;
+    return json;
+}
+
+bool is_listed_backup(fs::path const& vault, std::int64_t game_id, std::string_view backup_id)
+{
+    return std::ranges::any_of(list_backups(vault, game_id), [&](Backup const& backup) { return backup.id == backup_id; });
+}
+
+std::expected<RestoreResult, std::string> restore_backup_files(RestoreJob const& job)
+{
+    auto const& id = job.backup_id;
+    if (id.find('/') != std::string::npos || id.find('\\') != std::string::npos || id.find("..") != std::string::npos)
+        return std::unexpected(std::string(NOT_A_BACKUP_TEXT));
+    auto const backup_folder = vault_folder(job.vault, job.game_id) / id;
+    auto const bytes = saves::read_whole_file(backup_folder / "backup.json");
+    if (!bytes)
+        return std::unexpected(std::string(DAMAGED_BACKUP_TEXT));
+    auto const backup = deserialize_backup(*bytes);
+    if (!backup || !sources_stay_inside(*backup))
+        return std::unexpected(std::string(DAMAGED_BACKUP_TEXT));
+
+    RestoreResult result;
+    for (auto const& source : backup->sources) {
+        auto const stored = backup_folder / source.stored_as;
+        if (auto const* in_game = std::get_if<place::InGame>(&source.place)) {
+            restore_folder(job.game_dir, in_game->relative, stored, result);
+            continue;
+        }
+        if (!is_current_location(source.place, job.locations)) {
+            result.failed.push_back(source.label + ": that place isn't one of this game's save locations now");
+            continue;
+        }
+        if (auto const* system = std::get_if<place::System>(&source.place))
+            restore_folder(system->path, {}, stored, result);
+        else
+            restore_registry(source, stored, result);
+    }
+    return result;
+}
+
+}

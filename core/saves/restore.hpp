@@ -1,0 +1,54 @@
+#pragma once
+
+// Putting one backup's saves back: in-game files into the game's current folder, folder sources
+// into the save locations they came from, registry sources through `reg`. Only adds and
+// replaces files; nothing is removed, and the backup stays as it is.
+
+#include "core/saves/save_location.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace veskaro {
+
+inline constexpr char const* NOT_A_BACKUP_TEXT = "that isn't one of this game's backups";
+inline constexpr char const* DAMAGED_BACKUP_TEXT = "that backup is missing or damaged";
+
+struct RestoreResult {
+    std::uint64_t files = 0;
+    // One text per file or registry source that couldn't be put back, in the order met.
+    std::vector<std::string> failed;
+};
+
+// {"files":…,"failed":[…]}
+[[nodiscard]] nlohmann::ordered_json restore_result_json(RestoreResult const& result);
+
+// Whether the vault's listing of the game holds a backup of that id. Only such an id is ever
+// restored, so a page or a hand-made folder can't name anything else.
+[[nodiscard]] bool is_listed_backup(std::filesystem::path const& vault, std::int64_t game_id, std::string_view backup_id);
+
+struct RestoreJob {
+    std::filesystem::path vault;
+    std::int64_t game_id = 0;
+    std::string backup_id;
+    // The game's current folder, where in-game sources go back to.
+    std::filesystem::path game_dir;
+    // The game's save locations now: a folder or registry source goes back only to one of them,
+    // so a manifest can't direct writes anywhere else.
+    std::vector<SaveLocation> locations;
+};
+
+// Restores the backup's files. Fails, with nothing written, with NOT_A_BACKUP_TEXT for an id
+// holding "/", "\" or "..", and with DAMAGED_BACKUP_TEXT for a manifest that is missing, damaged,
+// or names a stored folder or an in-game folder that would lead outside its own folder. Each
+// file or source that can't be put back adds a text to `failed` and the rest go on; a link in a
+// target's way is such a failure, never followed.
+[[nodiscard]] std::expected<RestoreResult, std::string> restore_backup_files(RestoreJob const& job);
+
+}

@@ -1,0 +1,144 @@
+#include "app_fixture.hpp"
+
+#include "app/games/running_games.hpp"
+
+#include <core/saves/backup_list.hpp>
+
+#include <fstream>
+#include <sstream>
+
+namespace veskaro::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t ID = 12;
+constexpr std::int64_t UNLOCATED = 13;
+
+std::string read(fs::path const& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void write(fs::path const& path, std::string const& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A Ren'Py game with one save in its own folder, and a game without a folder.
+class SavesCommandsTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        seed_game(ID, "Harbour Lights");
+        seed_game(UNLOCATED, "Nowhere");
+        write(game_dir() / "Harbour.exe", "MZ");
+        write(save_file(), "first");
+        auto library = lock_library(app().state);
+        ASSERT_TRUE(library);
+        ASSERT_TRUE(set_game_location(library->database(), ID, GameLocation { game_dir(), game_dir() / "Harbour.exe", LocalEngine::RenPy }));
+    }
+
+    fs::path game_dir() const { return temp.path() / "Harbour"; }
+    fs::path save_file() const { return game_dir() / "game/saves/1-1-LT1.save"; }
+
+    Json answer_of(std::string const& name, Json const& args)
+    {
+        auto const answer = call(name, args);
+        EXPECT_TRUE(answer) << (answer ? "" : answer.error());
+        return answer ? Json::parse(answer->dump()) : Json();
+    }
+
+    std::string backup_now()
+    {
+        return answer_of("back_up_now", Json { { "id", ID } })["id"].get<std::string>();
+    }
+};
+
+TEST_F(SavesCommandsTest, SavesAnswersTheLocationsSlotsAndBackups)
+{
+    auto const id = backup_now();
+    auto const view = answer_of("saves", Json { { "id", ID } });
+    EXPECT_EQ(view["located"], true);
+    EXPECT_EQ(view["supported"], true);
+    ASSERT_EQ(view["locations"].size(), 1u);
+    EXPECT_EQ(view["locations"][0]["label"], "Ren'Py, in the game's folder");
+    EXPECT_EQ(view["locations"][0]["exists"], true);
+    ASSERT_EQ(view["saves"].size(), 1u);
+    EXPECT_EQ(view["saves"][0]["slot"], "Page 1, slot 1");
+    // Not an archive: listed without Ren'Py's details.
+    EXPECT_EQ(view["saves"][0]["thumb"], nullptr);
+    ASSERT_EQ(view["backups"].size(), 1u);
+    EXPECT_EQ(view["backups"][0]["id"], id);
+
+    EXPECT_EQ(call("saves", Json { { "id", UNLOCATED } })->dump(),
+        R"({"located":false,"supported":false,"locations":[],"saves":[],"backups":[]})");
+    EXPECT_EQ(call("saves", Json { { "id", 404 } }).error(), "That game isn't in your library.");
+}
+
+TEST_F(SavesCommandsTest, OpenSaveFolderOpensOnlyAnExistingFolder)
+{
+    EXPECT_EQ(call("open_save_folder", Json { { "id", ID }, { "index", 0 } }), platform::CommandResult(Json(nullptr)));
+    EXPECT_EQ(fake.fakes.opener.opened(), std::vector<std::string> { (game_dir() / "game/saves").string() });
+
+    EXPECT_EQ(call("open_save_folder", Json { { "id", ID }, { "index", 1 } }).error(), "That save location is in the registry, not a folder.");
+    EXPECT_EQ(call("open_save_folder", Json { { "id", UNLOCATED }, { "index", 0 } }).error(), "Veskaro doesn't know where this game is yet.");
+    EXPECT_EQ(call("open_save_folder", Json { { "id", 404 }, { "index", 0 } }).error(), "That game isn't in your library.");
+
+    // A file where the folder should be is not opened.
+    fs::remove_all(game_dir() / "game/saves");
+    write(game_dir() / "game/saves", "a file");
+    EXPECT_EQ(call("open_save_folder", Json { { "id", ID }, { "index", 0 } }).error(), "That folder doesn't exist yet: the game hasn't saved there.");
+    EXPECT_EQ(fake.fakes.opener.opened().size(), 1u);
+
+    fs::remove(game_dir() / "game/saves");
+    fs::create_directories(game_dir() / "game/saves");
+    fake.fakes.opener.fail_with("no handler");
+    EXPECT_EQ(call("open_save_folder", Json { { "id", ID }, { "index", 0 } }).error(), "Couldn't open the folder: no handler");
+}
+
+TEST_F(SavesCommandsTest, RestoreBacksUpFirstThenPutsTheFilesBack)
+{
+    auto const id = backup_now();
+    write(save_file(), "second");
+    fake.fakes.events.clear();
+
+    EXPECT_EQ(call("restore_backup", Json { { "id", ID }, { "backupId", id } })->dump(), R"({"files":1,"failed":[]})");
+    EXPECT_EQ(read(save_file()), "first");
+    EXPECT_EQ(sent_events(), std::vector<std::string> { "saves:changed 12" });
+
+    auto const backups = list_backups(app().state.vault_dir, ID);
+    ASSERT_EQ(backups.size(), 2u);
+    auto const before = std::ranges::find(backups, BackupReason::BeforeRestore, &Backup::reason);
+    ASSERT_NE(before, backups.end());
+    EXPECT_EQ(read(vault_folder(app().state.vault_dir, ID) / before->id / "0/1-1-LT1.save"), "second");
+}
+
+TEST_F(SavesCommandsTest, RefusalsComeBeforeAnythingIsWritten)
+{
+    auto const id = backup_now();
+    fake.fakes.events.clear();
+    auto const refused = [&](std::int64_t game, std::string const& backup) {
+        return call("restore_backup", Json { { "id", game }, { "backupId", backup } }).error();
+    };
+
+    ASSERT_TRUE(mark_game_running(app().state, ID));
+    EXPECT_EQ(refused(ID, id), "Close the game before restoring its saves.");
+    mark_game_stopped(app().state, ID);
+
+    EXPECT_EQ(refused(UNLOCATED, id), "Veskaro doesn't know where Nowhere is now. Locate its folder first, then restore.");
+    EXPECT_EQ(refused(404, id), "That game isn't in your library.");
+    for (auto const* other : { "", "..", "999-manual", "../12/1000-manual" })
+        EXPECT_EQ(refused(ID, other), "that isn't one of this game's backups") << other;
+
+    EXPECT_EQ(list_backups(app().state.vault_dir, ID).size(), 1u);
+    EXPECT_TRUE(sent_events().empty());
+}
+
+}
+}

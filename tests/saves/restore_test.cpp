@@ -1,0 +1,214 @@
+#include "core/saves/backup_list.hpp"
+#include "core/saves/restore.hpp"
+#include "core/saves/save_locations.hpp"
+#include "core/saves/take_backup.hpp"
+
+#include "saves_testing.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace veskaro;
+using veskaro::testing::FakeReg;
+using veskaro::testing::read_file;
+using veskaro::testing::TempFolder;
+using veskaro::testing::write_file;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t GAME_ID = 5;
+constexpr char const* REGISTRY_KEY = "HKCU\\Software\\Maker\\Game";
+
+// Every regular file and link under a folder with its content or target, to tell that nothing
+// changed.
+std::map<std::string, std::string> snapshot(fs::path const& folder)
+{
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        auto const relative = fs::relative(it->path(), folder).string();
+        if (it->is_symlink())
+            files[relative] = "-> " + fs::read_symlink(it->path()).string();
+        else if (it->is_regular_file())
+            files[relative] = read_file(it->path());
+        else
+            files[relative] = "/";
+    }
+    return files;
+}
+
+// A game with saves in its folder, in a system folder and in the registry, and one backup of
+// them taken with a fake `reg`.
+class Restore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        write_file(game() / "game/saves/1-1-LT1.save", "in game");
+        write_file(game() / "game/saves/sub/2-1-LT1.save", "nested");
+        write_file(system() / "persistent", "system");
+        FakeReg reg(temp.path() / "export-bin", "#!/bin/sh\nprintf '%s' \"$2\" > \"$3\"\n");
+        auto taken = take_backup({
+            .vault = vault(),
+            .game_id = GAME_ID,
+            .context = { game(), LocalEngine::RenPy, locations() },
+            .reason = BackupReason::Manual,
+            .now = [] { return std::int64_t { 1000 }; },
+        });
+        ASSERT_TRUE(taken && *taken);
+        ASSERT_EQ((*taken)->files, 4u);
+    }
+
+    fs::path game() const { return temp.path() / "Game"; }
+    fs::path system() const { return temp.path() / "AppData/Game"; }
+    fs::path vault() const { return temp.path() / "vault"; }
+    fs::path backup() const { return vault_folder(vault(), GAME_ID) / "1000-manual"; }
+
+    std::vector<SaveLocation> locations() const
+    {
+        return {
+            in_game_location("Ren'Py, in the game's folder", "game/saves"),
+            system_location("Ren'Py, in AppData", system()),
+            SaveLocation { place::Registry { REGISTRY_KEY }, "Unity settings, in the registry", std::nullopt },
+        };
+    }
+
+    std::expected<RestoreResult, std::string> restore(std::string const& id = "1000-manual")
+    {
+        return restore_backup_files({ vault(), GAME_ID, id, game(), locations() });
+    }
+
+    TempFolder temp;
+};
+
+}
+
+TEST_F(Restore, PutsEveryFileAndTheRegistryBackAndKeepsOtherFiles)
+{
+    write_file(game() / "game/saves/1-1-LT1.save", "newer, replaced");
+    write_file(game() / "game/saves/9-9-LT1.save", "not in the backup");
+    fs::remove_all(system());
+    fs::remove(game() / "game/saves/sub/2-1-LT1.save");
+    FakeReg reg(temp.path() / "import-bin", "#!/bin/sh\n[ \"$1\" = import ] || exit 2\ncp \"$2\" \"$(dirname \"$0\")/imported\"\n");
+
+    auto const result = restore();
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->files, 4u);
+    EXPECT_TRUE(result->failed.empty());
+    EXPECT_EQ(read_file(game() / "game/saves/1-1-LT1.save"), "in game");
+    EXPECT_EQ(read_file(game() / "game/saves/sub/2-1-LT1.save"), "nested");
+    EXPECT_EQ(read_file(game() / "game/saves/9-9-LT1.save"), "not in the backup");
+    EXPECT_EQ(read_file(system() / "persistent"), "system");
+    EXPECT_EQ(read_file(temp.path() / "import-bin/imported"), REGISTRY_KEY);
+    EXPECT_EQ(restore_result_json(*result).dump(), R"({"files":4,"failed":[]})");
+}
+
+TEST_F(Restore, FailuresAreCollectedAndTheRestGoesOn)
+{
+    fs::remove(backup() / "2/settings.reg");
+    fs::remove_all(game());
+    auto const result = restore();
+    ASSERT_TRUE(result) << result.error();
+    // A game folder that is gone is made anew.
+    EXPECT_EQ(result->files, 3u);
+    EXPECT_EQ(result->failed, std::vector<std::string> { "Unity settings, in the registry: the registry settings couldn't be put back" });
+    EXPECT_EQ(read_file(game() / "game/saves/1-1-LT1.save"), "in game");
+}
+
+TEST_F(Restore, NeverWritesThroughALink)
+{
+    auto const outside = temp.path() / "outside";
+    write_file(outside / "1-1-LT1.save", "precious");
+    write_file(outside / "target", "precious too");
+    fs::remove_all(game() / "game/saves");
+    // A downloaded game folder whose save folder is a link elsewhere.
+    fs::create_directory_symlink(outside, game() / "game/saves");
+    fs::remove(system() / "persistent");
+    fs::create_symlink(outside / "target", system() / "persistent");
+    FakeReg reg(temp.path() / "import-bin", "#!/bin/sh\nexit 0\n");
+
+    auto const before = snapshot(outside);
+    auto const result = restore();
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(snapshot(outside), before);
+    ASSERT_EQ(result->failed.size(), 3u);
+    EXPECT_TRUE(result->failed[0].starts_with((game() / "game/saves/1-1-LT1.save").string() + ": ")) << result->failed[0];
+    EXPECT_TRUE(result->failed[2].starts_with((system() / "persistent").string() + ": ")) << result->failed[2];
+    EXPECT_TRUE(fs::is_symlink(system() / "persistent"));
+}
+
+TEST_F(Restore, AHardLinkIsReplacedNotWrittenThrough)
+{
+    auto const outside = temp.path() / "outside";
+    write_file(outside, "precious");
+    fs::remove(game() / "game/saves/1-1-LT1.save");
+    fs::create_hard_link(outside, game() / "game/saves/1-1-LT1.save");
+    ASSERT_TRUE(restore());
+    EXPECT_EQ(read_file(outside), "precious");
+    EXPECT_EQ(read_file(game() / "game/saves/1-1-LT1.save"), "in game");
+}
+
+TEST_F(Restore, RefusedIdsAndCraftedManifestsLeaveTheDiskUnchanged)
+{
+    auto const manifest = read_file(backup() / "backup.json");
+    auto const replaced = [&](std::string const& from, std::string const& to) {
+        auto text = manifest;
+        auto const at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    auto const system_text = nlohmann::json(system().string()).dump();
+    struct Case {
+        std::string name;
+        std::string id;
+        std::optional<std::string> manifest;
+        std::string answer;
+    };
+    Case const cases[] = {
+        { "slash", "1000-manual/../1000-manual", std::nullopt, NOT_A_BACKUP_TEXT },
+        { "backslash", "a\\b", std::nullopt, NOT_A_BACKUP_TEXT },
+        { "two dots inside a name", "a..b", std::nullopt, NOT_A_BACKUP_TEXT },
+        { "dots alone", "..", std::nullopt, NOT_A_BACKUP_TEXT },
+        { "no such backup", "999-manual", std::nullopt, DAMAGED_BACKUP_TEXT },
+        { "empty id", "", std::nullopt, DAMAGED_BACKUP_TEXT },
+        { "damaged manifest", "1000-manual", "{", DAMAGED_BACKUP_TEXT },
+        { "stored folder climbing out", "1000-manual", replaced(R"("storedAs": "0")", R"("storedAs": "../../..")"), DAMAGED_BACKUP_TEXT },
+        { "stored folder absolute", "1000-manual", replaced(R"("storedAs": "0")", R"("storedAs": "/etc")"), DAMAGED_BACKUP_TEXT },
+        { "in-game folder climbing out", "1000-manual", replaced(R"("relative": "game/saves")", R"("relative": "game/../../..")"), DAMAGED_BACKUP_TEXT },
+        { "in-game folder absolute", "1000-manual", replaced(R"("relative": "game/saves")", R"("relative": "/tmp")"), DAMAGED_BACKUP_TEXT },
+    };
+    for (auto const& c : cases) {
+        if (c.manifest)
+            write_file(backup() / "backup.json", *c.manifest);
+        auto const before = snapshot(temp.path());
+        auto const result = restore(c.id);
+        ASSERT_FALSE(result) << c.name;
+        EXPECT_EQ(result.error(), c.answer) << c.name;
+        EXPECT_EQ(snapshot(temp.path()), before) << c.name;
+        write_file(backup() / "backup.json", manifest);
+    }
+
+    // A folder or registry source that isn't one of the game's locations now is passed over.
+    auto const elsewhere = temp.path() / "elsewhere";
+    write_file(backup() / "backup.json", replaced(system_text, nlohmann::json(elsewhere.string()).dump()));
+    FakeReg reg(temp.path() / "import-bin", "#!/bin/sh\nexit 0\n");
+    auto const result = restore_backup_files({ vault(), GAME_ID, "1000-manual", game(), { locations()[0] } });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->files, 2u);
+    EXPECT_EQ(result->failed, (std::vector<std::string> {
+        "Ren'Py, in AppData: that place isn't one of this game's save locations now",
+        "Unity settings, in the registry: that place isn't one of this game's save locations now",
+    }));
+    EXPECT_FALSE(fs::exists(elsewhere));
+}
+
+TEST_F(Restore, OnlyListedBackupsCount)
+{
+    EXPECT_TRUE(is_listed_backup(vault(), GAME_ID, "1000-manual"));
+    EXPECT_FALSE(is_listed_backup(vault(), GAME_ID + 1, "1000-manual"));
+    EXPECT_FALSE(is_listed_backup(vault(), GAME_ID, ""));
+    // A folder without a valid manifest is no backup.
+    fs::create_directories(vault_folder(vault(), GAME_ID) / "2000-manual");
+    EXPECT_FALSE(is_listed_backup(vault(), GAME_ID, "2000-manual"));
+}

@@ -1,0 +1,219 @@
+// The page at its edges: the smallest window, long and non-Latin text, refused commands,
+// Linux paths, contrast in both schemes, and drawing while the window or list moves fast.
+
+import { describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { badlyCut } from "./clipping";
+import { lowContrast } from "./contrast";
+import { openList, useBrowser, type OpenOptions } from "./harness";
+import { card, notice, openListLive, startAnswers } from "./host";
+
+const env = useBrowser();
+
+const row = (page: Page, title: string) => page.getByRole("row", { name: new RegExp(title) });
+const showAll = (page: Page) => page.getByRole("button", { name: /^All games/ }).click();
+
+async function withPage(opts: OpenOptions, body: (page: Page) => Promise<void>) {
+  const { context, page } = await openList(env, opts);
+  try {
+    await body(page);
+  } finally {
+    await context.close();
+  }
+}
+
+describe("the update check button", () => {
+  it("stays as it was when the back end refuses the check, and says why", async () => {
+    const config = { answers: startAnswers([card(1, "Amber Coast")]), reject: { check_now: "The forum can't be reached right now." } };
+    const { context, page } = await openListLive(env, config);
+    try {
+      const button = page.getByRole("button", { name: "Check F95zone for updates now" });
+      await page.getByText("Not checked yet").waitFor();
+      await button.click();
+      await notice(page).getByText("The forum can't be reached right now.").waitFor();
+      expect(await button.isDisabled()).toBe(false);
+      expect(await button.getAttribute("class")).not.toContain("spinning");
+      expect(await page.locator(".chrome__checked").textContent()).toBe("Not checked yet");
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe("folders", () => {
+  it("show in Linux form, from ~ for the home folder", async () => {
+    await withPage({}, async (page) => {
+      await showAll(page);
+      await row(page, "Marrow & Co.").click();
+      const folder = page.locator('.facts dt:text-is("Folder") + dd .facts__path');
+      expect(await folder.textContent()).toBe("~/Games/Marrow  Co");
+    });
+  });
+});
+
+describe("contrast", () => {
+  it.each(["dark", "light"] as const)("every text reaches 4.5:1 in the %s scheme", async (scheme) => {
+    await withPage({ scheme }, async (page) => {
+      await showAll(page);
+      // A game with an update shows the amber button; the list shows every standing and chip.
+      await row(page, "Paper Crowns").click();
+      await page.locator(".act--amber").waitFor();
+      expect(await lowContrast(page)).toEqual([]);
+    });
+  });
+});
+
+/** A library at its edges: long titles, two chips, labels, long versions and CJK names. */
+function edgeLibrary() {
+  const long = "The Unbearably Long Chronicle of the Lighthouse Keeper's Seventh Daughter";
+  return [
+    card(1, "Seeded game 1414", { engine: "unreal", devStatus: "abandoned", developer: "Moonlit Cartography Collective", rating: 4, labels: ["Favourites", "Later"] }),
+    card(2, "S.", { engine: "rpgMaker", devStatus: "onHold", labels: ["Favourites"] }),
+    card(3, long, { engine: "wolfRpg", devStatus: "completed", latestVersion: "v0.14.2.1 Public Beta", standing: { kind: "completed" } }),
+    card(4, "The Lamp", { latestVersion: "v0.14.2.1 Public Beta", standing: { kind: "updateAvailable", installed: "v0.13.9.7 Public Beta", latest: "v0.14.2.1 Public Beta" } }),
+    card(5, "夏の終わりの約束", { developer: "スタジオ月影", latestVersion: "v0.14.2.1 Public Beta", standing: { kind: "newToPlay", version: "v0.14.2.1 Public Beta" } }),
+    card(6, "별빛 아래서", { engine: "unity", devStatus: "abandoned", standing: { kind: "abandoned" } }),
+    card(7, "雨夜书店", { engine: "html", devStatus: "completed", standing: { kind: "completed" }, labels: ["Favourites", "Finished", "Replay"] }),
+  ];
+}
+
+const openEdges = (opts: OpenOptions = {}) => openListLive(env, { answers: startAnswers(edgeLibrary()) }, opts);
+
+const SIZES: [number, number][] = [
+  [960, 600],
+  [1280, 800],
+  [1600, 1000],
+];
+
+describe("the smallest window", () => {
+  it("scrolls the inspector instead of squashing the cover and the button", async () => {
+    // The preview's first game has saves and backups: the fullest inspector there is.
+    const { context, page } = await openList(env, { width: 960, height: 600 });
+    try {
+      const pane = page.getByRole("complementary", { name: "Lanterns Over Vell details" });
+      await pane.locator(".save").first().waitFor();
+      const cover = await pane.locator(".cover--inspector").boundingBox();
+      expect(cover!.height).toBeGreaterThanOrEqual(Math.floor((cover!.width * 9) / 16));
+      expect((await pane.locator(".inspector__do .act").boundingBox())!.height).toBe(36);
+      const scroll = pane.locator(".inspector__scroll");
+      expect(await scroll.evaluate((e) => e.scrollHeight > e.clientHeight)).toBe(true);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe("long texts in the list", () => {
+  it.each(SIZES)("cut only with an ellipsis and a title to hover, at %i×%i", async (width, height) => {
+    const { context, page } = await openEdges({ width, height });
+    try {
+      await row(page, "Seeded game 1414").click();
+      expect(await badlyCut(page.getByRole("grid", { name: "Games" }))).toEqual([]);
+      expect(await badlyCut(page.getByRole("complementary"))).toEqual([]);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it.each(SIZES)("keep titles and developers readable beside chips, at %i×%i", async (width, height) => {
+    const { context, page } = await openEdges({ width, height });
+    try {
+      const widths = await page.locator(".col-title__name, .col-title__dev").evaluateAll((els) =>
+        els.map((e) => ({ text: e.textContent, shown: e.clientWidth, whole: e.scrollWidth })),
+      );
+      for (const w of widths) expect(w.shown, w.text ?? "").toBeGreaterThanOrEqual(Math.min(w.whole, 90));
+      // A short title beside two chips shows whole wherever its column is not tiny.
+      if (width >= 1280) {
+        const seeded = widths.find((w) => w.text === "Seeded game 1414")!;
+        expect(seeded.shown).toBeGreaterThanOrEqual(seeded.whole);
+      }
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe("Japanese, Chinese and Korean text", () => {
+  it("draws the finished stamp itself, needing no Japanese font", async () => {
+    await withPage({}, async (page) => {
+      await showAll(page);
+      const stamp = row(page, "The Long Thaw").locator(".stamp");
+      expect((await stamp.textContent())?.trim()).toBe("");
+      expect(await stamp.locator("svg path").count()).toBeGreaterThan(0);
+      const box = (await stamp.boundingBox())!;
+      expect(box.width).toBeGreaterThan(10);
+    });
+  });
+
+  it("shows CJK titles in real glyphs, not empty boxes", async () => {
+    const { context, page } = await openEdges();
+    try {
+      // Text drawn in the titles' own font: a missing glyph draws the same box for every
+      // character, so two different characters drawing alike means the font is missing.
+      const alike = await page.locator(".col-title__name").first().evaluate((el) => {
+        const font = getComputedStyle(el).font;
+        const draw = (ch: string) => {
+          const c = document.createElement("canvas");
+          c.width = c.height = 32;
+          const g = c.getContext("2d")!;
+          g.font = font.replace(/\d+px/, "24px");
+          g.fillText(ch, 2, 26);
+          return g.getImageData(0, 0, 32, 32).data.join(",");
+        };
+        return ["夏", "별", "书"].map(draw).map((d, _, all) => all.filter((o) => o === d).length > 1);
+      });
+      expect(alike).toEqual([false, false, false]);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe("drawing while the window and the list move", () => {
+  const many = () => Array.from({ length: 5000 }, (_, i) => card(100000 + i, `Seeded game ${i + 1}`, { engine: "unity", devStatus: "abandoned" }));
+
+  it("changes the columns in the same frame as the window's size", async () => {
+    const { context, page } = await openListLive(env, { answers: startAnswers(many()) }, { width: 1600, height: 1000 });
+    try {
+      expect(await page.getByRole("columnheader").count()).toBe(8);
+      // An observer made after the page's own hears of the new size after the page has, and
+      // before the frame is shown: the columns must already be the new ones then.
+      await page.evaluate(() => {
+        const seen: number[] = ((window as any).__columnsSeen = []);
+        new ResizeObserver(() => seen.push(document.querySelectorAll('[role="columnheader"]').length)).observe(
+          document.querySelector('[role="grid"]')!,
+        );
+      });
+      await page.setViewportSize({ width: 960, height: 600 });
+      await page.waitForFunction(() => (window as any).__columnsSeen.length > 1);
+      const seen: number[] = await page.evaluate(() => (window as any).__columnsSeen);
+      expect(seen.slice(1)).toEqual(seen.slice(1).map(() => 4));
+    } finally {
+      await context.close();
+    }
+  });
+
+  it("draws the rows in view in the same frame as a jump through a long list", async () => {
+    const { context, page } = await openListLive(env, { answers: startAnswers(many()) }, { width: 1280, height: 800 });
+    try {
+      const gaps: number[] = await page.evaluate(async () => {
+        const grid = document.querySelector<HTMLElement>('[role="grid"]')!;
+        const found: number[] = [];
+        // A listener added after the page's own runs after it, before the frame is shown.
+        grid.addEventListener("scroll", () => {
+          const tops = [...grid.querySelectorAll<HTMLElement>('.tbody [role="row"]')].map((r) => r.offsetTop);
+          const inView = tops.filter((t) => t + 48 > grid.scrollTop && t < grid.scrollTop + grid.clientHeight - 26);
+          if (inView.length === 0) found.push(grid.scrollTop);
+        });
+        for (const top of [60000, 120000, 180000, 239000]) {
+          grid.scrollTop = top;
+          await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+        }
+        return found;
+      });
+      expect(gaps).toEqual([]);
+    } finally {
+      await context.close();
+    }
+  });
+});
