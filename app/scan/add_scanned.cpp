@@ -105,6 +105,9 @@ std::expected<AddScannedResult, std::string> add_scanned(App& app, std::vector<S
 void fetch_covers_after_scan(App& app, std::vector<std::int64_t> const& ids, AddScannedServices const& services)
 {
     for (std::size_t k = 0; k < ids.size(); ++k) {
+        // The program's end waits for the task threads: a long list must not hold it up.
+        if (app.runtime.stopping())
+            return;
         services.cache_cover(app, ids[k]);
         if (k % covers_per_notice == covers_per_notice - 1 || k + 1 == ids.size())
             services.notify_changed(app);

@@ -75,7 +75,7 @@ struct AddScannedResult {
     AddScannedServices const& services);
 
 // Fetches the added games' covers one after another, telling the page after every fifth and
-// after the last.
+// after the last; gives up when the program begins to end.
 void fetch_covers_after_scan(App& app, std::vector<std::int64_t> const& ids, AddScannedServices const& services);
 
 // The command `add_scanned` {picks}, run as a task.

@@ -127,6 +127,17 @@ TEST_F(AddScannedTest, TellsThePageAfterEveryFifthCoverAndTheLast)
     }
 }
 
+TEST_F(AddScannedTest, TheCoverTaskGivesUpWhenTheProgramBeginsToEnd)
+{
+    auto const fetch = services.cache_cover;
+    services.cache_cover = [fetch](App& app, std::int64_t id) {
+        fetch(app, id);
+        app.runtime.begin_stop();
+    };
+    fetch_covers_after_scan(app(), { 1, 2, 3 }, services);
+    EXPECT_EQ(covers, (std::vector<std::int64_t> { 1 }));
+}
+
 TEST_F(AddScannedTest, AFailureThatEndsTheCommandStillTellsThePageWhenSomethingWasWritten)
 {
     game_failures[3] = { "library database: disk I/O error", true };
