@@ -10,6 +10,8 @@
 #include "app/messages.hpp"
 #include "app/saves/backup_commands.hpp"
 #include "app/saves/saves_commands.hpp"
+#include "app/scan/add_scanned.hpp"
+#include "app/scan/scan_folder.hpp"
 #include "app/update/update_commands.hpp"
 
 #include <array>
@@ -57,6 +59,9 @@ CommandResult f95checker_pick_body(App& app, Arguments const&) { return f95check
 CommandResult f95checker_import_body(App& app, Arguments const& args) { return f95checker_import(app, args.text("path")); }
 CommandResult play_body(App& app, Arguments const& args) { return play(app, args.id()); }
 CommandResult back_up_now_body(App& app, Arguments const& args) { return back_up_now(app, args.id()); }
+CommandResult scan_folder_body(App& app, Arguments const& args) { return scan_folder_command(app, args.optional_text("path")); }
+CommandResult scan_stop_body(App& app, Arguments const&) { return scan_stop(app); }
+CommandResult add_scanned_body(App& app, Arguments const& args) { return add_scanned_command(app, args.json("picks")); }
 CommandResult set_update_auto_body(App& app, Arguments const& args) { return set_update_auto(app, args.flag("on")); }
 CommandResult restart_to_update_body(App& app, Arguments const&) { return restart_to_update_command(app); }
 CommandResult whats_new_body(App& app, Arguments const&) { return whats_new_command(app); }
@@ -111,9 +116,9 @@ constexpr std::array<Command, 41> COMMANDS { {
     { "forget_folder", Runs::Inline, ID, forget_folder_body },
     { "bin_old_folder", Runs::Task, ID, bin_old_folder_body },
     { "keep_old_folder", Runs::Inline, ID, keep_old_folder_body },
-    { "scan_folder", Runs::Task, OPTIONAL_PATH, nullptr },
-    { "scan_stop", Runs::Inline, NO_ARGS, nullptr },
-    { "add_scanned", Runs::Task, PICKS, nullptr },
+    { "scan_folder", Runs::Task, OPTIONAL_PATH, scan_folder_body },
+    { "scan_stop", Runs::Inline, NO_ARGS, scan_stop_body },
+    { "add_scanned", Runs::Task, PICKS, add_scanned_body },
     { "play", Runs::Inline, ID, play_body },
     { "check_now", Runs::Inline, NO_ARGS, check_now_body },
     { "update_status", Runs::Inline, NO_ARGS, update_status_body },

@@ -5,13 +5,12 @@
 
 #include "app/await.hpp"
 #include "app/check/check.hpp"
-#include "app/shell.hpp"
+#include "bench/app_support.hpp"
 
 #include <core/f95/feed_entry.hpp>
 #include <core/store/store.hpp>
 
 #include "f95/fake_forum.hpp"
-#include "support/fake_desktop.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -69,21 +68,12 @@ int main()
     });
     base = forum.base();
 
-    SetupOptions options;
-    options.environment.data_dir = folder.string();
-    options.forum.base = base;
-    options.forum.allow_http = true;
-    options.forum.request_gap = gap;
-    options.check_schedule = std::nullopt;
-    testing::FakeDesktop desktop;
     int exit_code = 0;
     {
-        Shell shell(std::move(options));
-        if (auto set_up = shell.setup(desktop.desktop); !set_up) {
-            std::fprintf(stderr, "%s\n", set_up.error().c_str());
+        bench::BenchApp bench_app(folder, base, gap);
+        if (!bench_app.set_up())
             return 1;
-        }
-        App& app = *shell.app();
+        App& app = bench_app.app();
         {
             auto library = lock_library(app.state);
             (void)library->database().execute("BEGIN");

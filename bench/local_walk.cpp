@@ -2,6 +2,7 @@
 // of engines, about 50 files each) and compares it with `find <tree> -maxdepth 4` over the same
 // tree. The walk should stay within three times find's time.
 
+#include "bench/game_tree.hpp"
 #include "core/scan/folder_scan.hpp"
 
 #include <benchmark/benchmark.h>
@@ -23,75 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using veskaro::bench::make_game;
+
 constexpr int game_count = 400;
-constexpr int files_per_game = 50;
-
-void touch(fs::path const& path, std::size_t size = 0)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    if (size > 0)
-        out << std::string(size, 'x');
-}
-
-// The engine's own files, then filler assets until the game holds about 50 files.
-void make_game(fs::path const& folder, int n)
-{
-    auto const name = "Title" + std::to_string(n);
-    std::vector<fs::path> assets;
-    switch (n % 9) {
-    case 0: // Ren'Py
-        touch(folder / (name + ".exe"), 100);
-        touch(folder / (name + "-32.exe"), 100);
-        touch(folder / (name + ".py"));
-        touch(folder / "renpy/__init__.py");
-        touch(folder / "lib/py3-windows-x86_64/python.exe");
-        assets = { folder / "game/images", folder / "game/audio", folder / "renpy/common" };
-        break;
-    case 1: // RPG Maker MV
-        touch(folder / "Game.exe", 100);
-        touch(folder / "nwjc.exe");
-        touch(folder / "www/js/rpg_core.js");
-        assets = { folder / "www/img/pictures", folder / "www/audio/bgm", folder / "www/data" };
-        break;
-    case 2: // RPG Maker MZ
-        touch(folder / "Game.exe", 100);
-        touch(folder / "js/rmmz_core.js");
-        assets = { folder / "img/pictures", folder / "audio/se", folder / "data" };
-        break;
-    case 3: // VX Ace
-        touch(folder / "Game.exe", 100);
-        touch(folder / "Game.ini");
-        touch(folder / "Data/Map001.rvdata2");
-        assets = { folder / "Graphics/Pictures", folder / "Audio/BGM" };
-        break;
-    case 4: // Unity
-        touch(folder / (name + ".exe"), 100);
-        touch(folder / "UnityCrashHandler64.exe");
-        assets = { folder / (name + "_Data/StreamingAssets"), folder / (name + "_Data/Managed") };
-        break;
-    case 5: // Unreal
-        touch(folder / (name + ".exe"), 100);
-        assets = { folder / "Engine/Binaries", folder / (name + "/Content/Paks") };
-        break;
-    case 6: // Godot
-        touch(folder / (name + ".exe"), 100);
-        touch(folder / (name + ".pck"));
-        assets = { folder / "licenses" };
-        break;
-    case 7: // Wolf RPG
-        touch(folder / "Game.exe", 100);
-        touch(folder / "Data.wolf");
-        assets = { folder / "Save", folder / "Data/BasicData" };
-        break;
-    default: // HTML
-        touch(folder / "index.html");
-        assets = { folder / "js", folder / "images/scenes", folder / "audio" };
-        break;
-    }
-    for (int i = 0; i < files_per_game - 5; ++i)
-        touch(assets[static_cast<std::size_t>(i) % assets.size()] / ("asset" + std::to_string(i) + ".dat"));
-}
 
 // Most games sit directly in the tree; every tenth is wrapped in a lone folder the way archives
 // unpack, and a few are grouped in collections walked at depth two.

@@ -52,13 +52,22 @@ bool path_within(fs::path const& inner, fs::path const& outer)
     return std::equal(outer_parts.begin(), outer_parts.end(), inner_parts.begin());
 }
 
+ResolvedFolder::ResolvedFolder(fs::path const& path)
+    : m_canonical(canonical_path(path))
+    , m_text(text::path_to_text(path))
+{
+}
+
+bool ResolvedFolder::same_as(ResolvedFolder const& other) const
+{
+    if (m_canonical && other.m_canonical)
+        return *m_canonical == *other.m_canonical;
+    return equal_ignoring_ascii_case(m_text, other.m_text);
+}
+
 bool same_folder(fs::path const& a, fs::path const& b)
 {
-    auto const resolved_a = canonical_path(a);
-    auto const resolved_b = canonical_path(b);
-    if (resolved_a && resolved_b)
-        return *resolved_a == *resolved_b;
-    return equal_ignoring_ascii_case(text::path_to_text(a), text::path_to_text(b));
+    return ResolvedFolder(a).same_as(ResolvedFolder(b));
 }
 
 bool folders_nested(fs::path const& a, fs::path const& b)

@@ -6,8 +6,23 @@
 // matches the text it was stored as. Only reads the file system; never fails.
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace veskaro {
+
+// A folder resolved once, for code that compares it with many others (a scan compares every
+// found folder with every library folder): `same_as` is `same_folder` without resolving again.
+class ResolvedFolder {
+public:
+    explicit ResolvedFolder(std::filesystem::path const& path);
+
+    [[nodiscard]] bool same_as(ResolvedFolder const& other) const;
+
+private:
+    std::optional<std::filesystem::path> m_canonical;
+    std::string m_text;
+};
 
 // Whether the two paths name the same folder. Unresolvable: the texts as given, ASCII letter
 // case ignored.

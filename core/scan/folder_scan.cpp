@@ -2,6 +2,12 @@
 
 #include "core/local/folder_entries.hpp"
 
+#include <sys/stat.h>
+
+#include <optional>
+#include <set>
+#include <utility>
+
 namespace veskaro {
 
 namespace fs = std::filesystem;
@@ -21,6 +27,46 @@ std::vector<fs::path> meaningful_components(fs::path const& path)
     return out;
 }
 
+// A folder's identity on disk, links followed, so a folder reached twice through symbolic links
+// (a link loop, or two links to one folder) is walked once. None when it cannot be examined.
+using FolderId = std::pair<dev_t, ino_t>;
+
+std::optional<FolderId> folder_id(fs::path const& folder)
+{
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0)
+        return std::nullopt;
+    return FolderId { status.st_dev, status.st_ino };
+}
+
+using VisitedFolders = std::set<FolderId>;
+
+// Whether the folder was met before; marks it met.
+bool seen_before(fs::path const& folder, VisitedFolders& visited)
+{
+    auto const id = folder_id(folder);
+    return id && !visited.insert(*id).second;
+}
+
+void collect_games(fs::path const& folder, int depth, FolderScan& scan, VisitedFolders& visited)
+{
+    for (auto const& subfolder : list_game_subfolders(folder)) {
+        if (seen_before(subfolder, visited))
+            continue;
+        auto detected = detect_local_game(subfolder);
+        if (detected) {
+            scan.found.emplace_back(subfolder, std::move(*detected));
+            continue;
+        }
+        if (detected.error().kind == DetectErrorKind::NothingToLaunch && depth == 1
+            && list_game_subfolders(subfolder).size() >= min_grouped_games) {
+            collect_games(subfolder, 2, scan, visited);
+            continue;
+        }
+        scan.skipped.push_back(folder_name_string(subfolder));
+    }
+}
+
 }
 
 bool same_path_components(fs::path const& a, fs::path const& b)
@@ -30,19 +76,9 @@ bool same_path_components(fs::path const& a, fs::path const& b)
 
 void collect_games_in_subfolders(fs::path const& folder, int depth, FolderScan& scan)
 {
-    for (auto const& subfolder : list_game_subfolders(folder)) {
-        auto detected = detect_local_game(subfolder);
-        if (detected) {
-            scan.found.emplace_back(subfolder, std::move(*detected));
-            continue;
-        }
-        if (detected.error().kind == DetectErrorKind::NothingToLaunch && depth == 1
-            && list_game_subfolders(subfolder).size() >= min_grouped_games) {
-            collect_games_in_subfolders(subfolder, 2, scan);
-            continue;
-        }
-        scan.skipped.push_back(folder_name_string(subfolder));
-    }
+    VisitedFolders visited;
+    seen_before(folder, visited);
+    collect_games(folder, depth, scan, visited);
 }
 
 FolderScan scan_one_folder(fs::path const& folder)

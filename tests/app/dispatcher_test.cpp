@@ -116,7 +116,8 @@ TEST_F(ShellTest, LargestIdAndOptionalNullsAreAccepted)
     EXPECT_EQ(call("mark_installed", Json::parse(R"({"id":18446744073709551615})")).error(), not_in_library());
     EXPECT_EQ(call("mark_installed", Json::parse(R"({"id":0,"version":null})")).error(), not_in_library());
     EXPECT_EQ(call("locate_game", Json::parse(R"({"id":9})")).error(), not_in_library());
-    EXPECT_EQ(call("scan_folder", Json::parse(R"({"path":null})")).error(), NOT_AVAILABLE_TEXT);
+    // No path: the picker is asked, and the fake cancels.
+    EXPECT_EQ(call("scan_folder", Json::parse(R"({"path":null})"))->dump(), "null");
     auto added = call("add_found", Json::parse(R"({"entry":{"thread_id":1,"title":"x","ts":-5,"prefixes":[1,2]}})"));
     ASSERT_TRUE(added) << added.error();
     EXPECT_NE(added->dump().find(R"("added":true)"), std::string::npos);
@@ -134,11 +135,6 @@ TEST_F(ShellTest, UnknownNamesAreRefusedWithoutRunningAnything)
     }
     EXPECT_FALSE(dispatch_command(app(), "LIBRARY", Json::object(), [](platform::CommandResult) { FAIL() << "answered"; }));
     EXPECT_TRUE(fake.journal.lines().empty());
-}
-
-TEST_F(ShellTest, CommandsOfOtherSubsystemsAnswerNotAvailable)
-{
-    EXPECT_EQ(call("scan_stop").error(), NOT_AVAILABLE_TEXT);
 }
 
 TEST_F(ShellTest, InPlaceCommandsRunInArrivalOrderOffTheCallingThread)

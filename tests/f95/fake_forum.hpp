@@ -54,6 +54,9 @@ public:
             std::lock_guard guard(m_mutex);
             m_seen.push_back(std::move(seen));
         });
+        // Without it an answer written in two parts waits for the client's delayed acknowledgement
+        // (tens of milliseconds), which a forum that should answer at once must not add.
+        m_server.set_tcp_nodelay(true);
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
     }

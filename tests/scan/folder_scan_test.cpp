@@ -93,3 +93,23 @@ TEST(FolderScan, ChosenPathWithATrailingSeparatorIsStillTheChosenFolder)
     EXPECT_TRUE(same_path_components("a/./b/", "a/b"));
     EXPECT_FALSE(same_path_components("a/b/c", "a/b"));
 }
+
+TEST(FolderScan, AFolderReachedTwiceThroughLinksIsWalkedOnce)
+{
+    TempTree tree;
+    tree.add("c/A/A.exe", 1);
+    tree.add("c/B/B.exe", 1);
+    tree.add("c/Group/one/one.exe", 1);
+    tree.add("c/Group/two/two.exe", 1);
+    // A link back to the chosen folder, a second way into "A", and a loop inside a collection.
+    tree.link("c/Loop", tree / "c");
+    tree.link("c/Z-again", tree / "c/A");
+    tree.link("c/Group/back", tree / "c/Group");
+
+    auto const scan = scan_one_folder(tree / "c");
+    std::vector<std::string> found;
+    for (auto const& [path, game] : scan.found)
+        found.push_back(std::filesystem::relative(path, tree / "c").generic_string());
+    EXPECT_EQ(found, (std::vector<std::string> { "A", "B", "Group/one", "Group/two" }));
+    EXPECT_TRUE(scan.skipped.empty());
+}
