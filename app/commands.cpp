@@ -81,8 +81,7 @@ CommandResult saves_body(App& app, Arguments const& args) { return show_saves(ap
 CommandResult restore_backup_body(App& app, Arguments const& args) { return restore_backup(app, args.id(), args.text("backupId")); }
 CommandResult open_save_folder_body(App& app, Arguments const& args) { return open_save_folder(app, args.id(), args.index("index")); }
 
-// Bodies left out (none) belong to subsystems that are not in this build yet; their commands
-// still check their arguments and then answer NOT_AVAILABLE_TEXT.
+// A row without a body still checks its arguments and then answers NOT_AVAILABLE_TEXT.
 constexpr std::array<Command, 41> COMMANDS { {
     { "library", Runs::Inline, NO_ARGS, library_body },
     { "check_state", Runs::Inline, NO_ARGS, check_state_body },
