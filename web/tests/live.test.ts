@@ -249,6 +249,14 @@ describe("in the desktop host", () => {
         .getByRole("complementary", { name: "Broken Lantern details" })
         .getByRole("img", { name: "Broken Lantern" });
       await expect.poll(() => sky(inspectorScene)).toBe(await sky(rowScene));
+
+      // A row that showed a cover that failed still tries the cover of the game it shows next.
+      const search = page.getByRole("textbox", { name: "Search your library" });
+      await search.fill("Lantern");
+      await expect.poll(() => rowTitles(page)).toEqual(["Broken Lantern"]);
+      await search.fill("");
+      await expect.poll(() => rowTitles(page)).toEqual(["Amber Coast", "Broken Lantern"]);
+      await amber.locator("img").waitFor();
     } finally {
       await context.close();
     }

@@ -14,11 +14,13 @@ interface Props {
 
 /** A 16:9 cover; the generated scene stands in when there is none or it fails to load. */
 export const Cover = memo(function Cover({ id, title, url, className, caption = true, width }: Props) {
-  const [failed, setFailed] = useState(false);
+  // The failed address, not a flag: a row shows another game after a sort or a search, and that
+  // game's own cover must still be tried.
+  const [failedUrl, setFailedUrl] = useState<string | null>(null);
   return (
     <div className={className ? `cover ${className}` : "cover"}>
-      {url && !failed ? (
-        <img src={url} alt={title} loading="lazy" decoding="async" draggable={false} onError={() => setFailed(true)} />
+      {url && url !== failedUrl ? (
+        <img src={url} alt={title} loading="lazy" decoding="async" draggable={false} onError={() => setFailedUrl(url)} />
       ) : (
         <SceneCanvas id={id} title={title} caption={caption} width={width} />
       )}

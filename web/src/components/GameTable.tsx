@@ -101,6 +101,18 @@ function PlayedCell({ card }: { card: GameCard }) {
 }
 
 const Row = memo(function Row({ card, index, shown, cols, onSelect, onAct }: RowProps) {
+  const ref = useRef<HTMLDivElement>(null);
+  const lastId = useRef(card.id);
+  // A row element stays at its place in the list and takes another game when the list is
+  // sorted, filtered or switched. The new game's background shows at once, as a fresh row's
+  // would, rather than fading from the last one's (the fade is for hovering and selecting).
+  useLayoutEffect(() => {
+    const el = ref.current;
+    if (!el || lastId.current === card.id) return;
+    lastId.current = card.id;
+    el.style.transition = "none";
+    requestAnimationFrame(() => setTimeout(() => (el.style.transition = ""), 0));
+  }, [card.id]);
   const action = primaryActionOf(card);
   const inlineStars = !cols.includes("rating");
   const cls = ["tr", `tr--${card.standing.kind}`];
@@ -170,6 +182,7 @@ const Row = memo(function Row({ card, index, shown, cols, onSelect, onAct }: Row
 
   return (
     <div
+      ref={ref}
       className={cls.join(" ")}
       role="row"
       id={`game-${card.id}`}
@@ -217,11 +230,13 @@ export function GameTable({ rows, shownId, onSelect, onAct, sort, onSort, tier, 
     // Only a new request scrolls; later changes of the rows do not.
   }, [scrollRequest]);
 
+  // Rows are keyed by their place, so that a sort, a search or another list updates the row
+  // elements in view instead of building new ones.
   const visible = [];
   for (let i = start; i < end; i++) {
     const card = rows[i];
     visible.push(
-      <Row key={card.id} card={card} index={i} shown={card.id === shownId} cols={cols} onSelect={onSelect} onAct={onAct} tick={tick} />,
+      <Row key={i} card={card} index={i} shown={card.id === shownId} cols={cols} onSelect={onSelect} onAct={onAct} tick={tick} />,
     );
   }
 
