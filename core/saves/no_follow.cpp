@@ -25,7 +25,7 @@ std::atomic<unsigned> temporary_counter { 0 };
 constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // Opens the folder `name` inside `parent`, making it when it is missing; a link is refused.
-std::expected<OwnedDescriptor, std::error_code> open_or_make(int parent, char const* name)
+std::expected<Descriptor, std::error_code> open_or_make(int parent, char const* name)
 {
     int fd = ::openat(parent, name, folder_flags);
     if (fd < 0 && errno == ENOENT) {
@@ -35,39 +35,18 @@ std::expected<OwnedDescriptor, std::error_code> open_or_make(int parent, char co
     }
     if (fd < 0)
         return std::unexpected(last_error());
-    return OwnedDescriptor(fd);
+    return Descriptor(fd);
 }
 
 }
 
-OwnedDescriptor& OwnedDescriptor::operator=(OwnedDescriptor&& other) noexcept
-{
-    if (this != &other) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = std::exchange(other.m_fd, -1);
-    }
-    return *this;
-}
-
-bool OwnedDescriptor::close()
-{
-    return ::close(std::exchange(m_fd, -1)) == 0;
-}
-
-OwnedDescriptor::~OwnedDescriptor()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
-std::expected<OwnedDescriptor, std::error_code> open_folder_below(fs::path const& anchor, fs::path const& below)
+std::expected<Descriptor, std::error_code> open_folder_below(fs::path const& anchor, fs::path const& below)
 {
     std::error_code error;
     fs::create_directories(anchor, error);
     if (error)
         return std::unexpected(error);
-    OwnedDescriptor folder(::open(anchor.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor folder(::open(anchor.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0)
         return std::unexpected(last_error());
     for (auto const& component : below) {
@@ -89,7 +68,7 @@ std::expected<void, std::error_code> copy_into_folder(fs::path const& from, int 
     auto const opened = open_regular_for_reading(from);
     if (!opened)
         return std::unexpected(opened.error());
-    OwnedDescriptor in(*opened);
+    Descriptor in(*opened);
 
     struct stat info {};
     if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -102,7 +81,7 @@ std::expected<void, std::error_code> copy_into_folder(fs::path const& from, int 
     }
 
     auto const temporary = name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(temporary_counter.fetch_add(1));
-    OwnedDescriptor out(::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    Descriptor out(::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (out.get() < 0)
         return std::unexpected(last_error());
     auto copied = copy_descriptor_contents(in.get(), out.get());

@@ -1,5 +1,7 @@
 #include "core/saves/vault_files.hpp"
 
+#include <core/util/descriptor.hpp>
+
 #include <atomic>
 #include <optional>
 #include <cerrno>
@@ -19,36 +21,6 @@ std::error_code last_error()
 {
     return std::error_code(errno, std::generic_category());
 }
-
-// A descriptor closed however the function ends.
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(Descriptor const&) = delete;
-    Descriptor& operator=(Descriptor const&) = delete;
-
-    [[nodiscard]] int get() const { return m_fd; }
-    [[nodiscard]] bool valid() const { return m_fd >= 0; }
-    [[nodiscard]] int release() { return std::exchange(m_fd, -1); }
-    // Closes now, so that a failure of the last write-back is seen.
-    [[nodiscard]] bool close()
-    {
-        int const fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
 
 std::expected<void, std::error_code> write_all(int fd, char const* data, std::size_t size)
 {

@@ -1,6 +1,7 @@
 #include "core/update/install.hpp"
 
 #include <core/text/unicode.hpp>
+#include <core/util/descriptor.hpp>
 #include <core/util/try.hpp>
 
 #include <fcntl.h>
@@ -24,38 +25,9 @@ UpdateError file_failure(std::string what, int error)
     return { UpdateError::Kind::Other, what + ": " + std::strerror(error) };
 }
 
-// Closes the descriptor when it goes out of scope.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(FileDescriptor const&) = delete;
-    FileDescriptor& operator=(FileDescriptor const&) = delete;
-
-    [[nodiscard]] int get() const { return m_fd; }
-    [[nodiscard]] bool valid() const { return m_fd >= 0; }
-    // Closes now and answers the error of close, which may be the first sign of a failed write.
-    int close()
-    {
-        int const result = ::close(m_fd);
-        m_fd = -1;
-        return result;
-    }
-
-private:
-    int m_fd;
-};
-
 std::expected<void, UpdateError> write_file(std::filesystem::path const& path, std::span<std::uint8_t const> bytes)
 {
-    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file.valid())
         return std::unexpected(file_failure("can't create the installer file", errno));
     std::size_t written = 0;
@@ -67,7 +39,7 @@ std::expected<void, UpdateError> write_file(std::filesystem::path const& path, s
             return std::unexpected(file_failure("can't write the installer file", errno));
         written += static_cast<std::size_t>(result);
     }
-    if (::fsync(file.get()) != 0 || file.close() != 0)
+    if (::fsync(file.get()) != 0 || !file.close())
         return std::unexpected(file_failure("can't write the installer file", errno));
     return {};
 }
@@ -76,7 +48,7 @@ std::expected<void, UpdateError> write_file(std::filesystem::path const& path, s
 // owner only.
 std::expected<void, UpdateError> check_written_file(std::filesystem::path const& path, InstallerCheck const& check)
 {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!file.valid())
         return std::unexpected(file_failure("can't read the installer file back", errno));
     std::vector<std::uint8_t> bytes;
