@@ -6,8 +6,12 @@ import { flushSync } from "react-dom";
  * read from the layout while the list renders or commits: that would force the engine to lay out
  * the whole page before its first paint. A resize observer reports the size once layout has run
  * anyway (first when it starts observing); until then the window's size stands in.
+ *
+ * With `keepTaller`, a container found shorter than assumed keeps the taller view: the window's
+ * height is more than any list's, and a few rows drawn below the fold cost far less than drawing
+ * the list a second time before its first frame. Scrolling takes the real height again.
  */
-export function useViewport(ref: RefObject<HTMLElement | null>) {
+export function useViewport(ref: RefObject<HTMLElement | null>, { keepTaller = false } = {}) {
   const [view, setView] = useState(() => ({
     top: 0,
     height: typeof window === "undefined" ? 800 : window.innerHeight,
@@ -20,20 +24,23 @@ export function useViewport(ref: RefObject<HTMLElement | null>) {
       const next = { top: el.scrollTop, height: el.clientHeight, width: el.clientWidth };
       // Applied before the frame is painted, so no frame shows the list drawn for the old size.
       flushSync(() =>
-        setView((v) => (v.height === next.height && v.width === next.width && v.top === next.top ? v : next)),
+        setView((v) => {
+          const height = keepTaller ? Math.max(v.height, next.height) : next.height;
+          return v.height === height && v.width === next.width && v.top === next.top ? v : { ...next, height };
+        }),
       );
     });
     ro.observe(el);
     // The rows for a new position are drawn before the browser shows the frame; left to a later
     // render, fast scrolling or key-repeat shows an empty band for a moment.
     const onScroll = () =>
-      flushSync(() => setView((v) => (v.top === el.scrollTop ? v : { ...v, top: el.scrollTop })));
+      flushSync(() => setView((v) => (v.top === el.scrollTop ? v : { top: el.scrollTop, height: el.clientHeight, width: el.clientWidth })));
     el.addEventListener("scroll", onScroll, { passive: true });
     return () => {
       ro.disconnect();
       el.removeEventListener("scroll", onScroll);
     };
-  }, [ref]);
+  }, [ref, keepTaller]);
   return view;
 }
 

@@ -262,6 +262,56 @@ describe("in the desktop host", () => {
     }
   });
 
+  it("draws each row's generated picture in the row's place, and again after a sort", async () => {
+    const library = [
+      card(1, "Amber Coast", { cover: "/data/covers/1.png" }),
+      card(21, "Dusk Harbor"),
+      card(22, "Ember Glass"),
+      card(23, "Frost Orchard"),
+    ];
+    const { context, page } = await openLive({ answers: startAnswers(library) });
+    try {
+      // A cover's sky near its top left corner and its front ridge near its bottom left one, as
+      // the list shows them: from the one canvas laid over the column of covers, at the place of
+      // the row's cover (transparent where nothing is drawn).
+      const listColours = (title: string) =>
+        page.getByRole("row", { name: new RegExp(title) }).locator(".cover").evaluate((cover) => {
+          const art = document.querySelector<HTMLCanvasElement>(".row-art")!;
+          const at = cover.getBoundingClientRect();
+          const box = art.getBoundingClientRect();
+          const ratio = art.width / box.width;
+          const pixel = (x: number, y: number) =>
+            Array.from(art.getContext("2d")!.getImageData(Math.round(x * ratio), Math.round(y * ratio), 1, 1).data).join();
+          const left = at.left - box.left + 4;
+          return [pixel(left, at.top - box.top + 4), pixel(left, at.bottom - box.top - 4)];
+        });
+      const inspectorColours = async (title: string) => {
+        await page.getByRole("row", { name: new RegExp(title) }).click();
+        const scene = page.getByRole("complementary", { name: `${title} details` }).getByRole("img", { name: title });
+        await expect.poll(() => scene.evaluate((c: HTMLCanvasElement) => c.getContext("2d")!.getImageData(4, 4, 1, 1).data[3])).toBe(255);
+        return scene.evaluate((c: HTMLCanvasElement) => {
+          const pixel = (x: number, y: number) => Array.from(c.getContext("2d")!.getImageData(x, y, 1, 1).data).join();
+          return [pixel(4, 4), pixel(4, c.height - 4)];
+        });
+      };
+      const titles = ["Dusk Harbor", "Ember Glass", "Frost Orchard"];
+      const colours = [];
+      for (const title of titles) colours.push(await inspectorColours(title));
+      expect(new Set(colours.map(([sky]) => sky)).size).toBe(3);
+      const expectInPlace = async () => {
+        for (const [i, title] of titles.entries()) expect(await listColours(title)).toEqual(colours[i]);
+        expect(await listColours("Amber Coast")).toEqual(["0,0,0,0", "0,0,0,0"]);
+      };
+      await expectInPlace();
+      await page.getByRole("columnheader", { name: /Name/ }).getByRole("button").click();
+      await page.getByRole("columnheader", { name: /Name/ }).getByRole("button").click();
+      await expect.poll(() => rowTitles(page)).toEqual(["Frost Orchard", "Ember Glass", "Dusk Harbor", "Amber Coast"]);
+      await expectInPlace();
+    } finally {
+      await context.close();
+    }
+  });
+
   it("drives the window buttons and opens the folder dialog on a drop", async () => {
     const { context, page } = await openLive({ answers: answers() });
     try {

@@ -10,15 +10,19 @@ interface Props {
   caption?: boolean;
   /** The cover's width in CSS pixels where the caller knows it; else it is observed. */
   width?: number;
+  /** False where the caller draws the generated picture over this place itself (the table). */
+  scene?: boolean;
 }
 
 /** A 16:9 cover; the generated scene stands in when there is none or it fails to load. */
-export const Cover = memo(function Cover({ id, title, url, className, caption = true, width }: Props) {
+export const Cover = memo(function Cover({ id, title, url, className, caption = true, width, scene = true }: Props) {
   // The failed address, not a flag: a row shows another game after a sort or a search, and that
   // game's own cover must still be tried.
   const [failedUrl, setFailedUrl] = useState<string | null>(null);
+  const cls = className ? `cover ${className}` : "cover";
+  if (!url && !scene) return <div className={cls} role="img" aria-label={title} />;
   return (
-    <div className={className ? `cover ${className}` : "cover"}>
+    <div className={cls}>
       {url && url !== failedUrl ? (
         <img src={url} alt={title} loading="lazy" decoding="async" draggable={false} onError={() => setFailedUrl(url)} />
       ) : (

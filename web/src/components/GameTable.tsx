@@ -7,6 +7,7 @@ import { Cover } from "./Cover";
 import { Icon } from "./Icon";
 import { MiniStars } from "./MiniStars";
 import { Prefixes } from "./Prefixes";
+import { RowArt } from "./RowArt";
 import { StandingChip } from "./StandingChip";
 
 /** Which columns fit: by the list area's width first, then by the window's. */
@@ -52,6 +53,7 @@ const HEADERS: Partial<Record<Col, [SortKey, string]>> = {
 export const ROW_H = 48;
 /** The width of a row's cover, as the stylesheet sets it (.cover--row). */
 const ROW_COVER_W = 60;
+const ROW_COVER_H = (ROW_COVER_W * 9) / 16;
 const HEAD_H = 26;
 
 interface RowProps {
@@ -123,7 +125,9 @@ const Row = memo(function Row({ card, index, shown, cols, onSelect, onAct }: Row
   const cell = (col: Col) => {
     switch (col) {
       case "art":
-        return <Cover id={card.id} title={card.title} url={card.cover} className="cover--row" caption={false} width={ROW_COVER_W} />;
+        return (
+          <Cover id={card.id} title={card.title} url={card.cover} className="cover--row" caption={false} width={ROW_COVER_W} scene={false} />
+        );
       case "title":
         return (
           <>
@@ -217,7 +221,7 @@ interface Props {
 /** The list view: a sortable table drawing only the rows in view. */
 export function GameTable({ rows, shownId, onSelect, onAct, sort, onSort, tier, scrollRequest, tick }: Props) {
   const ref = useRef<HTMLDivElement>(null);
-  const view = useViewport(ref);
+  const view = useViewport(ref, { keepTaller: true });
   const scrollTo = useScrollTo(ref);
   const { cols, template } = TIERS[tier];
   const { start, end } = visibleRange(Math.max(0, view.top - HEAD_H), view.height, ROW_H, rows.length);
@@ -265,6 +269,9 @@ export function GameTable({ rows, shownId, onSelect, onAct, sort, onSort, tier, 
       </div>
       <div className="tbody" role="rowgroup" style={{ height: rows.length * ROW_H }}>
         {visible}
+        {cols.includes("art") && (
+          <RowArt rows={rows} start={start} end={end} rowHeight={ROW_H} coverWidth={ROW_COVER_W} coverHeight={ROW_COVER_H} />
+        )}
       </div>
     </div>
   );

@@ -46,16 +46,36 @@ export function fitCaption(g: Pick<CanvasRenderingContext2D, "measureText">, tex
   return chars.slice(0, lo).join("").trimEnd() + "…";
 }
 
-/** Draws the scene over a width × height bitmap as the SVG's "xMidYMid slice" would. */
-function drawScene(g: CanvasRenderingContext2D, id: number, title: string | null, width: number, height: number) {
+/**
+ * Draws the scene over the width × height box at (x, y) as the SVG's "xMidYMid slice" would,
+ * nothing outside the box.
+ */
+export function drawScene(
+  g: CanvasRenderingContext2D,
+  id: number,
+  title: string | null,
+  box: { x: number; y: number; width: number; height: number },
+) {
+  const { x, y, width, height } = box;
   const s = coverScene(id);
   const scale = Math.max(width / SCENE_W, height / SCENE_H);
-  g.setTransform(scale, 0, 0, scale, (width - SCENE_W * scale) / 2, (height - SCENE_H * scale) / 2);
+  g.save();
+  g.beginPath();
+  g.rect(x, y, width, height);
+  g.clip();
+  g.setTransform(scale, 0, 0, scale, x + (width - SCENE_W * scale) / 2, y + (height - SCENE_H * scale) / 2);
   g.fillStyle = s.sky;
   g.fillRect(0, 0, SCENE_W, SCENE_H);
   g.globalAlpha = 0.55;
   g.fillStyle = s.starColor;
   for (const star of s.stars) {
+    if (star.r * scale < 1) {
+      // Under a pixel across, a square of the same area covers the same pixels as the disc,
+      // at a fraction of the cost to draw.
+      const side = star.r * Math.sqrt(Math.PI);
+      g.fillRect(star.x - side / 2, star.y - side / 2, side, side);
+      continue;
+    }
     g.beginPath();
     g.arc(star.x, star.y, star.r, 0, 2 * Math.PI);
     g.fill();
@@ -75,8 +95,8 @@ function drawScene(g: CanvasRenderingContext2D, id: number, title: string | null
     g.font = `700 16px ${style.font}`;
     g.fillStyle = style.fill;
     g.fillText(fitCaption(g, title, SCENE_W - 2 * CAPTION_X), CAPTION_X, 164);
-    g.globalAlpha = 1;
   }
+  g.restore();
 }
 
 /** The kept picture of a game at a bitmap size, drawn the first time it is asked for. */
@@ -92,7 +112,7 @@ export function coverArt(id: number, title: string | null, width: number, height
     art.width = width;
     art.height = height;
     const g = art.getContext("2d");
-    if (g) drawScene(g, id, title, width, height);
+    if (g) drawScene(g, id, title, { x: 0, y: 0, width, height });
     if (kept.size >= MAX_KEPT) kept.delete(kept.keys().next().value!);
   }
   kept.set(key, art);

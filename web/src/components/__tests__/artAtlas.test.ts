@@ -1,0 +1,36 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { ArtAtlas } from "../artAtlas";
+
+// Canvases that accept any drawing and count the pictures drawn into them.
+let drawn: number;
+beforeEach(() => {
+  drawn = 0;
+  const context = new Proxy({}, { get: (_, name) => (name === "clearRect" ? () => drawn++ : () => {}), set: () => true });
+  vi.stubGlobal("document", { createElement: () => ({ width: 0, height: 0, getContext: () => context }) });
+  vi.stubGlobal("Path2D", class {});
+});
+afterEach(() => vi.unstubAllGlobals());
+
+describe("ArtAtlas", () => {
+  it("draws each picture once and reuses the place of the least recently used when full", () => {
+    const atlas = new ArtAtlas(60, 34, 2);
+    const place = (id: number) => {
+      const slot = atlas.slot(id)!;
+      return `${slot.x},${slot.y}`;
+    };
+    const first = place(1);
+    const second = place(2);
+    expect(first).not.toBe(second);
+    expect(drawn).toBe(2);
+
+    expect(place(1)).toBe(first);
+    expect(drawn).toBe(2);
+
+    // 2 is now the least recently used: 3 takes its place, then 2 comes back in 1's.
+    expect(place(3)).toBe(second);
+    expect(place(2)).toBe(first);
+    expect(drawn).toBe(4);
+    expect(place(3)).toBe(second);
+    expect(drawn).toBe(4);
+  });
+});

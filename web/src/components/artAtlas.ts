@@ -1,0 +1,75 @@
+// The generated pictures of one size, each drawn once and kept in a few shared canvases rather
+// than a canvas of its own: making a canvas costs the engine more than drawing the picture, and
+// every canvas on the page costs again in each frame.
+import { drawScene } from "./coverArt";
+
+/** Where a kept picture lies: the canvas holding it and its top left corner there. */
+export interface ArtSlot {
+  source: HTMLCanvasElement;
+  x: number;
+  y: number;
+}
+
+const COLUMNS = 4;
+const SLOTS_PER_PAGE = 32;
+const MAX_PAGES = 8;
+
+export class ArtAtlas {
+  private readonly pages: HTMLCanvasElement[] = [];
+  /** Slot index by game id, the least recently used first. */
+  private readonly slots = new Map<number, number>();
+
+  constructor(
+    readonly width: number,
+    readonly height: number,
+    private readonly capacity = SLOTS_PER_PAGE * MAX_PAGES,
+  ) {}
+
+  /** The game's picture, drawn the first time it is asked for. */
+  slot(id: number): ArtSlot | null {
+    let index = this.slots.get(id);
+    if (index !== undefined) {
+      this.slots.delete(id);
+    } else {
+      index = this.freeSlot();
+      const at = this.place(index);
+      const g = at.source.getContext("2d");
+      if (!g) return null;
+      g.clearRect(at.x, at.y, this.width, this.height);
+      drawScene(g, id, null, { x: at.x, y: at.y, width: this.width, height: this.height });
+    }
+    this.slots.set(id, index);
+    return this.place(index);
+  }
+
+  private freeSlot(): number {
+    if (this.slots.size < this.capacity) return this.slots.size;
+    const [oldest, index] = this.slots.entries().next().value!;
+    this.slots.delete(oldest);
+    return index;
+  }
+
+  private place(index: number): ArtSlot {
+    const page = Math.floor(index / SLOTS_PER_PAGE);
+    while (this.pages.length <= page) {
+      const canvas = document.createElement("canvas");
+      canvas.width = COLUMNS * this.width;
+      canvas.height = (SLOTS_PER_PAGE / COLUMNS) * this.height;
+      this.pages.push(canvas);
+    }
+    const within = index % SLOTS_PER_PAGE;
+    return {
+      source: this.pages[page],
+      x: (within % COLUMNS) * this.width,
+      y: Math.floor(within / COLUMNS) * this.height,
+    };
+  }
+}
+
+let shared: ArtAtlas | null = null;
+
+/** The atlas for pictures of this size in device pixels; one size is kept at a time. */
+export function atlasFor(width: number, height: number): ArtAtlas {
+  if (!shared || shared.width !== width || shared.height !== height) shared = new ArtAtlas(width, height);
+  return shared;
+}
