@@ -193,6 +193,42 @@ describe("drawing while the window and the list move", () => {
     }
   });
 
+  it("shows a new order in the rows in view at once, and in the rows beyond the view a moment later", async () => {
+    const { context, page } = await openListLive(env, { answers: startAnswers(many()) }, { width: 1280, height: 800 });
+    try {
+      await page.evaluate(async () => {
+        const grid = document.querySelector<HTMLElement>('[role="grid"]')!;
+        const titles = Array.from({ length: 5000 }, (_, i) => `Seeded game ${i + 1}`).sort(new Intl.Collator().compare);
+        // Rows whose title is not the one at their place in the list sorted by name, among those
+        // in view or among every row drawn.
+        const misplaced = (all: boolean) =>
+          [...grid.querySelectorAll<HTMLElement>('.tbody [role="row"]')]
+            .filter((r) => all || (r.offsetTop + 48 > grid.scrollTop && r.offsetTop < grid.scrollTop + grid.clientHeight - 26))
+            .map((r) => [Number(r.getAttribute("aria-rowindex")) - 2, r.querySelector(".col-title__name")!.textContent])
+            .filter(([i, title]) => titles[i as number] !== title);
+        const w = window as any;
+        w.__misplaced = misplaced;
+        w.__beyond = () =>
+          [...grid.querySelectorAll<HTMLElement>('.tbody [role="row"]')].filter((r) => r.offsetTop >= grid.scrollTop + grid.clientHeight).length;
+        // Sorted, then scrolled before the rows beyond the view have followed: a listener added
+        // after the page's own runs after it, before the frame is shown.
+        grid.addEventListener("scroll", () => (w.__afterScroll = misplaced(false)), { once: true });
+        document.querySelector<HTMLElement>('[role="columnheader"] .th__btn')!.click();
+        // The page draws a click's result in a microtask queued by the click.
+        await new Promise<void>((resolve) => queueMicrotask(resolve));
+        w.__afterSort = misplaced(false);
+        grid.scrollTop = 5 * 48;
+      });
+      await page.waitForFunction(() => (window as any).__afterScroll !== undefined);
+      expect(await page.evaluate(() => (window as any).__afterSort)).toEqual([]);
+      expect(await page.evaluate(() => (window as any).__afterScroll)).toEqual([]);
+      await expect.poll(() => page.evaluate(() => (window as any).__beyond())).toBeGreaterThan(0);
+      expect(await page.evaluate(() => (window as any).__misplaced(true))).toEqual([]);
+    } finally {
+      await context.close();
+    }
+  });
+
   it("draws the rows in view in the same frame as a jump through a long list", async () => {
     const { context, page } = await openListLive(env, { answers: startAnswers(many()) }, { width: 1280, height: 800 });
     try {

@@ -1,4 +1,4 @@
-import { memo, useLayoutEffect, useRef } from "react";
+import { memo, useEffect, useLayoutEffect, useRef, useState, type ReactElement } from "react";
 import { formatAgo, formatPlaytimeShort, formatUpdatedAge } from "../format";
 import { nextSort, primaryActionOf, type ScrollRequest, type Sort, type SortKey } from "../lists";
 import type { GameCard } from "../types";
@@ -218,13 +218,43 @@ interface Props {
   tick: number;
 }
 
+/**
+ * Whether the spare rows show `rows` yet: not while a new list draws its first frame, from the
+ * moment after it has been shown.
+ */
+function useSpareRowsDrawn(rows: readonly GameCard[]): boolean {
+  const [drawnFor, setDrawnFor] = useState<readonly GameCard[] | null>(null);
+  const drawn = drawnFor === rows;
+  useEffect(() => {
+    if (!drawn) return whenIdle(() => setDrawnFor(rows));
+  }, [rows, drawn]);
+  return drawn;
+}
+
+/** Runs `work` once the page has nothing more pressing to do, after the next frame at least. */
+function whenIdle(work: () => void): () => void {
+  if (typeof window.requestIdleCallback === "function") {
+    const handle = window.requestIdleCallback(work, { timeout: 200 });
+    return () => window.cancelIdleCallback(handle);
+  }
+  let timer = 0;
+  const frame = requestAnimationFrame(() => (timer = window.setTimeout(work, 0)));
+  return () => {
+    cancelAnimationFrame(frame);
+    clearTimeout(timer);
+  };
+}
+
 /** The list view: a sortable table drawing only the rows in view. */
 export function GameTable({ rows, shownId, onSelect, onAct, sort, onSort, tier, scrollRequest, tick }: Props) {
   const ref = useRef<HTMLDivElement>(null);
   const view = useViewport(ref, { keepTaller: true });
   const scrollTo = useScrollTo(ref);
   const { cols, template } = TIERS[tier];
-  const { start, end } = visibleRange(Math.max(0, view.top - HEAD_H), view.height, ROW_H, rows.length);
+  const top = Math.max(0, view.top - HEAD_H);
+  const { start, end } = visibleRange(top, view.height, ROW_H, rows.length);
+  const inView = visibleRange(top, view.height, ROW_H, rows.length, 0);
+  const spareDrawn = useSpareRowsDrawn(rows);
 
   // Scrolls before the frame is shown, so the row and its neighbours appear in one frame.
   useLayoutEffect(() => {
@@ -235,14 +265,27 @@ export function GameTable({ rows, shownId, onSelect, onAct, sort, onSort, tier, 
   }, [scrollRequest]);
 
   // Rows are keyed by their place, so that a sort, a search or another list updates the row
-  // elements in view instead of building new ones.
-  const visible = [];
+  // elements in view instead of building new ones. The spare rows above and below the view are
+  // there for scrolling; while new rows wait for them, they keep what they showed (or are not
+  // drawn yet), so the rows in view show as soon as they are ready.
+  const drawn = useRef(new Map<number, ReactElement>());
+  const visible: ReactElement[] = [];
+  const nowDrawn = new Map<number, ReactElement>();
   for (let i = start; i < end; i++) {
     const card = rows[i];
-    visible.push(
-      <Row key={i} card={card} index={i} shown={card.id === shownId} cols={cols} onSelect={onSelect} onAct={onAct} tick={tick} />,
-    );
+    const spare = i < inView.start || i >= inView.end;
+    const row =
+      spare && !spareDrawn ? (
+        drawn.current.get(i)
+      ) : (
+        <Row key={i} card={card} index={i} shown={card.id === shownId} cols={cols} onSelect={onSelect} onAct={onAct} tick={tick} />
+      );
+    if (!row) continue;
+    visible.push(row);
+    nowDrawn.set(i, row);
   }
+  drawn.current = nowDrawn;
+  const art = spareDrawn ? { start, end } : inView;
 
   return (
     <div className="table" ref={ref} role="grid" aria-label="Games" aria-rowcount={rows.length + 1} style={{ "--cols": template } as React.CSSProperties}>
@@ -270,7 +313,7 @@ export function GameTable({ rows, shownId, onSelect, onAct, sort, onSort, tier, 
       <div className="tbody" role="rowgroup" style={{ height: rows.length * ROW_H }}>
         {visible}
         {cols.includes("art") && (
-          <RowArt rows={rows} start={start} end={end} rowHeight={ROW_H} coverWidth={ROW_COVER_W} coverHeight={ROW_COVER_H} />
+          <RowArt rows={rows} start={art.start} end={art.end} rowHeight={ROW_H} coverWidth={ROW_COVER_W} coverHeight={ROW_COVER_H} />
         )}
       </div>
     </div>

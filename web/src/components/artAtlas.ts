@@ -35,7 +35,8 @@ export class ArtAtlas {
       const at = this.place(index);
       const g = at.source.getContext("2d");
       if (!g) return null;
-      g.clearRect(at.x, at.y, this.width, this.height);
+      // The scene's sky covers its whole box, so a reused place needs no clearing first (and a
+      // canvas that was copied from is copied whole the first time it is cleared).
       drawScene(g, id, null, { x: at.x, y: at.y, width: this.width, height: this.height });
     }
     this.slots.set(id, index);

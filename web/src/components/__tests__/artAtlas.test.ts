@@ -5,7 +5,7 @@ import { ArtAtlas } from "../artAtlas";
 let drawn: number;
 beforeEach(() => {
   drawn = 0;
-  const context = new Proxy({}, { get: (_, name) => (name === "clearRect" ? () => drawn++ : () => {}), set: () => true });
+  const context = new Proxy({}, { get: (_, name) => (name === "save" ? () => drawn++ : () => {}), set: () => true });
   vi.stubGlobal("document", { createElement: () => ({ width: 0, height: 0, getContext: () => context }) });
   vi.stubGlobal("Path2D", class {});
 });
