@@ -5,16 +5,17 @@ import { flushSync } from "react-dom";
  * Tracks a scroll container's size and position so long lists draw only what shows. Nothing is
  * read from the layout while the list renders or commits: that would force the engine to lay out
  * the whole page before its first paint. A resize observer reports the size once layout has run
- * anyway (first when it starts observing); until then the window's size stands in.
+ * anyway (first when it starts observing); until then the window's size stands in, less the
+ * `outside` height the caller knows is never the container's.
  *
  * With `keepTaller`, a container found shorter than assumed keeps the taller view: the window's
  * height is more than any list's, and a few rows drawn below the fold cost far less than drawing
  * the list a second time before its first frame. Scrolling takes the real height again.
  */
-export function useViewport(ref: RefObject<HTMLElement | null>, { keepTaller = false } = {}) {
+export function useViewport(ref: RefObject<HTMLElement | null>, { keepTaller = false, outside = 0 } = {}) {
   const [view, setView] = useState(() => ({
     top: 0,
-    height: typeof window === "undefined" ? 800 : window.innerHeight,
+    height: (typeof window === "undefined" ? 800 : window.innerHeight) - outside,
     width: typeof window === "undefined" ? 800 : window.innerWidth,
   }));
   useLayoutEffect(() => {

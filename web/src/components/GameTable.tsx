@@ -55,6 +55,8 @@ export const ROW_H = 48;
 const ROW_COVER_W = 60;
 const ROW_COVER_H = (ROW_COVER_W * 9) / 16;
 const HEAD_H = 26;
+/** The window's height above and below the list: the title bar, the status bar and the list's own bar (.shell, .main__bar). */
+const AROUND_LIST_H = 44 + 24 + 48;
 
 interface RowProps {
   card: GameCard;
@@ -248,7 +250,7 @@ function whenIdle(work: () => void): () => void {
 /** The list view: a sortable table drawing only the rows in view. */
 export function GameTable({ rows, shownId, onSelect, onAct, sort, onSort, tier, scrollRequest, tick }: Props) {
   const ref = useRef<HTMLDivElement>(null);
-  const view = useViewport(ref, { keepTaller: true });
+  const view = useViewport(ref, { keepTaller: true, outside: AROUND_LIST_H });
   const scrollTo = useScrollTo(ref);
   const { cols, template } = TIERS[tier];
   const top = Math.max(0, view.top - HEAD_H);
