@@ -76,6 +76,15 @@ export const statusRank: Record<StandingKind, number> = {
 const collator = new Intl.Collator();
 const numericCollator = new Intl.Collator(undefined, { numeric: true });
 
+/**
+ * Readies the collators: their first comparison loads the locale's collation rules, which takes
+ * a while. Done while the library is read, the first list need not wait for it.
+ */
+export function prepareCollation(): void {
+  collator.compare("a", "b");
+  numericCollator.compare("1", "2");
+}
+
 const byTitle = (a: GameCard, b: GameCard) => collator.compare(a.title, b.title);
 // Newer thread updates first; games without a date sort after dated ones.
 const newerFirst = (a: GameCard, b: GameCard) =>
