@@ -44,12 +44,14 @@ protected:
     }
 
     // Lets the tray refreshes that changes queued on the serial worker run; a change still running
-    // when the first drain was posted queues its refresh behind it.
+    // when the first drain was posted queues its refresh behind it. A refresh clears its flag before
+    // it reads the library, so the last drain waits for one that had just begun.
     void settle()
     {
         do
             app().runtime.drain();
         while (app().state.tray_refresh_queued);
+        app().runtime.drain();
     }
 
     // Adds a game with the given latest version and status.
