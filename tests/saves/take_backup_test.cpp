@@ -8,14 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <unistd.h>
 
 using namespace veskaro;
 using veskaro::testing::FakeReg;
+using veskaro::testing::read_file;
 using veskaro::testing::TempFolder;
+using veskaro::testing::write_file;
 
 namespace fs = std::filesystem;
 
@@ -24,28 +24,15 @@ namespace {
 constexpr std::int64_t GAME_ID = 77;
 constexpr char const* EMPTY_FINGERPRINT = "cbf29ce484222325";
 
-void put(fs::path const& path, std::string_view bytes)
-{
-    veskaro::testing::write_file(path, bytes);
-}
-
-std::string read(fs::path const& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // A game with one location of each folder kind: saves in its own folder, saves under a system
 // folder (with a sub-folder), and a location whose folder does not exist.
 class TakeBackup : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        put(game_dir() / "game/saves/1-1-LT1.save", "one");
-        put(game_dir() / "game/saves/2-1-LT1.save", "two!");
-        put(system_dir() / "profile/persistent", "p");
+        write_file(game_dir() / "game/saves/1-1-LT1.save", "one");
+        write_file(game_dir() / "game/saves/2-1-LT1.save", "two!");
+        write_file(system_dir() / "profile/persistent", "p");
     }
 
     fs::path game_dir() const { return temp.path() / "Game"; }
@@ -102,11 +89,11 @@ TEST_F(TakeBackup, CopiesEachLocationIntoItsNumberedFolderAndWritesTheManifestLa
     EXPECT_EQ(backup->fingerprint.size(), 16u);
 
     auto const folder = vault_folder(vault(), GAME_ID) / "1000-manual";
-    EXPECT_EQ(read(folder / "1/1-1-LT1.save"), "one");
-    EXPECT_EQ(read(folder / "1/2-1-LT1.save"), "two!");
-    EXPECT_EQ(read(folder / "2/profile/persistent"), "p");
+    EXPECT_EQ(read_file(folder / "1/1-1-LT1.save"), "one");
+    EXPECT_EQ(read_file(folder / "1/2-1-LT1.save"), "two!");
+    EXPECT_EQ(read_file(folder / "2/profile/persistent"), "p");
     EXPECT_FALSE(fs::exists(folder / "0"));
-    EXPECT_EQ(read(folder / "backup.json"), manifest_text(*backup).value());
+    EXPECT_EQ(read_file(folder / "backup.json"), manifest_text(*backup).value());
     EXPECT_EQ(list_backups(vault(), GAME_ID), std::vector<Backup> { *backup });
     // Only the manifest and the sources: no temporary file is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
@@ -132,7 +119,7 @@ TEST_F(TakeBackup, AfterPlayingSkipsUnchangedSavesWhateverTheNewestBackupsReason
     // By hand the unchanged saves are taken again.
     EXPECT_TRUE(take(BackupReason::Manual, 300));
 
-    put(game_dir() / "game/saves/3-1-LT1.save", "three");
+    write_file(game_dir() / "game/saves/3-1-LT1.save", "three");
     auto const played = take(BackupReason::AfterPlaying, 400);
     ASSERT_TRUE(played);
     EXPECT_NE(played->fingerprint, manual->fingerprint);
@@ -146,7 +133,7 @@ TEST_F(TakeBackup, BackupsInOneSecondTakeTheNextFreeName)
         ids.push_back(take(BackupReason::BeforeRestore, 1234)->id);
     EXPECT_EQ(ids, (std::vector<std::string> { "1234-before-restore", "1234-before-restore-2", "1234-before-restore-3" }));
     // Any entry holds a name, even a file.
-    put(vault_folder(vault(), GAME_ID) / "1234-before-update", "");
+    write_file(vault_folder(vault(), GAME_ID) / "1234-before-update", "");
     EXPECT_EQ(take(BackupReason::BeforeUpdate, 1234)->id, "1234-before-update-2");
 }
 
@@ -226,14 +213,14 @@ TEST(BackupPlan, PruningKeepsTheTenNewestAfterPlayingBackups)
 TEST_F(TakeBackup, AnEleventhAfterPlayingBackupRemovesTheOldestOneOnly)
 {
     for (int i = 1; i <= 10; ++i) {
-        put(game_dir() / "game/saves/1-1-LT1.save", std::string(static_cast<std::size_t>(i), 'x'));
+        write_file(game_dir() / "game/saves/1-1-LT1.save", std::string(static_cast<std::size_t>(i), 'x'));
         ASSERT_TRUE(take(BackupReason::AfterPlaying, i));
     }
     ASSERT_TRUE(take(BackupReason::Manual, 11));
     auto const game_vault = vault_folder(vault(), GAME_ID);
     EXPECT_TRUE(fs::exists(game_vault / "1-played"));
 
-    put(game_dir() / "game/saves/1-1-LT1.save", "changed again");
+    write_file(game_dir() / "game/saves/1-1-LT1.save", "changed again");
     ASSERT_TRUE(take(BackupReason::AfterPlaying, 12));
     EXPECT_FALSE(fs::exists(game_vault / "1-played"));
     EXPECT_TRUE(fs::exists(game_vault / "2-played"));
@@ -271,7 +258,7 @@ TEST_F(TakeBackup, RegistryLocationsAreExportedWithReg)
     EXPECT_EQ(backup->fingerprint, EMPTY_FINGERPRINT);
     ASSERT_EQ(backup->sources.size(), 1u);
     EXPECT_EQ(backup->sources[0], (Source { "Unity, registry", place::Registry { "HKCU\\Software\\Maker\\Game" }, "0", 1, 0 }));
-    EXPECT_EQ(read(vault_folder(vault(), GAME_ID) / "1000-manual/0/settings.reg"), "HKCU\\Software\\Maker\\Game");
+    EXPECT_EQ(read_file(vault_folder(vault(), GAME_ID) / "1000-manual/0/settings.reg"), "HKCU\\Software\\Maker\\Game");
 
     // The registry never enters the fingerprint, so after playing nothing new is taken.
     EXPECT_FALSE(take(BackupReason::AfterPlaying, 2000));
