@@ -2,6 +2,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { api } from "./api";
 import { CHECK_IN_APP, makeActions, runWithNotice } from "./actions";
 import { errorText } from "./format";
+import { usePaintedValue } from "./frames";
 import { defaultSort, rowsOf, shownGame, type Layout, type LibraryState, type ScrollRequest, type Sort } from "./lists";
 import { checkedLabel, type CheckView } from "./notices";
 import { hasHostBridge, isShowcase, loadLibrary } from "./preview";
@@ -12,6 +13,7 @@ import { usePageInput } from "./shell/usePageInput";
 import { TitleBar } from "./components/TitleBar";
 import { Sidebar } from "./components/Sidebar";
 import { MainArea } from "./components/MainArea";
+import { prepareRowArt } from "./components/GameTable";
 import { Inspector } from "./components/Inspector";
 import { StatusBar } from "./components/StatusBar";
 import { Toast } from "./components/Toast";
@@ -56,7 +58,9 @@ export function App() {
   const reloadLibrary = useCallback(async () => {
     setLibrary({ state: "loading" });
     try {
-      const { source, games } = await loadLibrary();
+      const reading = loadLibrary();
+      prepareRowArt();
+      const { source, games } = await reading;
       setLibrary({ state: "ready", source, games });
     } catch (reason) {
       setLibrary({ state: "failed", message: errorText(reason) });
@@ -245,6 +249,8 @@ export function App() {
   }, [notify]);
 
   const ready = library.state === "ready";
+  // The list is what the user waits for: the inspector beside it follows once the list is drawn.
+  const inspected = usePaintedValue(shown);
   const libraryView = ready ? ({ state: "ready", source: library.source } as const) : library;
 
   return (
@@ -302,11 +308,12 @@ export function App() {
                 tick={tick}
               />
               <Inspector
-                game={shown}
+                game={inspected}
+                pending={!ready || (inspected === null && shown !== null)}
                 actions={actions}
                 live={live}
                 notify={notify}
-                oldFolder={oldFolder && oldFolder.id === shown?.id ? oldFolder.folder : null}
+                oldFolder={oldFolder && oldFolder.id === inspected?.id ? oldFolder.folder : null}
               />
             </>
           )}

@@ -86,9 +86,13 @@ export function prepareCollation(): void {
 }
 
 const byTitle = (a: GameCard, b: GameCard) => collator.compare(a.title, b.title);
-// Newer thread updates first; games without a date sort after dated ones.
-const newerFirst = (a: GameCard, b: GameCard) =>
-  collator.compare(b.threadUpdated ?? "", a.threadUpdated ?? "");
+// Newer thread updates first; games without a date sort after dated ones. The dates are ISO
+// ("2026-06-13"), which order as their characters do: no collation needed.
+const newerFirst = (a: GameCard, b: GameCard) => {
+  const x = a.threadUpdated ?? "";
+  const y = b.threadUpdated ?? "";
+  return x === y ? 0 : x < y ? 1 : -1;
+};
 
 const comparators: Record<SortKey, (a: GameCard, b: GameCard) => number> = {
   title: byTitle,

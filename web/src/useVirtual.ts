@@ -11,8 +11,12 @@ import { flushSync } from "react-dom";
  * With `keepTaller`, a container found shorter than assumed keeps the taller view: the window's
  * height is more than any list's, and a few rows drawn below the fold cost far less than drawing
  * the list a second time before its first frame. Scrolling takes the real height again.
+ * Without `widthMatters`, a change of width alone draws nothing anew.
  */
-export function useViewport(ref: RefObject<HTMLElement | null>, { keepTaller = false, outside = 0 } = {}) {
+export function useViewport(
+  ref: RefObject<HTMLElement | null>,
+  { keepTaller = false, outside = 0, widthMatters = true } = {},
+) {
   const [view, setView] = useState(() => ({
     top: 0,
     height: (typeof window === "undefined" ? 800 : window.innerHeight) - outside,
@@ -27,7 +31,8 @@ export function useViewport(ref: RefObject<HTMLElement | null>, { keepTaller = f
       flushSync(() =>
         setView((v) => {
           const height = keepTaller ? Math.max(v.height, next.height) : next.height;
-          return v.height === height && v.width === next.width && v.top === next.top ? v : { ...next, height };
+          const width = widthMatters ? next.width : v.width;
+          return v.height === height && v.width === width && v.top === next.top ? v : { ...next, height, width };
         }),
       );
     });
@@ -41,7 +46,7 @@ export function useViewport(ref: RefObject<HTMLElement | null>, { keepTaller = f
       ro.disconnect();
       el.removeEventListener("scroll", onScroll);
     };
-  }, [ref, keepTaller]);
+  }, [ref, keepTaller, widthMatters]);
   return view;
 }
 

@@ -312,6 +312,61 @@ describe("in the desktop host", () => {
     }
   });
 
+  it("draws the list before the inspector, which never says nothing is selected meanwhile", async () => {
+    const { context, page } = await openLive({ answers: answers(), hold: ["library"] });
+    try {
+      await page.waitForFunction(() => (window as any).__host.isHeld("library"));
+      await page.evaluate(() => {
+        const w = window as any;
+        w.__seen = { none: false, inspectorWithFirstRows: null };
+        new MutationObserver(() => {
+          if (document.querySelector(".inspector__none")) w.__seen.none = true;
+          if (w.__seen.inspectorWithFirstRows === null && document.querySelector(".tbody .tr")) {
+            w.__seen.inspectorWithFirstRows = document.querySelector(".inspector__title") !== null;
+          }
+        }).observe(document, { childList: true, subtree: true });
+      });
+      await page.evaluate((library) => (window as any).__host.settle("library", library), LIBRARY);
+      await page.getByRole("complementary", { name: "Amber Coast details" }).waitFor();
+      expect(await page.evaluate(() => (window as any).__seen)).toEqual({ none: false, inspectorWithFirstRows: false });
+    } finally {
+      await context.close();
+    }
+  });
+
+  it("changes a row's colours at once when it takes another game, and fades them again after", async () => {
+    const kinds = ["newToPlay", "caughtUp", "notInstalled", "updateAvailable"];
+    const library = Array.from({ length: 40 }, (_, i) =>
+      card(500 + i, `Mixed ${String(i).padStart(2, "0")}`, {
+        standing: { kind: kinds[i % 4], version: "1.0", installed: "0.9", latest: "1.0" },
+        folder: kinds[i % 4] === "notInstalled" ? null : `/games/${i}`,
+      }),
+    );
+    const { context, page } = await openLive({ answers: answers({ library }) });
+    try {
+      await page.getByRole("button", { name: /^All games/ }).click();
+      await page.getByRole("row", { name: /Mixed 00/ }).waitFor();
+      const fadingRows = () =>
+        document
+          .getAnimations()
+          .filter((a) => a instanceof CSSTransition && ((a.effect as KeyframeEffect).target as Element | null)?.closest(".tbody")).length;
+      // Every row in view takes another game, of another standing, with another button.
+      const afterSort = await page.evaluate(async (fadingRows) => {
+        const count = new Function(`return (${fadingRows})()`) as () => number;
+        document.querySelector<HTMLElement>('[role="columnheader"] .th__btn')!.click();
+        await new Promise<void>((resolve) => queueMicrotask(resolve));
+        return count();
+      }, fadingRows.toString());
+      expect(afterSort).toBe(0);
+      // Hovering a row still fades it once the new games have shown.
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      await page.getByRole("row", { name: /Mixed 05/ }).hover();
+      await expect.poll(() => page.evaluate(`(${fadingRows})()`)).toBeGreaterThan(0);
+    } finally {
+      await context.close();
+    }
+  });
+
   it("drives the window buttons and opens the folder dialog on a drop", async () => {
     const { context, page } = await openLive({ answers: answers() });
     try {

@@ -1,4 +1,5 @@
 import { memo, useEffect, useLayoutEffect, useRef, useState, type ReactElement } from "react";
+import { afterNextFrame, whenIdle } from "../frames";
 import { formatAgo, formatPlaytimeShort, formatUpdatedAge } from "../format";
 import { nextSort, primaryActionOf, type ScrollRequest, type Sort, type SortKey } from "../lists";
 import type { GameCard } from "../types";
@@ -7,7 +8,7 @@ import { Cover } from "./Cover";
 import { Icon } from "./Icon";
 import { MiniStars } from "./MiniStars";
 import { Prefixes } from "./Prefixes";
-import { RowArt } from "./RowArt";
+import { RowArt, rowArtAtlas } from "./RowArt";
 import { StandingChip } from "./StandingChip";
 
 /** Which columns fit: by the list area's width first, then by the window's. */
@@ -57,6 +58,11 @@ const ROW_COVER_H = (ROW_COVER_W * 9) / 16;
 const HEAD_H = 26;
 /** The window's height above and below the list: the title bar, the status bar and the list's own bar (.shell, .main__bar). */
 const AROUND_LIST_H = 44 + 24 + 48;
+
+/** Readies the drawing of the rows' pictures ahead of the first list, while the library is read. */
+export function prepareRowArt(): void {
+  rowArtAtlas(ROW_COVER_W, ROW_COVER_H).prepare();
+}
 
 interface RowProps {
   card: GameCard;
@@ -108,14 +114,15 @@ const Row = memo(function Row({ card, index, shown, cols, onSelect, onAct }: Row
   const ref = useRef<HTMLDivElement>(null);
   const lastId = useRef(card.id);
   // A row element stays at its place in the list and takes another game when the list is
-  // sorted, filtered or switched. The new game's background shows at once, as a fresh row's
-  // would, rather than fading from the last one's (the fade is for hovering and selecting).
+  // sorted, filtered or switched. The new game's colours show at once, as a fresh row's would,
+  // rather than fading from the last one's (the fades are for hovering and selecting). Each
+  // fade started would also cost its events and a style pass in every frame until it ends.
   useLayoutEffect(() => {
     const el = ref.current;
     if (!el || lastId.current === card.id) return;
     lastId.current = card.id;
-    el.style.transition = "none";
-    requestAnimationFrame(() => setTimeout(() => (el.style.transition = ""), 0));
+    el.dataset.retargeted = "";
+    return afterNextFrame(() => delete el.dataset.retargeted);
   }, [card.id]);
   const action = primaryActionOf(card);
   const inlineStars = !cols.includes("rating");
@@ -233,24 +240,10 @@ function useSpareRowsDrawn(rows: readonly GameCard[]): boolean {
   return drawn;
 }
 
-/** Runs `work` once the page has nothing more pressing to do, after the next frame at least. */
-function whenIdle(work: () => void): () => void {
-  if (typeof window.requestIdleCallback === "function") {
-    const handle = window.requestIdleCallback(work, { timeout: 200 });
-    return () => window.cancelIdleCallback(handle);
-  }
-  let timer = 0;
-  const frame = requestAnimationFrame(() => (timer = window.setTimeout(work, 0)));
-  return () => {
-    cancelAnimationFrame(frame);
-    clearTimeout(timer);
-  };
-}
-
 /** The list view: a sortable table drawing only the rows in view. */
 export function GameTable({ rows, shownId, onSelect, onAct, sort, onSort, tier, scrollRequest, tick }: Props) {
   const ref = useRef<HTMLDivElement>(null);
-  const view = useViewport(ref, { keepTaller: true, outside: AROUND_LIST_H });
+  const view = useViewport(ref, { keepTaller: true, outside: AROUND_LIST_H, widthMatters: false });
   const scrollTo = useScrollTo(ref);
   const { cols, template } = TIERS[tier];
   const top = Math.max(0, view.top - HEAD_H);

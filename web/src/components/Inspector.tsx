@@ -96,10 +96,13 @@ interface Props {
   notify: Notify;
   /** The old folder a folder change left behind for this game, if any. */
   oldFolder: OldFolder | null;
+  /** Nothing to say yet: the library is being read, or its list has not shown. */
+  pending?: boolean;
 }
 
 /** The right-hand pane: everything about the shown game, with what can be done to it. */
-export function Inspector({ game, actions, live, notify, oldFolder }: Props) {
+export function Inspector({ game, actions, live, notify, oldFolder, pending = false }: Props) {
+  if (pending) return <aside className="inspector inspector--empty" aria-label="Game details" aria-busy="true" />;
   if (!game) {
     return (
       <aside className="inspector inspector--empty" aria-label="Game details">

@@ -1,6 +1,6 @@
 import { useLayoutEffect, useRef } from "react";
 import type { GameCard } from "../types";
-import { atlasFor } from "./artAtlas";
+import { atlasFor, type ArtAtlas } from "./artAtlas";
 
 interface Props {
   rows: readonly GameCard[];
@@ -14,6 +14,12 @@ interface Props {
 }
 
 const CORNER = 2;
+
+/** The atlas of the row pictures, whose size is the cover's in device pixels. */
+export function rowArtAtlas(coverWidth: number, coverHeight: number): ArtAtlas {
+  const ratio = window.devicePixelRatio || 1;
+  return atlasFor(Math.round(coverWidth * ratio), Math.round(coverHeight * ratio));
+}
 
 /**
  * The generated pictures of the rows in view, drawn into one canvas laid over the column of
@@ -32,9 +38,8 @@ export function RowArt({ rows, start, end, rowHeight, coverWidth, coverHeight }:
     const canvas = ref.current;
     const g = canvas?.getContext("2d");
     if (!canvas || !g) return;
-    const w = Math.round(coverWidth * ratio);
-    const h = Math.round(coverHeight * ratio);
-    const atlas = atlasFor(w, h);
+    const atlas = rowArtAtlas(coverWidth, coverHeight);
+    const { width: w, height: h } = atlas;
     if (canvas.width !== w) canvas.width = w;
     if (canvas.height !== height) canvas.height = height;
     g.clearRect(0, 0, w, height);

@@ -25,6 +25,22 @@ export class ArtAtlas {
     private readonly capacity = SLOTS_PER_PAGE * MAX_PAGES,
   ) {}
 
+  /**
+   * Sets up drawing before the first pictures are asked for: the engine's first drawing into a
+   * canvas, and its first copy out of one, pay for setting up its drawing machinery. The
+   * throwaway picture lands in the first place, which the first real picture covers; an atlas
+   * already in use is left as it is.
+   */
+  prepare(): void {
+    if (this.pages.length > 0) return;
+    const at = this.place(0);
+    const g = at.source.getContext("2d");
+    const scratch = document.createElement("canvas").getContext("2d");
+    if (!g || !scratch) return;
+    drawScene(g, 0, null, { x: at.x, y: at.y, width: this.width, height: this.height });
+    scratch.drawImage(at.source, at.x, at.y, 1, 1, 0, 0, 1, 1);
+  }
+
   /** The game's picture, drawn the first time it is asked for. */
   slot(id: number): ArtSlot | null {
     let index = this.slots.get(id);

@@ -33,4 +33,15 @@ describe("ArtAtlas", () => {
     expect(place(3)).toBe(second);
     expect(drawn).toBe(4);
   });
+
+  it("draws its throwaway picture where the first real one goes, and never over a kept one", () => {
+    const atlas = new ArtAtlas(60, 34);
+    atlas.prepare();
+    expect(drawn).toBe(1);
+    expect(atlas.slot(1)).toMatchObject({ x: 0, y: 0 });
+    expect(drawn).toBe(2);
+    // Prepared again, as when the library is read again: the kept picture stays.
+    atlas.prepare();
+    expect(drawn).toBe(2);
+  });
 });
