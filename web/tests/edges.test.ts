@@ -184,6 +184,8 @@ describe("drawing while the window and the list move", () => {
           document.querySelector('[role="grid"]')!,
         );
       });
+      // Its first report, on starting to observe, must come before the resize or the two merge.
+      await page.waitForFunction(() => (window as any).__columnsSeen.length > 0);
       await page.setViewportSize({ width: 960, height: 600 });
       await page.waitForFunction(() => (window as any).__columnsSeen.length > 1);
       const seen: number[] = await page.evaluate(() => (window as any).__columnsSeen);
