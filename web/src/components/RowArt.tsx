@@ -1,4 +1,5 @@
 import { useLayoutEffect, useRef } from "react";
+import { whenIdle } from "../frames";
 import type { GameCard } from "../types";
 import { atlasFor, type ArtAtlas } from "./artAtlas";
 
@@ -34,30 +35,39 @@ export function RowArt({ rows, start, end, rowHeight, coverWidth, coverHeight }:
   let drawn = "";
   for (let i = start; i < end; i++) drawn += rows[i].cover === null ? `${rows[i].id},` : "-,";
 
+  const drawnOnce = useRef(false);
   useLayoutEffect(() => {
-    const canvas = ref.current;
-    const g = canvas?.getContext("2d");
-    if (!canvas || !g) return;
-    const atlas = rowArtAtlas(coverWidth, coverHeight);
-    const { width: w, height: h } = atlas;
-    if (canvas.width !== w) canvas.width = w;
-    if (canvas.height !== height) canvas.height = height;
-    g.clearRect(0, 0, w, height);
-    // Every missing picture is drawn into the atlas before any is copied out: copying from a
-    // canvas takes a snapshot of it, and drawing into it again after that copies it whole.
-    const slots = [];
-    for (let i = start; i < end; i++) slots.push(rows[i].cover === null ? atlas.slot(rows[i].id) : null);
-    const inset = (rowHeight - coverHeight) / 2;
-    slots.forEach((slot, k) => {
-      if (!slot) return;
-      const y = Math.round((k * rowHeight + inset) * ratio);
-      g.save();
-      g.beginPath();
-      g.roundRect(0, y, w, h, CORNER * ratio);
-      g.clip();
-      g.drawImage(slot.source, slot.x, slot.y, w, h, 0, y, w, h);
-      g.restore();
-    });
+    const paint = () => {
+      const canvas = ref.current;
+      const g = canvas?.getContext("2d");
+      if (!canvas || !g) return;
+      const atlas = rowArtAtlas(coverWidth, coverHeight);
+      const { width: w, height: h } = atlas;
+      if (canvas.width !== w) canvas.width = w;
+      if (canvas.height !== height) canvas.height = height;
+      g.clearRect(0, 0, w, height);
+      // Every missing picture is drawn into the atlas before any is copied out: copying from a
+      // canvas takes a snapshot of it, and drawing into it again after that copies it whole.
+      const slots = [];
+      for (let i = start; i < end; i++) slots.push(rows[i].cover === null ? atlas.slot(rows[i].id) : null);
+      const inset = (rowHeight - coverHeight) / 2;
+      slots.forEach((slot, k) => {
+        if (!slot) return;
+        const y = Math.round((k * rowHeight + inset) * ratio);
+        g.save();
+        g.beginPath();
+        g.roundRect(0, y, w, h, CORNER * ratio);
+        g.clip();
+        g.drawImage(slot.source, slot.x, slot.y, w, h, 0, y, w, h);
+        g.restore();
+      });
+    };
+    // A new table shows its rows first and their pictures once the page is idle: the first
+    // pictures cost the engine a good part of the first list's frame. From then on, the rows
+    // and their pictures change in the same frame.
+    if (drawnOnce.current) return paint();
+    drawnOnce.current = true;
+    return whenIdle(paint);
     // `drawn` stands for the rows' pictures in view.
   }, [drawn, start, height, ratio, rowHeight, coverWidth, coverHeight]);
 
