@@ -3,7 +3,7 @@ import { api } from "./api";
 import { CHECK_IN_APP, makeActions, runWithNotice } from "./actions";
 import { errorText } from "./format";
 import { usePaintedValue } from "./frames";
-import { defaultSort, rowsOf, shownGame, type Layout, type LibraryState, type ScrollRequest, type Sort } from "./lists";
+import { defaultSort, prepareCollation, rowsOf, shownGame, type Layout, type LibraryState, type ScrollRequest, type Sort } from "./lists";
 import { checkedLabel, type CheckView } from "./notices";
 import { hasHostBridge, isShowcase, loadLibrary } from "./preview";
 import type { AddResult, AddScannedResult, GameCard, OldFolder, UpdateStatus } from "./types";
@@ -59,6 +59,8 @@ export function App() {
     setLibrary({ state: "loading" });
     try {
       const reading = loadLibrary();
+      // Readied while the library is read, so that the first list need not wait for them.
+      prepareCollation();
       prepareRowArt();
       const { source, games } = await reading;
       setLibrary({ state: "ready", source, games });

@@ -2,7 +2,7 @@
 // served beside the page, or the built-in made-up games.
 
 import { api, hasHostBridge } from "./api";
-import { prepareCollation, type LibrarySource } from "./lists";
+import type { LibrarySource } from "./lists";
 import { fillPreviewCard } from "./previewCard";
 import type { GameCard } from "./types";
 
@@ -31,11 +31,7 @@ export interface LoadedLibrary {
 }
 
 export async function loadLibrary(): Promise<LoadedLibrary> {
-  if (hasHostBridge()) {
-    const reading = api.library();
-    prepareCollation();
-    return { source: "engine", games: await reading };
-  }
+  if (hasHostBridge()) return { source: "engine", games: await api.library() };
   const fromFile = await sampleFile();
   if (fromFile) return { source: "sample", games: fromFile };
   const { sampleLibrary } = await import("./sample");

@@ -346,22 +346,24 @@ describe("in the desktop host", () => {
     try {
       await page.getByRole("button", { name: /^All games/ }).click();
       await page.getByRole("row", { name: /Mixed 00/ }).waitFor();
-      const fadingRows = () =>
-        document
-          .getAnimations()
-          .filter((a) => a instanceof CSSTransition && ((a.effect as KeyframeEffect).target as Element | null)?.closest(".tbody")).length;
+      await page.evaluate(() => {
+        (window as any).__fadingRows = () =>
+          document
+            .getAnimations()
+            .filter((a) => a instanceof CSSTransition && ((a.effect as KeyframeEffect).target as Element | null)?.closest(".tbody")).length;
+      });
+      const fadingRows = () => page.evaluate(() => (window as any).__fadingRows() as number);
       // Every row in view takes another game, of another standing, with another button.
-      const afterSort = await page.evaluate(async (fadingRows) => {
-        const count = new Function(`return (${fadingRows})()`) as () => number;
+      const afterSort = await page.evaluate(async () => {
         document.querySelector<HTMLElement>('[role="columnheader"] .th__btn')!.click();
         await new Promise<void>((resolve) => queueMicrotask(resolve));
-        return count();
-      }, fadingRows.toString());
+        return (window as any).__fadingRows() as number;
+      });
       expect(afterSort).toBe(0);
       // Hovering a row still fades it once the new games have shown.
       await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
       await page.getByRole("row", { name: /Mixed 05/ }).hover();
-      await expect.poll(() => page.evaluate(`(${fadingRows})()`)).toBeGreaterThan(0);
+      await expect.poll(fadingRows).toBeGreaterThan(0);
     } finally {
       await context.close();
     }
