@@ -2,7 +2,8 @@ import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { dirname, join } from "node:path";
 import react from "@vitejs/plugin-react";
-import { defineConfig, type Plugin } from "vite";
+import type { Plugin } from "vite";
+import { defineConfig } from "vitest/config";
 
 const require = createRequire(import.meta.url);
 const frauncesDir = dirname(require.resolve("@fontsource-variable/fraunces/package.json"));
@@ -52,9 +53,6 @@ export default defineConfig({
           environment: "node",
           testTimeout: 60_000,
           hookTimeout: 60_000,
-          // Browsers started side by side on a loaded machine can miss a timed wait; as with the
-          // native tests, a failing test runs once more, and a real fault fails both runs.
-          retry: 1,
         },
       },
     ],

@@ -106,8 +106,8 @@ describe("in the desktop host", () => {
 
       // A scheduled check that finds nothing says nothing.
       await emit(page, "check:done", { updates: [], error: null, checkedAt: Math.floor(Date.now() / 1000) - 600 });
+      // The check's time and its notice are set by one event, so they show in the same render.
       await page.getByText("Checked 10 min ago").waitFor();
-      await page.waitForTimeout(200);
       expect(await notice(page).textContent()).toBe("2 new versions: Amber Coast 1.1, Cinder Road 2.0…");
 
       // One the user started does.
@@ -176,19 +176,26 @@ describe("in the desktop host", () => {
   });
 
   it("shows one notice at a time, each for its own 3.2 seconds", async () => {
-    const { context, page } = await openLive({ answers: answers() });
+    const start = Date.now();
+    const { context, page } = await openPage(browser, server, {
+      init: { fn: installFakeHost, arg: { answers: answers() } },
+      clock: start,
+    });
     try {
       await waitListening(page, "game:session");
+      // From here the page's time moves only when the test moves it.
+      await page.clock.pauseAt(start + 60_000);
       await emit(page, "game:session", { id: 1, title: "Amber Coast", secs: 59 });
       await notice(page).getByText("Played Amber Coast for under a minute.").waitFor();
-      await page.waitForTimeout(2000);
+      await page.clock.runFor(2000);
       await emit(page, "game:session", { id: 2, title: "Broken Lantern", secs: 3570 });
       await notice(page).getByText("Played Broken Lantern for 1 h.").waitFor();
       expect(await notice(page).count()).toBe(1);
-      // Past the first notice's end, the second is still there.
-      await page.waitForTimeout(2000);
+      // Past the first notice's end, the second is still there, until its own end.
+      await page.clock.runFor(3199);
       expect(await notice(page).textContent()).toBe("Played Broken Lantern for 1 h.");
-      await notice(page).waitFor({ state: "detached", timeout: 3000 });
+      await page.clock.runFor(1);
+      await notice(page).waitFor({ state: "detached" });
     } finally {
       await context.close();
     }
@@ -295,7 +302,7 @@ describe("in the desktop host", () => {
         });
       };
       const titles = ["Dusk Harbor", "Ember Glass", "Frost Orchard"];
-      const colours = [];
+      const colours: string[][] = [];
       for (const title of titles) colours.push(await inspectorColours(title));
       expect(new Set(colours.map(([sky]) => sky)).size).toBe(3);
       const expectInPlace = async () => {
