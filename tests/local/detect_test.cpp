@@ -1,4 +1,5 @@
 #include "core/local/detect.hpp"
+#include "support/unprivileged.hpp"
 #include "temp_tree.hpp"
 
 #include <gtest/gtest.h>
@@ -235,14 +236,18 @@ TEST(Detect, UnreadableEntriesArePassedOver)
     tree.link("g/dangling.exe", tree / "nowhere.exe");
     tree.link("g/loop.exe", tree / "g/loop.exe");
     tree.add("g/locked/inner.txt");
-    bool const can_lock = geteuid() != 0; // root reads everything
-    if (can_lock)
-        std::filesystem::permissions(tree / "g/locked", std::filesystem::perms::none);
-    auto const result = detect_local_game(tree / "g");
-    auto const locked = detect_local_game(tree / "g/locked");
+    std::filesystem::permissions(tree / "g/locked", std::filesystem::perms::none);
+    veskaro::testing::hand_over(tree.root());
+    auto const seen = veskaro::testing::run_unprivileged([&] {
+        auto const result = detect_local_game(tree / "g");
+        auto const locked = detect_local_game(tree / "g/locked");
+        std::string const launch = result ? result->launch.string() : "no launch";
+        std::string const inner = locked ? "launch " + locked->launch.string()
+            : locked.error().kind == DetectErrorKind::NothingToLaunch ? "nothing to launch" : "other failure";
+        return launch + "|" + inner;
+    });
     std::filesystem::permissions(tree / "g/locked", std::filesystem::perms::owner_all);
-    ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(result->launch, tree / "g/Game.exe");
-    ASSERT_FALSE(locked.has_value());
-    EXPECT_EQ(locked.error().kind, DetectErrorKind::NothingToLaunch);
+    if (!seen)
+        GTEST_SKIP() << seen.error();
+    EXPECT_EQ(*seen, (tree / "g/Game.exe").string() + "|nothing to launch");
 }

@@ -77,8 +77,8 @@ TEST(BridgeText, AnswersAreJsonObjectsEvenForBrokenText)
 {
     EXPECT_EQ(answer_text(nlohmann::ordered_json { { "b", 1 }, { "a", 2 } }), R"({"ok":{"b":1,"a":2}})");
     EXPECT_EQ(answer_text(std::unexpected(std::string("Close the game first."))), R"({"error":"Close the game first."})");
-    // Invalid UTF-8 is replaced, never thrown.
-    EXPECT_NO_THROW(answer_text(std::unexpected(std::string("bad \xff text"))));
+    // Invalid UTF-8 in a message is replaced by U+FFFD, never thrown.
+    EXPECT_EQ(answer_text(std::unexpected(std::string("bad \xff text"))), "{\"error\":\"bad \xef\xbf\xbd text\"}");
     // An answer written as text that is not UTF-8 is never passed on: the command fails instead.
     EXPECT_EQ(answer_text(Answer::from_json_text("[\"ok\xc3\xa9\"]")), "{\"ok\":[\"ok\xc3\xa9\"]}");
     EXPECT_EQ(answer_text(Answer::from_json_text("[\"bad \xff\"]")),

@@ -5,6 +5,7 @@
 
 #include "platform/file_write.hpp"
 #include "platform/window_state.hpp"
+#include "support/unprivileged.hpp"
 #include "temp_folder.hpp"
 
 using namespace veskaro::platform;
@@ -75,9 +76,11 @@ TEST(WindowStateFile, AStateFileThatCannotBeReadIsNothingSaved)
     auto unreadable = temp.path() / "unreadable.json";
     std::ofstream(unreadable) << R"({"main":{"width":1100,"height":700}})";
     fs::permissions(unreadable, fs::perms::none);
-    if (::geteuid() != 0) { // root reads it anyway
-        EXPECT_FALSE(read_window_state(unreadable));
-    }
+    veskaro::testing::hand_over(temp.path());
+    auto const read = veskaro::testing::run_unprivileged([&] { return read_window_state(unreadable) ? std::string("read") : std::string("nothing"); });
+    if (!read)
+        GTEST_SKIP() << read.error();
+    EXPECT_EQ(*read, "nothing");
 }
 
 TEST(WindowStateFile, AWriteLeftUnfinishedIsRemovedAndTheNextWriteReplacesTheFile)
