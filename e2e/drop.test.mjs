@@ -5,13 +5,14 @@ import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { startProgram, waitFor } from "./harness.mjs";
+import { requireXTest, startProgram, waitFor } from "./harness.mjs";
+
+requireXTest();
 
 const dragTool = process.env.VESKARO_E2E_DRAG;
 let program;
 
 before(async () => {
-  if (!dragTool) return;
   program = await startProgram();
   await waitFor(() => program.exec("return (document.getElementById('root')?.childElementCount ?? 0) > 0;"), { what: "the page" });
 });
@@ -20,7 +21,7 @@ after(async () => {
   await program?.close();
 });
 
-test("dropping a folder sends enter and drop with its path", { skip: !dragTool && "no XTest drag tool" }, async () => {
+test("dropping a folder sends enter and drop with its path", async () => {
   const folder = path.join(program.folders.root, "My Games", "Some Game 0.5");
   fs.mkdirSync(folder, { recursive: true });
   await program.exec(`window.__drops = []; window.veskaroHost.onDragDrop((e) => window.__drops.push(e)); return null;`);

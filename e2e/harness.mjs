@@ -12,6 +12,23 @@ export const programPath = process.env.VESKARO_E2E_BIN;
 const seedPath = process.env.VESKARO_E2E_SEED;
 const driverPath = process.env.VESKARO_E2E_DRIVER || "WebKitWebDriver";
 
+// A test file that cannot run here ends before its tests with this line, which ctest reports
+// as skipped (e2e/CMakeLists.txt), never as passed.
+function skipFile(reason) {
+  console.log(`VESKARO_E2E_SKIPPED: ${reason}`);
+  process.exit(0);
+}
+
+// The window tests need a display; without one they are skipped, never passed.
+if (!process.env.DISPLAY) skipFile("no display (DISPLAY is not set)");
+
+// For the tests that move the real pointer: skips the file when the display has no XTest.
+export function requireXTest() {
+  const probe = spawnSync(process.env.VESKARO_E2E_POINTER, ["--probe"], { encoding: "utf8" });
+  if (probe.status === 77) skipFile(probe.stderr.trim());
+  if (probe.status !== 0) throw new Error(`the XTest probe failed: ${probe.stderr || probe.error}`);
+}
+
 export async function waitFor(check, { timeout = 30000, interval = 100, what = "a condition" } = {}) {
   const end = Date.now() + timeout;
   for (;;) {

@@ -4,14 +4,14 @@ import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { after, before, test } from "node:test";
 
-import { startProgram, waitFor } from "./harness.mjs";
+import { requireXTest, startProgram, waitFor } from "./harness.mjs";
+
+requireXTest();
 
 const pointerTool = process.env.VESKARO_E2E_POINTER;
-const skip = !pointerTool && "no XTest pointer tool";
 let program;
 
 before(async () => {
-  if (!pointerTool) return;
   program = await startProgram();
   await waitFor(() => program.exec("return (document.getElementById('root')?.childElementCount ?? 0) > 0;"), { what: "the page" });
   await program.exec(`window.__resized = 0; window.veskaroHost.window.onResized(() => window.__resized++); return null;`);
@@ -27,12 +27,12 @@ const press = (...points) => {
 };
 const geometry = () => program.exec("return [window.screenX, window.screenY, window.innerWidth, window.innerHeight];");
 
-test("the window starts at its configured size and is not maximized", { skip }, async () => {
+test("the window starts at its configured size and is not maximized", async () => {
   assert.deepEqual(await geometry(), [0, 0, 1280, 800]);
   assert.equal(await program.execAsync("window.veskaroHost.window.isMaximized().then(arguments[0]);"), false);
 });
 
-test("dragging the right edge resizes the window and the page hears of it", { skip }, async () => {
+test("dragging the right edge resizes the window and the page hears of it", async () => {
   press(1278, 400, 1178, 400);
   await waitFor(async () => (await geometry())[2] === 1180, { what: "the new width" });
   await waitFor(() => program.exec("return window.__resized > 0;"), { what: "the resized notification" });
@@ -41,7 +41,7 @@ test("dragging the right edge resizes the window and the page hears of it", { sk
   await waitFor(async () => (await geometry())[2] === 960, { what: "the minimum width" });
 });
 
-test("dragging an empty part of the title bar moves the window", { skip }, async () => {
+test("dragging an empty part of the title bar moves the window", async () => {
   const before = await geometry();
   // A point where the bar itself, not one of its controls, is under the pointer.
   const x = await program.exec(`

@@ -32,7 +32,9 @@ test("closing hides the window and the notice comes only once; a second start sh
 
   await closeFromPage();
   await hidden();
-  await new Promise((r) => setTimeout(r, 1000));
+  // The notice is decided in order with the commands and shown from the main loop before a later
+  // command's answer comes back: once this answer is in, a second notice would have been seen.
+  await program.invoke("library");
   assert.equal(program.notifications(notice).length, 1);
 
   const again = await runDirect([], program.env);
