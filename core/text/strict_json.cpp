@@ -8,7 +8,8 @@ namespace {
 // repeated key stays a second member instead of overwriting the first.
 class TreeBuilder {
 public:
-    using Json = nlohmann::json;
+    // The value types of nlohmann's SAX events; `Json` elsewhere is always the ordered kind.
+    using SaxTypes = nlohmann::json;
 
     explicit TreeBuilder(std::size_t kept_depth)
         : m_kept_depth(kept_depth)
@@ -17,18 +18,18 @@ public:
 
     bool null() { return add(JsonNode {}); }
     bool boolean(bool value) { return add(JsonNode { .kind = JsonNode::Kind::Bool, .boolean = value }); }
-    bool number_integer(Json::number_integer_t value) { return add(JsonNode { .kind = JsonNode::Kind::Signed, .signed_value = value }); }
-    bool number_unsigned(Json::number_unsigned_t value) { return add(JsonNode { .kind = JsonNode::Kind::Unsigned, .unsigned_value = value }); }
-    bool number_float(Json::number_float_t value, Json::string_t const&) { return add(JsonNode { .kind = JsonNode::Kind::Float, .float_value = value }); }
-    bool string(Json::string_t& value) { return add(JsonNode { .kind = JsonNode::Kind::String, .text = std::move(value) }); }
+    bool number_integer(SaxTypes::number_integer_t value) { return add(JsonNode { .kind = JsonNode::Kind::Signed, .signed_value = value }); }
+    bool number_unsigned(SaxTypes::number_unsigned_t value) { return add(JsonNode { .kind = JsonNode::Kind::Unsigned, .unsigned_value = value }); }
+    bool number_float(SaxTypes::number_float_t value, SaxTypes::string_t const&) { return add(JsonNode { .kind = JsonNode::Kind::Float, .float_value = value }); }
+    bool string(SaxTypes::string_t& value) { return add(JsonNode { .kind = JsonNode::Kind::String, .text = std::move(value) }); }
     // Only binary formats produce these; JSON text never does.
-    bool binary(Json::binary_t&) { return false; }
+    bool binary(SaxTypes::binary_t&) { return false; }
     bool start_object(std::size_t) { return open(JsonNode::Kind::Object); }
     bool start_array(std::size_t) { return open(JsonNode::Kind::Array); }
     bool end_object() { return close(); }
     bool end_array() { return close(); }
 
-    bool key(Json::string_t& key)
+    bool key(SaxTypes::string_t& key)
     {
         // The value comes with the next event; the member waits for it with a null value.
         if (m_skipped_depth == 0)
