@@ -4,6 +4,7 @@
 #include "core/saves/take_backup.hpp"
 
 #include "saves_testing.hpp"
+#include "support/unprivileged.hpp"
 
 #include <gtest/gtest.h>
 
@@ -234,14 +235,16 @@ TEST_F(TakeBackup, AnEleventhAfterPlayingBackupRemovesTheOldestOneOnly)
 
 TEST_F(TakeBackup, AFailedCopyLeavesAFolderNoListingShows)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     auto const locked = game_dir() / "game/saves/2-1-LT1.save";
     fs::permissions(locked, fs::perms::none);
-    auto const taken = take_backup(job(BackupReason::Manual));
-    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_write);
-    ASSERT_FALSE(taken.has_value());
-    EXPECT_TRUE(taken.error().starts_with("couldn't copy " + locked.string() + ": Permission denied (os error 13)")) << taken.error();
+    veskaro::testing::hand_over(temp.path());
+    auto const failure = veskaro::testing::run_unprivileged([&] {
+        auto const taken = take_backup(job(BackupReason::Manual));
+        return taken ? std::string("taken") : taken.error();
+    });
+    if (!failure)
+        GTEST_SKIP() << failure.error();
+    EXPECT_TRUE(failure->starts_with("couldn't copy " + locked.string() + ": Permission denied (os error 13)")) << *failure;
     EXPECT_TRUE(fs::exists(vault_folder(vault(), GAME_ID) / "1000-manual/1/1-1-LT1.save"));
     EXPECT_TRUE(list_backups(vault(), GAME_ID).empty());
 }
