@@ -4,6 +4,7 @@
 #include "app/dispatcher.hpp"
 #include "app/messages.hpp"
 
+#include <ostream>
 #include <set>
 #include <thread>
 
@@ -37,6 +38,12 @@ struct Refusal {
     char const* args;
     char const* key; // the argument the refusal must name
 };
+
+// A failing case shows the call it made rather than the bytes of its pointers.
+void PrintTo(Refusal const& refusal, std::ostream* out)
+{
+    *out << refusal.command << " " << refusal.args;
+}
 
 class ArgumentRefusals : public ShellTest, public ::testing::WithParamInterface<Refusal> { };
 
@@ -100,7 +107,11 @@ INSTANTIATE_TEST_SUITE_P(Table, ArgumentRefusals,
         Refusal { "set_game_folder", R"({"id":5,"path":"/g","update":1})", "update" },
         Refusal { "scan_folder", R"({"path":false})", "path" },
         Refusal { "bin_old_folder", R"({"id":"1"})", "id" },
-        Refusal { "play", R"({"id":-9223372036854775808})", "id" }));
+        Refusal { "play", R"({"id":-9223372036854775808})", "id" }),
+    // Each case is named by its command and the argument refused, numbered where those repeat.
+    [](::testing::TestParamInfo<Refusal> const& info) {
+        return std::string(info.param.command) + "_" + info.param.key + "_" + std::to_string(info.index);
+    });
 
 TEST_F(ShellTest, TheFirstBadArgumentIsTheOneRefused)
 {
