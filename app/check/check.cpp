@@ -176,8 +176,10 @@ asio::awaitable<CheckOutcome> check_games(App& app)
             co_return std::unexpected(std::move(library.error()));
         if (auto game = get_game(library->database(), id); game && *game)
             updates.push_back((*game)->title + " " + (*game)->latest_version);
-        (void)clear_pending_refresh(library->database(), id);
     }
+    // The marks go only once every changed game is refreshed; the notice follows at once.
+    if (auto library = lock_library(app.state))
+        (void)clear_pending_refresh(library->database(), *changed);
     co_return updates;
 }
 

@@ -58,14 +58,14 @@ DbResult<std::vector<std::int64_t>> mark_pending_refresh(Database& db, std::vect
     return changed;
 }
 
-DbResult<void> clear_pending_refresh(Database& db, std::int64_t id)
+DbResult<void> clear_pending_refresh(Database& db, std::span<std::int64_t const> ids)
 {
-    auto ids = TRY(pending_refresh(db));
-    auto const found = std::ranges::lower_bound(ids, id);
-    if (found == ids.end() || *found != id)
+    auto pending = TRY(pending_refresh(db));
+    auto const before = pending.size();
+    std::erase_if(pending, [&](std::int64_t id) { return std::ranges::find(ids, id) != ids.end(); });
+    if (pending.size() == before)
         return {};
-    ids.erase(found);
-    return write_pending(db, ids);
+    return write_pending(db, pending);
 }
 
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace veskaro {
@@ -22,7 +23,7 @@ namespace veskaro {
 [[nodiscard]] DbResult<std::vector<std::int64_t>> mark_pending_refresh(Database& db, std::vector<std::int64_t> changed,
     std::function<bool(std::int64_t)> const& include);
 
-// Takes the mark off one game once its refresh and notice are done.
-[[nodiscard]] DbResult<void> clear_pending_refresh(Database& db, std::int64_t id);
+// Takes the mark off the games once their refresh is done and their notice is due.
+[[nodiscard]] DbResult<void> clear_pending_refresh(Database& db, std::span<std::int64_t const> ids);
 
 }

@@ -216,9 +216,9 @@ TEST_F(CheckTest, ANewCoverAddressForgetsTheCachedFileAndIsFetched)
     EXPECT_EQ(game(1)->cover_file, (data_dir() / "covers" / "1.gif").string());
 }
 
-// A check stopped after the new versions were stored (a quit, or a crash) leaves the rest of its
-// work to the next check, which refreshes and announces those games although it finds no new
-// version for them.
+// A check stopped after the new versions were stored (a quit, or a crash) leaves its work to the
+// next check, which refreshes and announces those games although it finds no new version for them;
+// the game refreshed before the stop was never announced, so it is announced then too.
 TEST_F(CheckTest, ACheckStoppedHalfWayIsFinishedByTheNextOne)
 {
     std::vector<FeedEntry> entries;
@@ -246,7 +246,7 @@ TEST_F(CheckTest, ACheckStoppedHalfWayIsFinishedByTheNextOne)
     ASSERT_TRUE(next.setup(fake.desktop));
     fake.fakes.events.clear();
     run_to_end(run_check(*next.app()));
-    EXPECT_EQ(done_payload()["updates"], Json::array({ "G2 2.0", "G3 2.0", "G4 2.0" }));
+    EXPECT_EQ(done_payload()["updates"], Json::array({ "G1 2.0", "G2 2.0", "G3 2.0", "G4 2.0" }));
     for (std::int64_t id = 1; id <= 4; ++id)
         EXPECT_EQ(game(id)->developer, "Dev") << id;
 
