@@ -1,4 +1,5 @@
 #include "app/arguments.hpp"
+#include "app/text_limits.hpp"
 
 #include <core/f95/feed_entry.hpp>
 
@@ -40,6 +41,31 @@ std::optional<std::string> check_scan_picks(Json const& value)
             return std::string("missing field \"entry\"");
         if (auto read = deserialize_feed_entry(*entry); !read)
             return "\"entry\": " + read.error();
+    }
+    return std::nullopt;
+}
+
+// The sentence refusing a well-formed argument whose texts are too long to keep, or none.
+std::optional<std::string> size_refusal(ArgSpec spec, Json const& value)
+{
+    switch (spec.kind) {
+    case ArgKind::Text:
+    case ArgKind::OptionalText:
+        if (value.is_string())
+            return text_argument_too_long(spec.key, value.get_ref<std::string const&>());
+        return std::nullopt;
+    case ArgKind::FeedEntry:
+        return feed_entry_too_long(*deserialize_feed_entry(value));
+    case ArgKind::ScanPicks:
+        for (auto const& pick : value) {
+            if (auto refusal = text_argument_too_long("folder", pick.at("folder").get_ref<std::string const&>()))
+                return refusal;
+            if (auto refusal = feed_entry_too_long(*deserialize_feed_entry(pick.at("entry"))))
+                return refusal;
+        }
+        return std::nullopt;
+    default:
+        return std::nullopt;
     }
     return std::nullopt;
 }
@@ -112,7 +138,7 @@ std::optional<std::string> check_argument(std::string_view command, ArgSpec spec
         reason = refusal_reason(spec.kind, value);
     }
     if (!reason)
-        return std::nullopt;
+        return size_refusal(spec, value);
     return "invalid argument \"" + std::string(spec.key) + "\" for command " + std::string(command) + ": " + *reason;
 }
 

@@ -26,12 +26,14 @@ int main(int argc, char** argv)
         .update = updater_config_from(UpdaterEnvironment::from_process()),
         .background = has_background_arg(arguments),
     };
+    auto const data_dir = choose_data_dir(options.environment);
     // Declared before the run so that it outlives every hook; its threads end when it does.
     Shell shell(std::move(options));
 
 #ifdef VESKARO_HAS_DESKTOP
     platform::DesktopConfig config;
     config.content_security_policy = platform::default_content_security_policy();
+    config.data_folder = data_dir.value_or(std::filesystem::path());
     return platform::run_desktop(argc, argv, config, shell.hooks());
 #else
     std::fprintf(stderr, "Veskaro %s was built without its desktop shell.\n", VESKARO_VERSION);

@@ -6,8 +6,13 @@
 #include "app/link/link_state.hpp"
 #include "app/tray.hpp"
 
+#include <core/f95checker/database_copy.hpp>
+#include <core/saves/unfinished_backups.hpp>
 #include <core/store/store.hpp>
 #include <core/util/try.hpp>
+
+#include <filesystem>
+#include <system_error>
 
 namespace veskaro {
 
@@ -57,6 +62,14 @@ std::expected<void, std::string> Shell::setup(platform::Desktop& desktop)
         show_main_window(*m_app);
     if (m_options.check_schedule)
         m_runtime->spawn_task(run_check_loop(*m_app, *m_options.check_schedule));
+    // What a killed run left behind: half-written backups and copies of F95Checker's database.
+    m_runtime->spawn_blocking([vault = m_state->vault_dir] {
+        remove_all_unfinished_backups(vault);
+        std::error_code error;
+        auto const temp = std::filesystem::temp_directory_path(error);
+        if (!error)
+            checker::DatabaseCopy::remove_stale(temp);
+    });
     return {};
 }
 

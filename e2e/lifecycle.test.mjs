@@ -1,5 +1,6 @@
 // Starting in the background, quitting, and a set-up that fails.
 import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
@@ -60,15 +61,38 @@ test("the saved size comes back; a position off every monitor is left to the sys
   }
 });
 
-test("a data folder that is a file fails set-up with a message on standard error", async () => {
+// A start that fails ends with 1 and a sentence that names the cause. Without a display the
+// sentence goes to standard error alone.
+test("a data folder that is a file fails the start with a sentence on standard error", async () => {
   const folders = makeFolders();
   try {
     fs.writeFileSync(folders.data, "a file where the data folder should be");
-    const run = await runDirect([], programEnv(folders, null));
+    const { DISPLAY, WAYLAND_DISPLAY, ...env } = programEnv(folders, null);
+    const run = await runDirect([], env);
     assert.equal(run.code, 1);
-    assert.match(run.stderr, /\S/);
+    assert.ok(run.stderr.startsWith(`can't create ${folders.data}: `), run.stderr);
     assert.equal(fs.existsSync(path.join(folders.appFolder, ".window-state.json")), false);
   } finally {
+    removeFolders(folders);
+  }
+});
+
+// With a display the sentence also waits in a dialog until the user closes it.
+test("a data path too long for the database says so, and the failure waits in a dialog", async () => {
+  const folders = makeFolders();
+  folders.data = path.join(folders.data, ...Array.from({ length: 6 }, (_, i) => String(i).repeat(100)));
+  const child = spawn(process.env.VESKARO_E2E_BIN, [], { env: programEnv(folders, null), stdio: ["ignore", "ignore", "pipe"] });
+  let stderr = "";
+  child.stderr.on("data", (chunk) => (stderr += chunk));
+  try {
+    const sentence = () => stderr.split("\n").slice(0, -1).find((line) => line.startsWith("library database: "));
+    await waitFor(sentence, { what: "the failure's sentence" });
+    assert.match(sentence(), /^library database: the path is too long \(\d+ bytes, the database opens at most \d+\): /);
+    assert.ok(sentence().endsWith(path.join(folders.data, "library.sqlite3")), sentence());
+    // The sentence is written before the dialog opens; the process then waits for the user.
+    assert.equal(child.exitCode, null, "ended without waiting for the dialog");
+  } finally {
+    child.kill("SIGKILL");
     removeFolders(folders);
   }
 });

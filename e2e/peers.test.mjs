@@ -1,6 +1,7 @@
 // Bad peers: a page that sends absurdly deep arguments, and local clients that connect to the
 // single-instance socket and stall. The program must stay up and keep answering.
 import assert from "node:assert/strict";
+import fs from "node:fs";
 import net from "node:net";
 import path from "node:path";
 import { after, before, test } from "node:test";
@@ -57,7 +58,9 @@ function connectTo(socketPath) {
 const closed = (socket) => new Promise((resolve) => socket.once("close", resolve));
 
 test("stalled clients of the single-instance socket freeze nothing, and a real second start is answered", async () => {
-  const socketPath = path.join(program.folders.runtime, "com.drovanel.veskaro.socket");
+  // The running program listens on an abstract socket named after its data folder's lock file.
+  const lock = fs.statSync(path.join(program.folders.data, "instance.lock"), { bigint: true });
+  const socketPath = `\0com.drovanel.veskaro/${process.getuid()}/${lock.dev}-${lock.ino}`;
   const idle = await Promise.all(Array.from({ length: 8 }, () => connectTo(socketPath)));
   const trickling = await connectTo(socketPath);
   const message = JSON.stringify({ arguments: ["veskaro"], cwd: "/" }) + "\n";
@@ -84,4 +87,19 @@ test("stalled clients of the single-instance socket freeze nothing, and a real s
     clearInterval(trickle);
     for (const socket of [...idle, trickling]) socket.destroy();
   }
+});
+
+test("a second start on the same data folder meets the running program whatever its environment", async () => {
+  const { XDG_RUNTIME_DIR, ...withoutRuntime } = program.env;
+  const elsewhere = path.join(program.folders.root, "elsewhere");
+  const starts = [
+    { ...withoutRuntime },
+    { ...withoutRuntime, XDG_DATA_HOME: elsewhere, XDG_RUNTIME_DIR: elsewhere, HOME: elsewhere },
+  ];
+  fs.mkdirSync(elsewhere, { recursive: true });
+  for (const env of starts) {
+    const run = await runDirect(["--background"], env);
+    assert.equal(run.code, 0, run.stderr);
+  }
+  assert.ok((await program.invoke("app_info")).ok);
 });

@@ -23,6 +23,7 @@
 #include "platform/route.hpp"
 #include "platform/scheme.hpp"
 #include "platform/single_instance.hpp"
+#include "platform/start_failure.hpp"
 #include "platform/tray.hpp"
 #include "platform/web_view.hpp"
 #include "platform/window.hpp"
@@ -118,15 +119,16 @@ gboolean on_terminate(gpointer data)
 struct SetupRun {
     Shell* shell;
     int* exit_code;
+    std::filesystem::path data_folder;
 };
 
 gboolean run_setup(gpointer data)
 {
-    auto [shell, exit_code] = *static_cast<SetupRun*>(data);
+    auto const& [shell, exit_code, data_folder] = *static_cast<SetupRun*>(data);
     if (shell->hooks.setup) {
         auto result = shell->hooks.setup(*shell->desktop);
         if (!result) {
-            std::fprintf(stderr, "%s\n", result.error().c_str());
+            report_start_failure(result.error(), data_folder);
             *exit_code = 1;
             gtk_main_quit();
             return G_SOURCE_REMOVE;
@@ -193,9 +195,10 @@ int run_desktop(int argc, char** argv, DesktopConfig const& config, Hooks hooks)
     bool automation = std::ranges::find(arguments, std::string("--automation")) != arguments.end();
 
     // 1. Single instance, before anything touches the display.
-    auto claim = claim_instance(runtime_folder(), { arguments, working_folder() });
+    auto const instance_folder = config.data_folder.empty() ? runtime_folder() : config.data_folder;
+    auto claim = claim_instance(instance_folder, { arguments, working_folder() });
     if (!claim) {
-        std::fprintf(stderr, "%s\n", claim.error().c_str());
+        report_start_failure(claim.error(), config.data_folder);
         return 1;
     }
     if (claim->handed_over())
@@ -263,7 +266,7 @@ int run_desktop(int argc, char** argv, DesktopConfig const& config, Hooks hooks)
     g_unix_signal_add(SIGINT, on_terminate, raw);
 
     int setup_exit = 0;
-    SetupRun run { raw, &setup_exit };
+    SetupRun run { raw, &setup_exit, config.data_folder };
     g_idle_add(run_setup, &run);
     gtk_main();
     if (setup_exit == 0)

@@ -3,6 +3,7 @@
 // The Linux desktop runner: builds GTK, the facilities, the window with its web view, runs the
 // application's set-up and the main loop, and ends with the application's exit code.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct DesktopConfig {
     int min_height { 600 };
     // Sent with every page file; see content_security_policy() in route.hpp.
     std::string content_security_policy;
+    // The data folder the program opens: one program runs per data folder, and a second start on
+    // it hands over. Empty when it cannot be known; the per-user runtime folder is taken then.
+    std::filesystem::path data_folder;
 };
 
 // The forum's image hosts that the page may show pictures from, and the policy built with them.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
 #include <thread>
 
@@ -31,15 +32,29 @@ std::string system_text(int error)
     return std::strerror(error);
 }
 
-std::optional<sockaddr_un> socket_address(fs::path const& path)
-{
+// An abstract socket address: it needs no file, so any data folder will do (one on a file system
+// without sockets, or one whose path is longer than a socket path may be), and none is left behind.
+struct SocketAddress {
     sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    auto text = path.string();
-    if (text.size() >= sizeof(address.sun_path))
-        return std::nullopt;
-    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
-    return address;
+    socklen_t length = 0;
+};
+
+SocketAddress socket_address(std::string const& name)
+{
+    SocketAddress socket;
+    socket.address.sun_family = AF_UNIX;
+    auto const size = std::min(name.size(), sizeof(socket.address.sun_path) - 1);
+    std::memcpy(socket.address.sun_path + 1, name.data(), size);
+    socket.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + size);
+    return socket;
+}
+
+// The socket of the program that holds one lock file: named by the user and by the file's device
+// and inode, so every path that leads to the folder (a symlink, a relative path) meets on it.
+std::string socket_name_of(struct stat const& lock)
+{
+    return std::string(app_identifier) + "/" + std::to_string(getuid()) + "/" + std::to_string(lock.st_dev) + "-"
+        + std::to_string(lock.st_ino);
 }
 
 bool peer_is_same_user(int fd)
@@ -104,35 +119,29 @@ std::optional<Handover> parse_handover(std::string const& line)
     return received;
 }
 
-std::expected<int, std::string> listen_on(fs::path const& path)
+std::expected<int, std::string> listen_on(std::string const& name)
 {
-    auto address = socket_address(path);
-    if (!address)
-        return std::unexpected("the socket path is too long: " + path.string());
+    auto const socket_name = socket_address(name);
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return std::unexpected("can't create a socket: " + system_text(errno));
-    unlink(path.c_str()); // left behind by a program that ended without cleaning up; we hold the lock
-    if (bind(fd, reinterpret_cast<sockaddr const*>(&*address), sizeof(*address)) != 0 || listen(fd, 8) != 0) {
-        auto text = "can't listen on " + path.string() + ": " + system_text(errno);
+    if (bind(fd, reinterpret_cast<sockaddr const*>(&socket_name.address), socket_name.length) != 0 || listen(fd, 8) != 0) {
+        auto text = "can't listen for second starts: " + system_text(errno);
         close(fd);
         return std::unexpected(text);
     }
-    chmod(path.c_str(), 0600);
     return fd;
 }
 
 // One attempt to hand over: true when the running program acknowledged.
-bool hand_over(fs::path const& path, std::string const& message, std::chrono::milliseconds timeout)
+bool hand_over(std::string const& name, std::string const& message, std::chrono::milliseconds timeout)
 {
-    auto address = socket_address(path);
-    if (!address)
-        return false;
+    auto const address = socket_address(name);
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
     bool done = false;
-    if (connect(fd, reinterpret_cast<sockaddr const*>(&*address), sizeof(*address)) == 0 && peer_is_same_user(fd)) {
+    if (connect(fd, reinterpret_cast<sockaddr const*>(&address.address), address.length) == 0 && peer_is_same_user(fd)) {
         set_timeout(fd, timeout);
         done = write_all(fd, message) && read_line(fd) == "ok";
     }
@@ -249,10 +258,9 @@ private:
     std::thread m_thread;
 };
 
-SingleInstance::SingleInstance(int lock_fd, int listen_fd, fs::path socket)
+SingleInstance::SingleInstance(int lock_fd, int listen_fd)
     : m_lock_fd(lock_fd)
     , m_listen_fd(listen_fd)
-    , m_socket(std::move(socket))
 {
 }
 
@@ -260,7 +268,6 @@ SingleInstance::~SingleInstance()
 {
     stop_listening();
     close(m_listen_fd);
-    unlink(m_socket.c_str());
     close(m_lock_fd); // releases the lock
 }
 
@@ -275,15 +282,21 @@ void SingleInstance::stop_listening()
     m_listener.reset();
 }
 
+std::optional<std::string> instance_socket_name(fs::path const& folder)
+{
+    struct stat lock {};
+    if (stat((folder / instance_lock_name).c_str(), &lock) != 0)
+        return std::nullopt;
+    return socket_name_of(lock);
+}
+
 std::expected<InstanceClaim, std::string> claim_instance(fs::path const& folder, Handover const& mine, std::chrono::milliseconds patience)
 {
     std::error_code error;
     fs::create_directories(folder, error);
     if (error)
         return std::unexpected("can't create " + folder.string() + ": " + error.message());
-    auto name = std::string(app_identifier);
-    auto lock_path = folder / (name + ".lock");
-    auto socket_path = folder / (name + ".socket");
+    auto lock_path = folder / instance_lock_name;
 
     nlohmann::json message { { "arguments", mine.arguments }, { "cwd", mine.working_folder } };
     auto text = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
@@ -293,17 +306,24 @@ std::expected<InstanceClaim, std::string> claim_instance(fs::path const& folder,
         int lock_fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (lock_fd < 0)
             return std::unexpected("can't open " + lock_path.string() + ": " + system_text(errno));
+        struct stat lock {};
+        if (fstat(lock_fd, &lock) != 0) {
+            auto failure = "can't read " + lock_path.string() + ": " + system_text(errno);
+            close(lock_fd);
+            return std::unexpected(failure);
+        }
+        auto const name = socket_name_of(lock);
         if (flock(lock_fd, LOCK_EX | LOCK_NB) == 0) {
-            auto listening = listen_on(socket_path);
+            auto listening = listen_on(name);
             if (!listening) {
                 close(lock_fd);
                 return std::unexpected(listening.error());
             }
-            return InstanceClaim { std::make_unique<SingleInstance>(lock_fd, *listening, socket_path) };
+            return InstanceClaim { std::make_unique<SingleInstance>(lock_fd, *listening) };
         }
         close(lock_fd);
         // Another process holds the lock; it may not be listening yet, so try again for a while.
-        if (hand_over(socket_path, text, patience))
+        if (hand_over(name, text, patience))
             return InstanceClaim {};
         if (std::chrono::steady_clock::now() >= deadline)
             return std::unexpected("Veskaro is already running but did not answer");

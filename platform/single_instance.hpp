@@ -1,9 +1,10 @@
 #pragma once
 
-// One running program per user: a lock file plus a Unix socket in one folder. The first start
-// holds the lock and listens; a later start connects, hands over its arguments and working
-// folder, waits for the acknowledgement and ends. Connections from another user are refused on
-// both sides (SO_PEERCRED).
+// One running program per data folder: a lock file in the folder plus an abstract Unix socket
+// named after that file. The first start holds the lock and listens; a later start on the same
+// folder connects, hands over its arguments and working folder, waits for the acknowledgement and
+// ends, whatever its environment. Connections from another user are refused on both sides
+// (SO_PEERCRED).
 
 #include <chrono>
 #include <expected>
@@ -32,7 +33,7 @@ struct HandoverLimits {
 class SingleInstance {
 public:
     // Owns the held lock and the listening socket (made by claim_instance).
-    SingleInstance(int lock_fd, int listen_fd, std::filesystem::path socket);
+    SingleInstance(int lock_fd, int listen_fd);
     ~SingleInstance();
     SingleInstance(SingleInstance const&) = delete;
     SingleInstance& operator=(SingleInstance const&) = delete;
@@ -50,9 +51,11 @@ private:
 
     int m_lock_fd;
     int m_listen_fd;
-    std::filesystem::path m_socket;
     std::unique_ptr<Listener> m_listener;
 };
+
+// The lock file's name in the claimed folder.
+inline constexpr char const* instance_lock_name = "instance.lock";
 
 // The outcome of a start: this process is the first (`first` set), or it handed over.
 struct InstanceClaim {
@@ -62,6 +65,10 @@ struct InstanceClaim {
 
 // Claims the folder for this process or hands `mine` over to the process that holds it. Fails
 // when the folder cannot be used or the running program does not answer within `patience`.
+// The abstract socket name (without its leading zero byte) that the holder of the folder's lock
+// listens on; none when the folder has no lock file.
+std::optional<std::string> instance_socket_name(std::filesystem::path const& folder);
+
 std::expected<InstanceClaim, std::string> claim_instance(
     std::filesystem::path const& folder, Handover const& mine, std::chrono::milliseconds patience = std::chrono::seconds(5));
 

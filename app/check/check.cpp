@@ -11,6 +11,7 @@
 #include <core/f95/details.hpp>
 #include <core/f95/thread_link.hpp>
 #include <core/f95/version_checker.hpp>
+#include <core/store/pending_refresh.hpp>
 #include <core/util/try.hpp>
 #include <core/version/version.hpp>
 
@@ -53,8 +54,9 @@ std::expected<std::vector<std::int64_t>, std::string> read_ids(App& app)
 }
 
 // Stores every answered version with its check time, all under one hold of the lock and in one
-// transaction (one commit for the whole library, not one per game), and answers the ids whose
-// version changed, ascending. Rows written before a failure stay written.
+// transaction (one commit for the whole library, not one per game), together with the mark of the
+// games still to refresh, and answers the ids whose version changed, ascending, with those a
+// stopped check left. Rows written before a failure stay written.
 std::expected<std::vector<std::int64_t>, std::string> store_latest_versions(App& app, LatestVersions const& versions)
 {
     auto library = TRY(lock_library(app.state));
@@ -68,7 +70,11 @@ std::expected<std::vector<std::int64_t>, std::string> store_latest_versions(App&
             if (game && !same_version(game->latest_version, version))
                 changed.push_back(id);
         }
-        return changed;
+        // Games a stopped check left unrefreshed count as changed again.
+        return with_text(mark_pending_refresh(db, std::move(changed), [&](std::int64_t id) {
+            auto game = get_game(db, id);
+            return versions.contains(id) && game && *game;
+        }));
     };
     auto changed = store_all();
     if (in_transaction) {
@@ -171,6 +177,9 @@ asio::awaitable<CheckOutcome> check_games(App& app)
         if (auto game = get_game(library->database(), id); game && *game)
             updates.push_back((*game)->title + " " + (*game)->latest_version);
     }
+    // The marks go only once every changed game is refreshed; the notice follows at once.
+    if (auto library = lock_library(app.state))
+        (void)clear_pending_refresh(library->database(), *changed);
     co_return updates;
 }
 

@@ -13,10 +13,16 @@ namespace veskaro::checker {
 class DatabaseCopy {
 public:
     // Copies `source`, with its "-wal" and "-journal" files when they are there, into a new folder
-    // below `temp_root` that only this user can enter. The copy is named
+    // "veskaro-f95checker-{process id}-XXXXXX" below `temp_root` that only this user can enter,
+    // after removing the stale copies there. The copy is named
     // "veskaro-f95checker-{process id}-{number}.sqlite3". A failure is the system's text.
     [[nodiscard]] static std::expected<DatabaseCopy, std::string> create(std::filesystem::path const& source,
         std::filesystem::path const& temp_root, std::uint64_t number);
+
+    // Removes the copy folders below `temp_root` that a process of this user left when it was
+    // killed: those named for a process that no longer runs. Never another user's folder, one
+    // of a running process, or anything reached through a symlink. Failures are passed over.
+    static void remove_stale(std::filesystem::path const& temp_root);
 
     DatabaseCopy(DatabaseCopy&& other) noexcept;
     DatabaseCopy& operator=(DatabaseCopy&&) = delete;

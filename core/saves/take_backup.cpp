@@ -5,6 +5,7 @@
 #include "core/saves/backup_plan.hpp"
 #include "core/saves/run_reg.hpp"
 #include "core/saves/saves_util.hpp"
+#include "core/saves/unfinished_backups.hpp"
 #include "core/saves/vault_error.hpp"
 #include "core/saves/vault_files.hpp"
 #include "core/text/unicode.hpp"
@@ -60,19 +61,25 @@ std::expected<void, std::string> create_folders(fs::path const& folder)
     return {};
 }
 
+struct Reserved {
+    std::string name;
+    fs::path folder;
+    BackupInProgress guard;
+};
+
 // Reserves the backup's folder under the first free name. Creating it fails when the name is
 // taken, so two backups made in the same second can never end up in one folder.
-std::expected<std::pair<std::string, fs::path>, std::string> reserve_backup_folder(fs::path const& game_vault,
-    std::int64_t created, BackupReason reason)
+std::expected<Reserved, std::string> reserve_backup_folder(fs::path const& game_vault, std::int64_t created, BackupReason reason)
 {
     TRY_VOID(create_folders(game_vault));
     for (unsigned attempt = 1;; ++attempt) {
         auto name = backup_folder_name(created, reason, attempt);
         auto folder = game_vault / name;
-        if (::mkdir(folder.c_str(), 0755) == 0)
-            return std::pair { std::move(name), std::move(folder) };
-        if (errno != EEXIST)
-            return Failure(error_with_cause("couldn't create the backup folder", std::error_code(errno, std::generic_category())));
+        int error = 0;
+        if (auto guard = BackupInProgress::create(folder, error))
+            return Reserved { std::move(name), std::move(folder), std::move(*guard) };
+        if (error != EEXIST)
+            return Failure(error_with_cause("couldn't create the backup folder", std::error_code(error, std::generic_category())));
     }
 }
 
@@ -157,6 +164,8 @@ std::string save_fingerprint(std::vector<LocationFiles> const& files)
 
 std::expected<std::optional<Backup>, std::string> take_backup(BackupJob const& job)
 {
+    // A backup of this game cut short earlier may hold the space this one needs.
+    remove_unfinished_backups(job.vault, job.game_id);
     auto const files = collect_save_files(job.context);
     if (nothing_to_back_up(files))
         return std::nullopt;
@@ -175,12 +184,12 @@ std::expected<std::optional<Backup>, std::string> take_backup(BackupJob const& j
         .version = job.version,
         .fingerprint = std::move(fingerprint),
     };
-    auto [id, backup_folder] = TRY(reserve_backup_folder(vault_folder(job.vault, job.game_id), backup.created, job.reason));
-    backup.id = std::move(id);
+    auto reserved = TRY(reserve_backup_folder(vault_folder(job.vault, job.game_id), backup.created, job.reason));
+    backup.id = reserved.name;
 
-    Copying copying { backup, backup_folder };
+    Copying copying { backup, reserved.folder };
     TRY_VOID(store_sources(copying, job, files, stamps));
-    TRY_VOID(write_manifest(backup, backup_folder));
+    TRY_VOID(write_manifest(backup, reserved.folder));
     prune_after_playing(job.vault, job.game_id);
     return backup;
 }

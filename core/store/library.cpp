@@ -3,6 +3,8 @@
 #include "core/text/unicode.hpp"
 #include "core/util/try.hpp"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <array>
 #include <ranges>
@@ -119,32 +121,37 @@ DbResult<SchemaShape> schema_shape(Database& db)
     };
 }
 
-// The shape our own scripts give a new file, built in memory: after the first script, and after all.
-DbResult<std::pair<SchemaShape, SchemaShape>> our_shapes()
+// The shapes our own scripts give a new file, built in memory: the shape after each script, in order.
+DbResult<std::vector<SchemaShape>> our_shapes()
 {
     auto db = TRY(Database::open(":memory:"));
-    TRY_VOID(run_script(db, scripts[0]));
-    auto first = TRY(schema_shape(db));
-    for (auto script : std::span(scripts).subspan(1))
+    std::vector<SchemaShape> shapes;
+    for (auto script : scripts) {
         TRY_VOID(run_script(db, script));
-    return std::pair { std::move(first), TRY(schema_shape(db)) };
+        shapes.push_back(TRY(schema_shape(db)));
+    }
+    return shapes;
 }
 
-// A file of version 0 is either new, or holds what an interrupted first creation of ours leaves:
-// our `games` with the first script's columns and maybe some later ones in their order, and
-// `meta`. Anything else belongs to another program, and migrating it would change its tables.
-DbResult<bool> holds_foreign_tables(Database& db)
+// A file of our version n holds our `games` with at least the columns of the first n scripts and
+// maybe some later ones in their order (an upgrade cut short), and our `meta`. A file of version 0
+// is either new, or holds what an interrupted first creation of ours leaves: our `games` with the
+// first script's columns or more, and maybe `meta`. Anything else belongs to another program, and
+// migrating or using it would change or misread its tables.
+DbResult<bool> holds_foreign_tables(Database& db, std::int32_t stored)
 {
     auto const file = TRY(schema_shape(db));
-    if (file.entries.empty())
+    if (stored <= 0 && file.entries.empty())
         return false;
-    auto const [first, last] = TRY(our_shapes());
+    auto const shapes = TRY(our_shapes());
+    auto const& last = shapes.back();
+    auto const& least = shapes[static_cast<std::size_t>(std::clamp(stored, 1, SCHEMA_VERSION) - 1)];
     auto const within = [](std::vector<std::string> const& part, std::vector<std::string> const& whole) {
         return part.size() <= whole.size() && std::ranges::equal(part, whole | std::views::take(part.size()));
     };
     bool const entries_ours = std::ranges::all_of(file.entries, [&](auto const& entry) { return std::ranges::find(last.entries, entry) != last.entries.end(); });
-    bool const games_ours = file.games.empty() || (file.games.size() >= first.games.size() && within(file.games, last.games));
-    bool const meta_ours = file.meta.empty() || file.meta == last.meta;
+    bool const games_ours = (stored <= 0 && file.games.empty()) || (file.games.size() >= least.games.size() && within(file.games, last.games));
+    bool const meta_ours = (stored <= 0 && file.meta.empty()) || file.meta == last.meta;
     return !(entries_ours && games_ours && meta_ours);
 }
 
@@ -160,6 +167,21 @@ std::vector<std::filesystem::path> components(std::filesystem::path const& path)
     return parts;
 }
 
+// SQLite's own text for a path it cannot open, "unable to open database file", says nothing of
+// the cause when the path is longer than its file layer takes: then that cause is named.
+DbError open_failure(std::filesystem::path const& path, DbError failure)
+{
+    auto const* vfs = sqlite3_vfs_find(nullptr);
+    std::error_code error;
+    auto const full = std::filesystem::absolute(path, error);
+    auto const bytes = (error ? path : full).native().size();
+    // The layer also needs room for its terminating zero and a separator.
+    if (vfs == nullptr || bytes + 2 < static_cast<std::size_t>(vfs->mxPathname))
+        return failure;
+    return DbError { "the path is too long (" + std::to_string(bytes) + " bytes, the database opens at most "
+        + std::to_string(vfs->mxPathname - 2) + "): " + path.string() };
+}
+
 bool is_valid_text(std::string const& bytes)
 {
     return text::lossy_utf8(bytes) == bytes;
@@ -169,7 +191,10 @@ bool is_valid_text(std::string const& bytes)
 
 DbResult<Database> open_library(std::filesystem::path const& path)
 {
-    auto db = TRY(Database::open(path));
+    auto opened = Database::open(path);
+    if (!opened)
+        return std::unexpected(open_failure(path, std::move(opened.error())));
+    auto db = std::move(*opened);
     std::int32_t stored = 0;
     {
         auto version = TRY(db.prepare("PRAGMA user_version"));
@@ -177,7 +202,7 @@ DbResult<Database> open_library(std::filesystem::path const& path)
         stored = static_cast<std::int32_t>(TRY(version.integer(0)));
     }
     // Checked before anything is written (the journal mode too), so the file stays as it was.
-    if (stored <= 0 && TRY(holds_foreign_tables(db))) {
+    if (stored <= SCHEMA_VERSION && TRY(holds_foreign_tables(db, stored))) {
         return std::unexpected(DbError { path.string() + " is not a Veskaro library: it holds another program's tables."
             " It was left unchanged; move it away to start a new library" });
     }

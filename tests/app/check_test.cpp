@@ -216,6 +216,47 @@ TEST_F(CheckTest, ANewCoverAddressForgetsTheCachedFileAndIsFetched)
     EXPECT_EQ(game(1)->cover_file, (data_dir() / "covers" / "1.gif").string());
 }
 
+// A check stopped after the new versions were stored (a quit, or a crash) leaves its work to the
+// next check, which refreshes and announces those games although it finds no new version for them;
+// the game refreshed before the stop was never announced, so it is announced then too.
+TEST_F(CheckTest, ACheckStoppedHalfWayIsFinishedByTheNextOne)
+{
+    std::vector<FeedEntry> entries;
+    for (std::int64_t id = 1; id <= 4; ++id) {
+        auto const title = "G" + std::to_string(id);
+        seed_game(id, title, "1.0");
+        data.set_version(id, "2.0");
+        entries.push_back(entry(static_cast<std::uint64_t>(id), title, "2.0"));
+    }
+    data.set_entries(entries);
+    // Stopping begins while the first game's details are fetched; that one still ends.
+    data.on_search([this] { app().runtime.begin_stop(); });
+    check();
+    data.on_search(nullptr);
+    EXPECT_TRUE(done_payload().is_null());
+    std::vector<std::string> developers;
+    for (std::int64_t id = 1; id <= 4; ++id) {
+        EXPECT_EQ(game(id)->latest_version, "2.0");
+        developers.push_back(game(id)->developer);
+    }
+    EXPECT_EQ(developers, (std::vector<std::string> { "Dev", "", "", "" }));
+
+    // The next start, on the same library.
+    Shell next { with_forum(options_for(data_dir()), test_config(forum, std::chrono::milliseconds(2))) };
+    ASSERT_TRUE(next.setup(fake.desktop));
+    fake.fakes.events.clear();
+    run_to_end(run_check(*next.app()));
+    EXPECT_EQ(done_payload()["updates"], Json::array({ "G1 2.0", "G2 2.0", "G3 2.0", "G4 2.0" }));
+    for (std::int64_t id = 1; id <= 4; ++id)
+        EXPECT_EQ(game(id)->developer, "Dev") << id;
+
+    // Once finished, nothing is announced again.
+    fake.fakes.events.clear();
+    run_to_end(run_check(*next.app()));
+    EXPECT_EQ(done_payload()["updates"], Json::array());
+    next.on_exit();
+}
+
 TEST(CheckNotice, CountsAndJoinsTheUpdates)
 {
     std::vector<std::string> const five { "A 1", "B 2", "C 3", "D 4", "E 5" };

@@ -9,6 +9,7 @@
 
 #include <core/f95/feed_entry.hpp>
 
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -53,9 +54,18 @@ public:
         m_search_status = status;
     }
 
+    // Runs on the server's thread as each search request arrives, before it is answered.
+    void on_search(std::function<void()> hook)
+    {
+        std::lock_guard lock(m_mutex);
+        m_on_search = std::move(hook);
+    }
+
     void answer(httplib::Request const& request, httplib::Response& response)
     {
         std::lock_guard lock(m_mutex);
+        if (request.path == "/sam/latest_alpha/latest_data.php" && m_on_search)
+            m_on_search();
         if (request.path == "/sam/checker.php") {
             if (m_checker_status != 200 && m_checker_answers_left-- <= 0) {
                 response.status = m_checker_status;
@@ -102,6 +112,7 @@ private:
     int m_checker_status = 200;
     int m_checker_answers_left = 0;
     int m_search_status = 200;
+    std::function<void()> m_on_search;
 };
 
 // Built before the shell, so the shell's client can be aimed at it.

@@ -7,6 +7,9 @@
 
 #include <limits>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace veskaro::testing {
 namespace {
 
@@ -327,6 +330,54 @@ TEST_F(CheckerLibraryTest, ReadOnlyFilesAreCopiedAndRead)
     ASSERT_TRUE(library) << library.error();
     EXPECT_EQ(library->games.size(), 1u);
     expect_no_temporary_files();
+}
+
+}
+}
+
+namespace veskaro::testing {
+namespace {
+
+// The id of a process that has ended: a child that exited at once and was reaped.
+pid_t ended_process()
+{
+    pid_t const child = fork();
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+
+// A read removes the copies that killed runs left behind, and nothing else.
+TEST_F(CheckerLibraryTest, CopiesLeftByKilledRunsAreRemovedAtTheNextRead)
+{
+    auto db = make_db();
+    db->add({ .id = 1, .name = "One" });
+    auto const dead = std::to_string(ended_process());
+    auto const outside = tree.root() / "outside";
+    fs::create_directories(outside / "keep");
+    struct Case { std::string name; bool kept; };
+    Case const cases[] = {
+        { "veskaro-f95checker-" + dead + "-a1B2c3", false },
+        { "veskaro-f95checker-" + dead + "-Zz9yY8", false },
+        { "veskaro-f95checker-" + std::to_string(getpid()) + "-inprog", true }, // this process's, being read now
+        { "veskaro-f95checker-1-abcdef", true },                                 // a process that runs
+        { "veskaro-f95checker-XQ3b1z", true },                                    // not a name we give
+        { "veskaro-f95checker-" + dead + "-toolong", true },
+        { "someone-elses", true },
+    };
+    for (auto const& c : cases) {
+        fs::create_directories(temp_root() / c.name);
+        write_bytes(temp_root() / c.name / ("veskaro-f95checker-" + dead + "-0.sqlite3"), "a stale copy");
+    }
+    fs::create_directory_symlink(outside, temp_root() / ("veskaro-f95checker-" + dead + "-link00"));
+
+    ASSERT_TRUE(read());
+    for (auto const& c : cases)
+        EXPECT_EQ(fs::exists(temp_root() / c.name), c.kept) << c.name;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(temp_root() / ("veskaro-f95checker-" + dead + "-link00"))));
+    EXPECT_TRUE(fs::exists(outside / "keep"));
 }
 
 }

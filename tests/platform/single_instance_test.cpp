@@ -1,5 +1,7 @@
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -61,12 +63,26 @@ private:
 int connect_to(fs::path const& folder)
 {
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    auto const name = instance_socket_name(folder);
+    EXPECT_TRUE(name);
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
-    auto path = (folder / "com.drovanel.veskaro.socket").string();
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr const*>(&address), sizeof(address)), 0);
+    std::memcpy(address.sun_path + 1, name->data(), name->size());
+    auto const length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name->size());
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr const*>(&address), length), 0);
     return fd;
+}
+
+// Runs `body` in a forked process (another start of the program) and answers its exit code,
+// or -1 when it did not exit normally.
+int exit_code_of_child(std::function<int()> const& body)
+{
+    pid_t child = fork();
+    if (child == 0)
+        _exit(body());
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Whether the peer closed the connection within the time: recv answers 0 (or fails) then.
@@ -110,15 +126,11 @@ TEST(SingleInstance, ASecondProcessHandsOverAndEndsWithZero)
     auto first = claim_instance(temp.path(), { { "veskaro" }, "/" });
     ASSERT_TRUE(first && !first->handed_over());
     Received received(*first->first);
-    pid_t child = fork();
-    if (child == 0) {
+    EXPECT_EQ(exit_code_of_child([&] {
         auto claim = claim_instance(temp.path(), { { "veskaro", "from-child" }, "/" });
-        _exit(claim && claim->handed_over() ? 0 : 3);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return claim && claim->handed_over() ? 0 : 3;
+    }),
+        0);
     auto handover = received.first();
     ASSERT_TRUE(handover);
     EXPECT_EQ(handover->arguments.back(), "from-child");
@@ -131,7 +143,6 @@ TEST(SingleInstance, TheNextStartAfterTheFirstEndedIsFirstAgain)
         auto first = claim_instance(temp.path(), { { "veskaro" }, "/" });
         ASSERT_TRUE(first && !first->handed_over());
     }
-    // A socket file left behind by a crash must not stop the next start either.
     auto again = claim_instance(temp.path(), { { "veskaro" }, "/" });
     ASSERT_TRUE(again);
     EXPECT_FALSE(again->handed_over());
@@ -140,7 +151,7 @@ TEST(SingleInstance, TheNextStartAfterTheFirstEndedIsFirstAgain)
 TEST(SingleInstance, ALockHolderThatNeverAnswersFailsTheStart)
 {
     TempFolder temp;
-    int fd = open((temp.path() / "com.drovanel.veskaro.lock").c_str(), O_RDWR | O_CREAT, 0600);
+    int fd = open((temp.path() / instance_lock_name).c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(flock(fd, LOCK_EX), 0);
     auto claim = claim_instance(temp.path(), { { "veskaro" }, "/" }, 300ms);
@@ -209,4 +220,52 @@ TEST(SingleInstance, StoppingTheListenerEndsItsOpenConnections)
     first->first->stop_listening();
     EXPECT_TRUE(closed_within(idle, 1000ms));
     close(idle);
+}
+
+// Two starts meet on the data folder itself, whatever path leads there and whatever their
+// environment says: a start through a symlink, from another working folder, without
+// XDG_RUNTIME_DIR or with another one, hands over to the first. Another data folder is a library
+// of its own.
+TEST(SingleInstance, StartsOnOneDataFolderMeetWhateverTheirEnvironment)
+{
+    TempFolder temp;
+    auto const library = temp.path() / "library";
+    auto first = claim_instance(library, { { "veskaro" }, "/" });
+    ASSERT_TRUE(first && !first->handed_over());
+    Received received(*first->first);
+    fs::create_directory_symlink(library, temp.path() / "link");
+    fs::create_directories(temp.path() / "elsewhere");
+
+    EXPECT_EQ(exit_code_of_child([&] {
+        unsetenv("XDG_RUNTIME_DIR");
+        setenv("HOME", (temp.path() / "elsewhere").c_str(), 1);
+        if (chdir(temp.path().c_str()) != 0)
+            return 4;
+        auto through_link = claim_instance("link", { { "veskaro", "through-link" }, "/" });
+        return through_link && through_link->handed_over() ? 0 : 3;
+    }),
+        0);
+    auto handover = received.first();
+    ASSERT_TRUE(handover);
+    EXPECT_EQ(handover->arguments.back(), "through-link");
+
+    auto other = claim_instance(temp.path() / "elsewhere", { { "veskaro" }, "/" });
+    ASSERT_TRUE(other) << other.error();
+    EXPECT_FALSE(other->handed_over());
+}
+
+// A data folder whose path is far longer than a socket path may be still holds the lock.
+TEST(SingleInstance, ALongDataFolderPathStillMeets)
+{
+    TempFolder temp;
+    auto folder = temp.path();
+    for (int i = 0; i < 6; ++i)
+        folder /= std::string(60, static_cast<char>('a' + i));
+    auto first = claim_instance(folder, { { "veskaro" }, "/" });
+    ASSERT_TRUE(first) << first.error();
+    ASSERT_FALSE(first->handed_over());
+    Received received(*first->first);
+    auto second = claim_instance(folder, { { "veskaro", "--long" }, "/" });
+    ASSERT_TRUE(second) << second.error();
+    EXPECT_TRUE(second->handed_over());
 }

@@ -2,6 +2,7 @@
 #include "core/saves/backup_list.hpp"
 #include "core/saves/backup_plan.hpp"
 #include "core/saves/take_backup.hpp"
+#include "core/saves/unfinished_backups.hpp"
 
 #include "saves_testing.hpp"
 #include "support/unprivileged.hpp"
@@ -279,4 +280,75 @@ TEST_F(TakeBackup, ARegistryKeyRegRefusesIsLeftOut)
     auto const folder = vault_folder(vault(), GAME_ID) / "1000-manual";
     EXPECT_TRUE(fs::is_directory(folder / "0"));
     EXPECT_TRUE(fs::is_empty(folder / "0"));
+}
+
+// What a backup cut short leaves (a folder of ours without a manifest) goes at the next backup
+// of that game and at start; nothing else does.
+TEST_F(TakeBackup, UnfinishedBackupFoldersAreRemovedAtTheNextBackupAndAtStart)
+{
+    auto const game_vault = vault_folder(vault(), GAME_ID);
+    auto const other_vault = vault_folder(vault(), GAME_ID + 1);
+    auto const outside = temp.path() / "outside";
+    ASSERT_TRUE(take(BackupReason::Manual, 902));
+    write_file(game_vault / "900-before-update/1/1-1-LT1.save", "half");
+    write_file(game_vault / "901-played-2/0/x", "half");
+    write_file(game_vault / "903-manual/backup.json", "damaged, but a manifest");
+    write_file(game_vault / "notes/readme", "not ours");
+    write_file(game_vault / "904-manual-x/a", "not one of our names");
+    write_file(game_vault / "905-manual", "a file");
+    write_file(outside / "keep", "outside the vault");
+    fs::create_directory_symlink(outside, game_vault / "906-manual");
+    write_file(other_vault / "900-played/0/x", "another game's half backup");
+
+    ASSERT_TRUE(take(BackupReason::Manual, 1000));
+    struct Case { fs::path path; bool kept; };
+    Case const cases[] = {
+        { game_vault / "900-before-update", false },
+        { game_vault / "901-played-2", false },
+        { game_vault / "902-manual/backup.json", true },
+        { game_vault / "1000-manual/backup.json", true },
+        { game_vault / "903-manual/backup.json", true },
+        { game_vault / "notes/readme", true },
+        { game_vault / "904-manual-x/a", true },
+        { game_vault / "905-manual", true },
+        { game_vault / "906-manual", true },
+        { outside / "keep", true },
+        { other_vault / "900-played/0/x", true },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(fs::exists(fs::symlink_status(c.path)), c.kept) << c.path;
+
+    remove_all_unfinished_backups(vault());
+    EXPECT_FALSE(fs::exists(other_vault / "900-played"));
+    EXPECT_TRUE(fs::exists(outside / "keep"));
+    EXPECT_EQ(list_backups(vault(), GAME_ID).size(), 2u);
+}
+
+// A backup still being written has no manifest yet: the removal passes it by until it ends.
+TEST_F(TakeBackup, ABackupBeingWrittenIsNotTakenForAnUnfinishedOne)
+{
+    auto const folder = vault_folder(vault(), GAME_ID) / "950-manual";
+    fs::create_directories(folder.parent_path());
+    int error = -1;
+    {
+        auto writing = BackupInProgress::create(folder, error);
+        ASSERT_TRUE(writing) << error;
+        write_file(folder / "0/x", "being copied");
+        remove_all_unfinished_backups(vault());
+        EXPECT_TRUE(fs::exists(folder / "0/x"));
+        int taken = 0;
+        EXPECT_FALSE(BackupInProgress::create(folder, taken));
+        EXPECT_EQ(taken, EEXIST);
+    }
+    remove_all_unfinished_backups(vault());
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST(BackupPlan, OurBackupFolderNames)
+{
+    for (auto const* name : { "1000-played", "1000-manual", "1000-before-restore", "1000-before-update-2", "0-manual-17" })
+        EXPECT_TRUE(is_backup_folder_name(name)) << name;
+    for (auto const* name : { "manual", "-manual", "1000-", "1000-manual-", "1000-manual-x", "1000-manuals", "x1000-played",
+             "1000-played-2-3", "1000_played", "backup.json" })
+        EXPECT_FALSE(is_backup_folder_name(name)) << name;
 }

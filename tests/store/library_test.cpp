@@ -182,7 +182,7 @@ TEST(OpenLibrary, FinishesAnUpgradeCutShortOnTheNextOpen)
 
 TEST(OpenLibrary, RefusesAnotherProgramsDatabaseLeavingEveryByte)
 {
-    // Version 0 files whose tables an interrupted first creation of ours cannot have left.
+    // Files whose tables no run of ours can have left at their stored version.
     struct Case { char const* name; std::string schema; };
     Case const cases[] = {
         { "a games table of its own", "CREATE TABLE games (id INTEGER PRIMARY KEY, name TEXT, score REAL);"
@@ -193,6 +193,22 @@ TEST(OpenLibrary, RefusesAnotherProgramsDatabaseLeavingEveryByte)
         { "a meta table of its own", "CREATE TABLE meta (name TEXT, value BLOB);" },
         { "our tables and an index", std::string(veskaro::testing::schema_v1) + "CREATE INDEX by_title ON games (title);"
                                      "PRAGMA user_version = 0;" },
+        { "version 1, a games table of its own", "CREATE TABLE games (id INTEGER PRIMARY KEY, name TEXT);"
+                                                 "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+                                                 "INSERT INTO games VALUES (1, 'chess'); PRAGMA user_version = 1;" },
+        { "version 1, our games without meta", "CREATE TABLE games (id INTEGER PRIMARY KEY, title TEXT NOT NULL,"
+            " developer TEXT NOT NULL DEFAULT '', engine TEXT NOT NULL, dev_status TEXT NOT NULL,"
+            " latest_version TEXT NOT NULL, thread_updated TEXT, changelog TEXT, cover_url TEXT, cover_file TEXT,"
+            " installed_version TEXT, played_version TEXT, added_at INTEGER NOT NULL, details_at INTEGER,"
+            " checked_at INTEGER); PRAGMA user_version = 1;" },
+        { "version 2, another program's tables", "CREATE TABLE games (id INTEGER PRIMARY KEY, name TEXT, version TEXT);"
+                                                 "CREATE TABLE settings (key TEXT, value TEXT); PRAGMA user_version = 2;" },
+        { "version 2 without the second script's columns", std::string(veskaro::testing::schema_v1) + "PRAGMA user_version = 2;" },
+        { "version 3, another program's games", "CREATE TABLE games (id INTEGER PRIMARY KEY, name TEXT);"
+                                                "PRAGMA user_version = 3;" },
+        { "version 3 without the third script's columns", std::string(veskaro::testing::schema_v1)
+            + veskaro::testing::schema_v2_additions + "PRAGMA user_version = 3;" },
+        { "version 3 with no tables", "PRAGMA user_version = 3;" },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,6 +237,21 @@ TEST(OpenLibrary, AnswersSqlitesOwnMessageWhenTheFileCannotBeOpened)
     auto db = open_library(inside_missing_folder);
     ASSERT_FALSE(db);
     EXPECT_EQ(db.error().message, "unable to open database file");
+
+    // A path longer than SQLite's file layer takes names that cause; a shorter one still opens.
+    auto long_folder = dir.path();
+    while (long_folder.native().size() < 600)
+        long_folder /= std::string(100, 'd');
+    std::filesystem::create_directories(long_folder);
+    db = open_library(long_folder / "library.sqlite3");
+    ASSERT_FALSE(db);
+    EXPECT_TRUE(db.error().message.starts_with("the path is too long (")) << db.error().message;
+    EXPECT_TRUE(db.error().message.ends_with((long_folder / "library.sqlite3").string())) << db.error().message;
+    auto short_folder = dir.path();
+    while (short_folder.native().size() < 400)
+        short_folder /= std::string(50, 's');
+    std::filesystem::create_directories(short_folder);
+    EXPECT_TRUE(open_library(short_folder / "library.sqlite3"));
 
     auto const not_a_database = dir.path() / "garbage.sqlite3";
     std::ofstream(not_a_database) << std::string(4096, 'x');
