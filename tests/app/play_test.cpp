@@ -96,7 +96,7 @@ TEST_F(PlayTest, ALaunchFileTheSystemRefusesLeavesNothingBehind)
         std::string reason;
     };
     Case const cases[] = {
-        { "Game.sh", "#!/bin/sh\n", false, "Permission denied" },
+        { "Game.x86", "#!/bin/sh\n", false, "Permission denied" },
         { "Game.x86_64", "not a program", true, "Exec format error" },
         { "Windows.exe", "MZ", false, "Windows games need Wine, which isn't installed" },
     };
