@@ -1,5 +1,6 @@
 #include "app/library_commands.hpp"
 
+#include "app/check/cover_cache.hpp"
 #include "app/events.hpp"
 #include "app/messages.hpp"
 
@@ -158,6 +159,8 @@ CommandResult remove_game(App& app, std::int64_t id)
     if (game && game->cover_file)
         delete_cover_file(app.state.covers_dir, *game->cover_file);
     TRY_VOID(with_text(delete_game(library.database(), id)));
+    // Older covers of other kinds and one a download had just written go too.
+    remove_cover_files(app.state.covers_dir, id);
     return changed(app, library);
 }
 

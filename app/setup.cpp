@@ -1,5 +1,6 @@
 #include "app/setup.hpp"
 
+#include "app/check/cover_cache.hpp"
 #include "app/messages.hpp"
 
 #include <core/f95/client.hpp>
@@ -74,6 +75,7 @@ std::expected<std::unique_ptr<AppState>, std::string> prepare_app_state(SetupOpt
         return std::unexpected(db_error_text(database.error().message));
     // A data folder that was moved keeps its covers; a failure here only leaves old paths.
     (void)relocate_cover_paths(*database, covers_dir);
+    (void)remove_unkept_covers(*database, covers_dir);
 
     auto client = F95Client::create(options.forum);
     if (!client)

@@ -4,11 +4,16 @@
 #include <core/store/store.hpp>
 #include <core/text/unicode.hpp>
 
+#include <core/util/try.hpp>
+
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <vector>
 #include <system_error>
 #include <unistd.h>
 
@@ -36,6 +41,38 @@ std::optional<std::string> cover_to_fetch(AppState& state, std::int64_t id)
     if (is_unusable_cover_url(state, *game->cover_url))
         return std::nullopt;
     return game->cover_url;
+}
+
+// The game id of a cover file's name, "{id}.{extension}"; none for any other name (a download
+// still being written among them).
+std::optional<std::int64_t> cover_owner(std::string_view name)
+{
+    auto const dot = name.find('.');
+    if (dot == std::string_view::npos || dot + 1 == name.size() || name.find('.', dot + 1) != std::string_view::npos)
+        return std::nullopt;
+    std::int64_t id = 0;
+    auto const [end, error] = std::from_chars(name.data(), name.data() + dot, id);
+    if (error != std::errc() || end != name.data() + dot || dot == 0 || name.front() == '+')
+        return std::nullopt;
+    return id;
+}
+
+// Removes the covers folder's entries that `remove` picks by owner and path. Only files and links
+// are removed; a link is removed itself, never what it names.
+template<typename Pick>
+void remove_covers(std::filesystem::path const& covers_dir, Pick&& remove)
+{
+    std::error_code error;
+    std::filesystem::directory_iterator entries(covers_dir, error);
+    std::vector<std::filesystem::path> doomed;
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        auto const owner = cover_owner(entries->path().filename().native());
+        std::error_code kind_error;
+        if (owner && !entries->is_directory(kind_error) && remove(*owner, entries->path()))
+            doomed.push_back(entries->path());
+    }
+    for (auto const& path : doomed)
+        std::filesystem::remove(path, error);
 }
 
 // Errors that say the address itself gives no image; the others may pass by the next try.
@@ -102,9 +139,37 @@ asio::awaitable<void> cache_cover(AppState& state, std::int64_t id)
     auto library = lock_library(state);
     if (!library)
         co_return;
+    // The game may have been removed during the download; its cover goes with it. Both happen
+    // under the library lock, so the removal of the game can't fall between them.
+    auto const exists = game_exists(library->database(), id);
+    if (exists && !*exists) {
+        remove_cover_files(state.covers_dir, id);
+        co_return;
+    }
     // A path that lossy decoding would change can't be stored as text: it would name another file.
     auto const text = text::path_to_text(path);
-    (void)set_cover_file(library->database(), id, text == path.native() ? std::optional(text) : std::nullopt);
+    auto const stored = set_cover_file(library->database(), id, text == path.native() ? std::optional(text) : std::nullopt);
+    // An older cover of another kind ("1.png" after "1.jpg") is no longer kept.
+    if (stored && text == path.native())
+        remove_cover_files(state.covers_dir, id, path);
+}
+
+void remove_cover_files(std::filesystem::path const& covers_dir, std::int64_t id, std::optional<std::filesystem::path> const& keep)
+{
+    remove_covers(covers_dir, [&](std::int64_t owner, std::filesystem::path const& path) { return owner == id && path != keep; });
+}
+
+DbResult<void> remove_unkept_covers(Database& db, std::filesystem::path const& covers_dir)
+{
+    std::map<std::int64_t, std::optional<std::string>> kept;
+    auto select = TRY(db.prepare("SELECT id, cover_file FROM games"));
+    while (TRY(select.step()))
+        kept[TRY(select.integer(0))] = TRY(select.optional_text(1));
+    remove_covers(covers_dir, [&](std::int64_t owner, std::filesystem::path const& path) {
+        auto const game = kept.find(owner);
+        return game == kept.end() || !game->second || std::filesystem::path(*game->second).lexically_normal() != path.lexically_normal();
+    });
+    return {};
 }
 
 }

@@ -5,11 +5,14 @@
 
 #include "app/state.hpp"
 
+#include <core/store/database.hpp>
+
 #include <asio/awaitable.hpp>
 
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace veskaro {
@@ -25,6 +28,15 @@ namespace veskaro {
 // Whether the stored cover path names a regular file (not a folder, not a link); a path whose
 // metadata can't be read counts as missing.
 [[nodiscard]] bool is_cached_cover(std::string const& cover_file);
+
+// Removes every cover file of the game from the covers folder ("{id}.{extension}", whatever the
+// extension), all but `keep` when given. Other files of the folder are left alone.
+void remove_cover_files(std::filesystem::path const& covers_dir, std::int64_t id,
+    std::optional<std::filesystem::path> const& keep = std::nullopt);
+
+// Removes the cover files that no game keeps: those of games no longer in the library and those
+// of a game whose stored cover is another file. Run at start.
+[[nodiscard]] DbResult<void> remove_unkept_covers(Database& db, std::filesystem::path const& covers_dir);
 
 // Writes the bytes to a temporary file beside `target` and renames it into place, so that a
 // reader never sees a cut-off file. The failure is the system's text.

@@ -31,6 +31,15 @@ std::string detect_error_text(DetectError const& error)
     return "Couldn't find anything to launch in " + path + ". Pick the folder the game was unpacked into.";
 }
 
+// The page carries paths as text: a folder whose name is not valid text couldn't come back from it
+// as the same folder, so it is refused before anything is copied, stored or offered for the trash.
+std::expected<void, std::string> check_folder_is_text(fs::path const& folder)
+{
+    if (!text::is_valid_utf8(folder.native()))
+        return std::unexpected(unusable_folder_text(folder));
+    return {};
+}
+
 std::expected<void, std::string> store_location(AppState& state, std::int64_t id, LocalGame const& found,
     std::string const& installed)
 {
@@ -51,6 +60,11 @@ Json carried_json(CarriedSaves const& carried)
     return json;
 }
 
+}
+
+std::string unusable_folder_text(fs::path const& folder)
+{
+    return "Veskaro can't use the folder " + text::path_to_text(folder) + ": its name isn't valid text. Rename it and try again.";
 }
 
 Json locate_result_json(LocateResult const& result)
@@ -90,6 +104,7 @@ std::expected<LocateResult, std::string> assign_game_folder(App& app, std::int64
     auto const found = detect_local_game(path);
     if (!found)
         return std::unexpected(detect_error_text(found.error()));
+    TRY_VOID(check_folder_is_text(found->folder));
     auto const game = TRY(load_game(app.state, id));
 
     std::optional<fs::path> old_folder;

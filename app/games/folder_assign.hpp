@@ -32,6 +32,9 @@ struct LocateResult {
     std::optional<OldFolder> old_folder; // remembered by this assignment
 };
 
+// The refusal of a folder whose path is not valid text: the page could not name it again.
+[[nodiscard]] std::string unusable_folder_text(std::filesystem::path const& folder);
+
 // {"card","engine","launchName","installed","carried","oldFolder"}.
 [[nodiscard]] nlohmann::ordered_json locate_result_json(LocateResult const& result);
 

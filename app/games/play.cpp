@@ -64,7 +64,7 @@ std::expected<void, std::string> play_game(App& app, std::int64_t id)
         return std::unexpected(not_located_text(game.title));
     std::filesystem::path const launch(*game.launch_path);
     if (!saves::is_regular_file(launch))
-        return std::unexpected(game.title + " isn't where it was (" + *game.launch_path + "). Locate its folder again.");
+        return std::unexpected(game.title + " isn't where it was (" + text::lossy_utf8(*game.launch_path) + "). Locate its folder again.");
     if (game.local_engine == LocalEngine::Html)
         return open_html_game(app, id, launch);
 

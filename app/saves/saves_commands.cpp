@@ -5,6 +5,7 @@
 
 #include <core/saves/backup_list.hpp>
 #include <core/saves/restore.hpp>
+#include <core/saves/save_locations.hpp>
 #include <core/saves/save_files.hpp>
 #include <core/saves/saves_util.hpp>
 #include <core/saves/saves_view.hpp>
@@ -41,9 +42,9 @@ platform::CommandResult open_save_folder(App& app, std::int64_t id, std::uint64_
         folder = place_folder(context->locations[index].place, context->game_dir);
     if (!folder)
         return Failure("That save location is in the registry, not a folder.");
-    // The test is made on the very text handed to the opener, so that a name that isn't valid
-    // Unicode can never turn into some other file.
-    auto const target = text::path_to_text(*folder);
+    // The test is made on the very bytes handed to the opener, so that a name that isn't valid
+    // Unicode names the folder itself and never some other file.
+    auto const& target = folder->native();
     if (!saves::is_folder(target))
         return Failure("That folder doesn't exist yet: the game hasn't saved there.");
     if (auto opened = app.desktop.opener.open(target); !opened)
@@ -69,6 +70,10 @@ platform::CommandResult restore_backup(App& app, std::int64_t id, std::string co
         .backup_id = backup_id,
         .game_dir = *game.game_dir,
         .locations = context ? context->locations : std::vector<SaveLocation> {},
+        .is_save_folder = [&](std::filesystem::path const& folder) {
+            return context && is_save_folder_of_game(folder, context->engine, context->game_dir, *game.launch_path, game.title,
+                       app.state.save_roots);
+        },
     }));
     emit_saves_changed(app, id);
     return restore_result_json(result);

@@ -4,6 +4,7 @@
 #include "app/events.hpp"
 #include "app/games/adding.hpp"
 #include "app/games/blocking_call.hpp"
+#include "app/games/folder_assign.hpp"
 #include "app/games/folder_commands.hpp"
 #include "app/messages.hpp"
 #include "app/scan/scan_lookup.hpp"
@@ -153,7 +154,7 @@ Json folder_owner_to_json(FolderOwner const& owner)
     Json json;
     json["id"] = owner.id;
     json["title"] = owner.title;
-    json["folder"] = owner.folder ? Json(*owner.folder) : Json(nullptr);
+    json["folder"] = owner.folder ? Json(text::lossy_utf8(*owner.folder)) : Json(nullptr);
     return json;
 }
 
@@ -177,6 +178,8 @@ std::expected<Json, std::string> scan_folder(App& app, std::optional<std::string
             return Json(nullptr);
         folder = std::move(*picked);
     }
+    if (!text::is_valid_utf8(folder.native()))
+        return std::unexpected(unusable_folder_text(folder));
     // The path as the user gave it, unchanged but for bytes that are no text.
     auto dir = path ? text::lossy_utf8(*path) : text::path_to_text(folder);
     TRY_VOID(check_scan_path(folder, dir));

@@ -52,6 +52,19 @@ std::optional<std::string> wine_program_path(std::string_view command)
     return path;
 }
 
+namespace {
+
+// The real path of a program Wine runs, as the folder key is made from the game's real folder:
+// a game reached through a linked folder is named through the link on Wine's command line.
+std::string real_program_path(std::string const& path)
+{
+    std::error_code error;
+    auto real = std::filesystem::canonical(path, error);
+    return error ? path : text::path_to_text(real);
+}
+
+}
+
 bool runs_from_folder(ProcessEntry const& entry, std::string_view folder_key)
 {
     if (process_path_key(entry.program).starts_with(folder_key))
@@ -59,7 +72,7 @@ bool runs_from_folder(ProcessEntry const& entry, std::string_view folder_key)
     if (!entry.command || !is_wine_program(entry.program))
         return false;
     auto const windows_program = wine_program_path(*entry.command);
-    return windows_program && process_path_key(*windows_program).starts_with(folder_key);
+    return windows_program && process_path_key(real_program_path(*windows_program)).starts_with(folder_key);
 }
 
 bool any_runs_from_folder(std::vector<ProcessEntry> const& entries, std::string_view folder_key, pid_t own_pid)

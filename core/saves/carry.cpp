@@ -1,10 +1,13 @@
 #include "core/saves/carry.hpp"
 
 #include "core/saves/backup_list.hpp"
+#include "core/saves/no_follow.hpp"
 #include "core/saves/save_files.hpp"
 #include "core/saves/saves_util.hpp"
+#include "core/saves/temporary_names.hpp"
 
 #include <algorithm>
+#include <set>
 #include <system_error>
 #include <variant>
 
@@ -35,21 +38,33 @@ bool stays_inside(fs::path const& relative)
     return std::ranges::none_of(relative, [](fs::path const& part) { return part == ".."; });
 }
 
-// Copies one file to a destination that must not exist yet. The destination is created
-// exclusively, so a file that appears there meanwhile is left alone rather than replaced.
-Copied copy_new_file(fs::path const& from, fs::path const& to)
-{
-    std::error_code error;
-    if (fs::symlink_status(to, error).type() != fs::file_type::not_found)
-        return Copied::AlreadyThere;
-    fs::create_directories(to.parent_path(), error);
-    if (error)
-        return Copied::Failed;
-    fs::copy_file(from, to, fs::copy_options::none, error);
-    if (error == std::errc::file_exists)
-        return Copied::AlreadyThere;
-    return error ? Copied::Failed : Copied::Yes;
-}
+// Copies one file to `below` inside the game's folder, as restore writes: no link below the game's
+// folder is followed, and the file appears under its name only whole. Nothing already there is
+// replaced, so a file that appears meanwhile is left alone.
+class NewFileCopier {
+public:
+    explicit NewFileCopier(fs::path game_dir)
+        : m_game_dir(std::move(game_dir))
+    {
+    }
+
+    Copied copy(fs::path const& from, fs::path const& below)
+    {
+        auto const folder = open_folder_below(m_game_dir, below.parent_path());
+        if (!folder)
+            return Copied::Failed;
+        if (m_swept.insert(below.parent_path()).second)
+            remove_stale_temporaries(folder->get());
+        auto const copied = copy_new_into_folder(from, folder->get(), below.filename().native());
+        if (!copied && copied.error() == std::errc::file_exists)
+            return Copied::AlreadyThere;
+        return copied ? Copied::Yes : Copied::Failed;
+    }
+
+private:
+    fs::path m_game_dir;
+    std::set<fs::path> m_swept;
+};
 
 }
 
@@ -72,18 +87,18 @@ std::optional<CarriedSaves> carry_saves_from_vault(SaveContext const& context, f
         return std::nullopt;
 
     std::uint64_t count = 0;
+    NewFileCopier copier(context.game_dir);
     auto const backup_folder = vault_folder(vault, game_id) / chosen->id;
     for (auto const& source : chosen->sources) {
         auto const* in_game = std::get_if<place::InGame>(&source.place);
         if (!in_game || !saves::is_plain_component(source.stored_as) || !stays_inside(in_game->relative))
             continue;
         auto const stored = backup_folder / source.stored_as;
-        auto const target = context.game_dir / in_game->relative;
         for (auto const& file : list_files_recursive(stored)) {
             auto const relative = file.lexically_relative(stored);
             if (relative.empty() || !stays_inside(relative))
                 continue;
-            switch (copy_new_file(file, target / relative)) {
+            switch (copier.copy(file, in_game->relative / relative)) {
             case Copied::Yes:
                 ++count;
                 break;

@@ -26,4 +26,11 @@ namespace veskaro {
 [[nodiscard]] std::expected<void, std::error_code> copy_into_folder(std::filesystem::path const& from, int folder,
     std::string const& name);
 
+// Copies the regular file `from` into the open folder as `name` when nothing of that name is there;
+// anything there, a link included, is left alone and the copy fails with `file_exists`. Written
+// under a temporary name and renamed, so the name never holds part of a file, not even when the
+// program is killed or the disk fills half-way.
+[[nodiscard]] std::expected<void, std::error_code> copy_new_into_folder(std::filesystem::path const& from, int folder,
+    std::string const& name);
+
 }

@@ -6,10 +6,12 @@
 #include "core/saves/run_reg.hpp"
 #include "core/saves/save_files.hpp"
 #include "core/saves/saves_util.hpp"
+#include "core/saves/temporary_names.hpp"
 #include "core/saves/vault_error.hpp"
 #include "core/text/unicode.hpp"
 
 #include <algorithm>
+#include <set>
 
 namespace veskaro {
 
@@ -54,6 +56,7 @@ void restore_registry(Source const& source, fs::path const& stored, RestoreResul
 // in-game source, the location's own folder otherwise.
 void restore_folder(fs::path const& anchor, fs::path const& below, fs::path const& stored, RestoreResult& result)
 {
+    std::set<fs::path> swept;
     for (auto const& file : list_files_recursive(stored)) {
         auto const relative = saves::relative_below(file, stored);
         if (!relative)
@@ -65,6 +68,9 @@ void restore_folder(fs::path const& anchor, fs::path const& below, fs::path cons
             result.failed.push_back(error_with_cause(text::path_to_text(destination), folder.error()));
             continue;
         }
+        // Copies of an earlier restore that was killed half-way go before this one writes.
+        if (swept.insert(inside).second)
+            remove_stale_temporaries(folder->get());
         if (auto copied = copy_into_folder(file, folder->get(), relative->filename().native()); !copied) {
             result.failed.push_back(error_with_cause(text::path_to_text(destination), copied.error()));
             continue;
@@ -108,11 +114,13 @@ std::expected<RestoreResult, std::string> restore_backup_files(RestoreJob const&
             restore_folder(job.game_dir, in_game->relative, stored, result);
             continue;
         }
-        if (!is_current_location(source.place, job.locations)) {
+        auto const* system = std::get_if<place::System>(&source.place);
+        bool const own_folder = system && job.is_save_folder && job.is_save_folder(system->path);
+        if (!own_folder && !is_current_location(source.place, job.locations)) {
             result.failed.push_back(source.label + ": that place isn't one of this game's save locations now");
             continue;
         }
-        if (auto const* system = std::get_if<place::System>(&source.place))
+        if (system)
             restore_folder(system->path, {}, stored, result);
         else
             restore_registry(source, stored, result);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,9 @@ struct RestoreJob {
     // The game's save locations now: a folder or registry source goes back only to one of them,
     // so a manifest can't direct writes anywhere else.
     std::vector<SaveLocation> locations;
+    // Whether a folder is one where the game keeps saves by its engine's rules, also when it is
+    // gone and so not among `locations`: such a folder source goes back there, made anew.
+    std::function<bool(std::filesystem::path const&)> is_save_folder;
 };
 
 // Restores the backup's files. Fails, with nothing written, with NOT_A_BACKUP_TEXT for an id

@@ -1,8 +1,12 @@
 #include "core/saves/save_files.hpp"
 
 #include "core/saves/saves_util.hpp"
+#include "core/saves/temporary_names.hpp"
+
+#include <core/util/descriptor.hpp>
 
 #include <set>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -46,7 +50,7 @@ std::optional<fs::path> place_folder(Place const& place, fs::path const& game_di
     return std::nullopt;
 }
 
-std::vector<fs::path> list_files_recursive(fs::path const& folder)
+std::vector<fs::path> list_files_recursive(fs::path const& folder, std::vector<fs::path>* stale_temporaries)
 {
     std::vector<fs::path> files;
     std::vector<fs::path> pending { folder };
@@ -68,8 +72,12 @@ std::vector<fs::path> list_files_recursive(fs::path const& folder)
             std::error_code kind_error;
             if (entries->is_directory(kind_error))
                 folders.push_back(entries->path());
-            else if (entries->is_regular_file(kind_error))
+            else if (!entries->is_regular_file(kind_error))
+                continue;
+            else if (std::string const name = entries->path().filename().native(); !is_temporary_name(name))
                 files.push_back(entries->path());
+            else if (stale_temporaries && is_stale_temporary(name))
+                stale_temporaries->push_back(entries->path());
         }
         saves::sort_paths(folders);
         pending.insert(pending.end(), folders.rbegin(), folders.rend());
@@ -124,8 +132,21 @@ std::vector<LocationFiles> collect_save_files(SaveContext const& context)
     std::vector<LocationFiles> collected;
     for (auto const& location : context.locations) {
         std::vector<fs::path> files;
-        if (auto const folder = place_folder(location.place, context.game_dir))
-            files = location.filter ? list_save_files(context.engine, location, *folder) : list_files_recursive(*folder);
+        std::vector<fs::path> stale;
+        auto const folder = place_folder(location.place, context.game_dir);
+        if (folder && location.filter) {
+            files = list_save_files(context.engine, location, *folder);
+            // The vault writes such a location's files only into its folder itself.
+            if (Descriptor opened(::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); opened.valid())
+                remove_stale_temporaries(opened.get());
+        } else if (folder) {
+            files = list_files_recursive(*folder, &stale);
+        }
+        // What a killed copy left behind goes now, before anything could take it for a save.
+        for (auto const& file : stale) {
+            std::error_code error;
+            fs::remove(file, error);
+        }
         collected.emplace_back(location, std::move(files));
     }
     return collected;

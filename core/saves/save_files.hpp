@@ -19,7 +19,10 @@ namespace veskaro {
 
 // Every regular file anywhere under the folder, links followed. A folder reached by more than one
 // path (a link loop, two links to one folder) is listed once, under its first path in path order.
-[[nodiscard]] std::vector<std::filesystem::path> list_files_recursive(std::filesystem::path const& folder);
+// The vault's own temporary files are never listed; those a killed run left behind are added to
+// `stale_temporaries` when it is given.
+[[nodiscard]] std::vector<std::filesystem::path> list_files_recursive(std::filesystem::path const& folder,
+    std::vector<std::filesystem::path>* stale_temporaries = nullptr);
 
 // The regular files directly in the folder whose extension equals `extension`, ASCII case
 // ignored.

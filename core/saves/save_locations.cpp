@@ -5,6 +5,7 @@
 #include "core/saves/saves_util.hpp"
 #include "core/text/unicode.hpp"
 
+#include <algorithm>
 #include <system_error>
 
 namespace veskaro {
@@ -65,14 +66,45 @@ std::optional<fs::path> renpy_folder(fs::path const& base, std::optional<std::st
     return std::nullopt;
 }
 
+// Whether the folders the native builds use are listed only once the game has saved there (as the
+// saves view shows them), or also when missing (as a restore may make them anew).
+enum class Natives : bool { WhenPresent, EvenMissing };
+
 // A location in one of this system's own folders, offered only when the game has saved there.
-void add_native(std::vector<SaveLocation>& locations, std::string label, std::optional<fs::path> folder)
+void add_native(std::vector<SaveLocation>& locations, std::string label, std::optional<fs::path> folder, Natives natives)
 {
-    if (folder && saves::is_folder(*folder))
+    if (folder && (natives == Natives::EvenMissing || saves::is_folder(*folder)))
         locations.push_back(system_location(std::move(label), std::move(*folder)));
 }
 
-std::vector<SaveLocation> renpy_locations(fs::path const& game_dir, std::vector<std::string> const& names, SaveRoots const& roots)
+std::vector<std::string> usable_name_keys(std::vector<std::string> const& names)
+{
+    std::vector<std::string> keys;
+    auto it = names.begin();
+    while (auto key = first_usable_name_key(it, names.end()))
+        keys.push_back(std::move(*key));
+    return keys;
+}
+
+// How well a folder's name matches the game's name keys: 2 for an equal key, 1 for a key that
+// begins the other, 0 for none.
+int name_match(std::string const& folder_name, std::vector<std::string> const& keys)
+{
+    auto const folder_key = name_key(without_numeric_suffix(text::lossy_utf8(folder_name)));
+    if (folder_key.size() < 3)
+        return 0;
+    int score = 0;
+    for (auto const& key : keys) {
+        if (key == folder_key)
+            score = std::max(score, 2);
+        else if (key.starts_with(folder_key) || folder_key.starts_with(key))
+            score = std::max(score, 1);
+    }
+    return score;
+}
+
+std::vector<SaveLocation> renpy_locations(fs::path const& game_dir, std::vector<std::string> const& names, SaveRoots const& roots,
+    Natives natives)
 {
     std::vector<SaveLocation> locations { in_game_location("Ren'Py, in the game's folder", "game/saves") };
     // Read once for both bases: the compiled-file search is the slow part.
@@ -80,12 +112,12 @@ std::vector<SaveLocation> renpy_locations(fs::path const& game_dir, std::vector<
     if (auto folder = renpy_folder(roots.roaming / "RenPy", declared, names))
         locations.push_back(system_location("Ren'Py, in AppData", std::move(*folder)));
     if (roots.native.renpy)
-        add_native(locations, "Ren'Py, in your home folder", renpy_folder(*roots.native.renpy, declared, names));
+        add_native(locations, "Ren'Py, in your home folder", renpy_folder(*roots.native.renpy, declared, names), natives);
     return locations;
 }
 
 // Company and product from the first "*_Data" folder's "app.info".
-std::vector<SaveLocation> unity_locations(fs::path const& game_dir, SaveRoots const& roots)
+std::vector<SaveLocation> unity_locations(fs::path const& game_dir, SaveRoots const& roots, Natives natives)
 {
     std::optional<fs::path> data_folder;
     for (auto const& entry : entries_of(game_dir)) {
@@ -130,7 +162,7 @@ std::vector<SaveLocation> unity_locations(fs::path const& game_dir, SaveRoots co
         });
     }
     if (roots.native.unity)
-        add_native(locations, "Unity, in your config folder", *roots.native.unity / company / product);
+        add_native(locations, "Unity, in your config folder", *roots.native.unity / company / product, natives);
     return locations;
 }
 
@@ -161,10 +193,7 @@ SaveLocation system_location(std::string label, fs::path path)
 
 std::optional<std::string> find_named_folder(fs::path const& base, std::vector<std::string> const& names)
 {
-    std::vector<std::string> keys;
-    auto it = names.begin();
-    while (auto key = first_usable_name_key(it, names.end()))
-        keys.push_back(std::move(*key));
+    auto const keys = usable_name_keys(names);
     if (keys.empty())
         return std::nullopt;
 
@@ -174,17 +203,7 @@ std::optional<std::string> find_named_folder(fs::path const& base, std::vector<s
         if (!saves::is_folder(entry.path()))
             continue;
         std::string const name = entry.path().filename().native();
-        auto const folder_key = name_key(without_numeric_suffix(text::lossy_utf8(name)));
-        if (folder_key.size() < 3)
-            continue;
-        int score = 0;
-        for (auto const& key : keys) {
-            if (key == folder_key)
-                score = std::max(score, 2);
-            else if (key.starts_with(folder_key) || folder_key.starts_with(key))
-                score = std::max(score, 1);
-        }
-        if (score > best_score) {
+        if (int const score = name_match(name, keys); score > best_score) {
             best_score = score;
             best = name;
         }
@@ -192,13 +211,14 @@ std::optional<std::string> find_named_folder(fs::path const& base, std::vector<s
     return best;
 }
 
-std::vector<SaveLocation> save_locations(LocalEngine engine, fs::path const& game_dir, fs::path const& launch_file,
-    std::string_view title, SaveRoots const& roots)
+namespace {
+
+std::vector<SaveLocation> locations_of(LocalEngine engine, fs::path const& game_dir, std::vector<std::string> const& names,
+    SaveRoots const& roots, Natives natives)
 {
-    auto const names = game_names(launch_file, title);
     switch (engine) {
     case LocalEngine::RenPy:
-        return renpy_locations(game_dir, names, roots);
+        return renpy_locations(game_dir, names, roots, natives);
     case LocalEngine::RpgMakerMv:
         return { in_game_location("RPG Maker MV, in the game's folder", "www/save") };
     case LocalEngine::RpgMakerMz:
@@ -208,7 +228,7 @@ std::vector<SaveLocation> save_locations(LocalEngine engine, fs::path const& gam
     case LocalEngine::RpgMakerXp:
         return { SaveLocation { place::InGame {}, "RPG Maker, in the game's folder", SaveFilter { "Save", "rxdata" } } };
     case LocalEngine::Unity:
-        return unity_locations(game_dir, roots);
+        return unity_locations(game_dir, roots, natives);
     case LocalEngine::Unreal:
         return unreal_locations(game_dir, roots);
     case LocalEngine::Godot: {
@@ -218,7 +238,7 @@ std::vector<SaveLocation> save_locations(LocalEngine engine, fs::path const& gam
             locations.push_back(system_location("Godot, in AppData", base / *found));
         if (roots.native.godot) {
             if (auto const found = find_named_folder(*roots.native.godot, names))
-                add_native(locations, "Godot, in your data folder", *roots.native.godot / *found);
+                add_native(locations, "Godot, in your data folder", *roots.native.godot / *found, natives);
         }
         return locations;
     }
@@ -229,6 +249,48 @@ std::vector<SaveLocation> save_locations(LocalEngine engine, fs::path const& gam
         return {};
     }
     return {};
+}
+
+// The folders under which the engine finds the game's save folder by its name, not by a name
+// the game declares.
+std::vector<fs::path> name_matched_bases(LocalEngine engine, fs::path const& game_dir, SaveRoots const& roots)
+{
+    std::vector<fs::path> bases;
+    if (engine == LocalEngine::RenPy && !renpy_save_directory(game_dir)) {
+        bases.push_back(roots.roaming / "RenPy");
+        if (roots.native.renpy)
+            bases.push_back(*roots.native.renpy);
+    }
+    if (engine == LocalEngine::Godot) {
+        bases.push_back(roots.roaming / "Godot" / "app_userdata");
+        if (roots.native.godot)
+            bases.push_back(*roots.native.godot);
+    }
+    return bases;
+}
+
+}
+
+std::vector<SaveLocation> save_locations(LocalEngine engine, fs::path const& game_dir, fs::path const& launch_file,
+    std::string_view title, SaveRoots const& roots)
+{
+    return locations_of(engine, game_dir, game_names(launch_file, title), roots, Natives::WhenPresent);
+}
+
+bool is_save_folder_of_game(fs::path const& folder, LocalEngine engine, fs::path const& game_dir, fs::path const& launch_file,
+    std::string_view title, SaveRoots const& roots)
+{
+    auto const names = game_names(launch_file, title);
+    for (auto const& location : locations_of(engine, game_dir, names, roots, Natives::EvenMissing)) {
+        if (auto const* system = std::get_if<place::System>(&location.place); system && system->path == folder)
+            return true;
+    }
+    std::string const name = folder.filename().native();
+    if (!saves::is_plain_component(name))
+        return false;
+    auto const keys = usable_name_keys(names);
+    return std::ranges::any_of(name_matched_bases(engine, game_dir, roots),
+        [&](fs::path const& base) { return folder.parent_path() == base && name_match(name, keys) > 0; });
 }
 
 }

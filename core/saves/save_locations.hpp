@@ -23,6 +23,14 @@ namespace veskaro {
 [[nodiscard]] std::vector<SaveLocation> save_locations(LocalEngine engine, std::filesystem::path const& game_dir,
     std::filesystem::path const& launch_file, std::string_view title, SaveRoots const& roots);
 
+// Whether a folder that a backup recorded is one where this game keeps saves by its engine's
+// rules, whether or not it exists now: one of its system locations, one of the native folders
+// (listed above only once they exist), or a folder directly under a base where the engine finds
+// the game's folder by name whose name matches the game. A restore may make such a folder anew.
+[[nodiscard]] bool is_save_folder_of_game(std::filesystem::path const& folder, LocalEngine engine,
+    std::filesystem::path const& game_dir, std::filesystem::path const& launch_file, std::string_view title,
+    SaveRoots const& roots);
+
 // The name of the sub-folder of `base` that best matches one of the names by name key (equal
 // keys before prefixes, the first listed among equals), or none. The name is answered as it is
 // on disk, so that joining it to `base` finds the folder even when it is not valid UTF-8.

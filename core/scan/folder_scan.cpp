@@ -1,6 +1,7 @@
 #include "core/scan/folder_scan.hpp"
 
 #include "core/local/folder_entries.hpp"
+#include "core/text/unicode.hpp"
 
 #include <sys/stat.h>
 
@@ -48,6 +49,17 @@ bool seen_before(fs::path const& folder, VisitedFolders& visited)
     return id && !visited.insert(*id).second;
 }
 
+// A game whose folder's path is not valid text is skipped: the page, which carries paths as text,
+// couldn't name that folder again to add it.
+void add_found(FolderScan& scan, fs::path const& inspected, LocalGame&& game)
+{
+    if (!text::is_valid_utf8(game.folder.native())) {
+        scan.skipped.push_back(folder_name_string(game.folder));
+        return;
+    }
+    scan.found.emplace_back(inspected, std::move(game));
+}
+
 void collect_games(fs::path const& folder, int depth, FolderScan& scan, VisitedFolders& visited)
 {
     for (auto const& subfolder : list_game_subfolders(folder)) {
@@ -55,7 +67,7 @@ void collect_games(fs::path const& folder, int depth, FolderScan& scan, VisitedF
             continue;
         auto detected = detect_local_game(subfolder);
         if (detected) {
-            scan.found.emplace_back(subfolder, std::move(*detected));
+            add_found(scan, subfolder, std::move(*detected));
             continue;
         }
         if (detected.error().kind == DetectErrorKind::NothingToLaunch && depth == 1
@@ -99,7 +111,7 @@ FolderScan scan_one_folder(fs::path const& folder)
             }
         }
     }
-    scan.found.emplace_back(folder, std::move(*detected));
+    add_found(scan, folder, std::move(*detected));
     return scan;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/store/json_text.hpp"
 #include "core/store/labels.hpp"
+#include "core/text/unicode.hpp"
 #include "core/util/try.hpp"
 #include "core/version/version.hpp"
 
@@ -256,8 +257,9 @@ GameCard card_of(Source&& game)
     card.dev_status = game.dev_status;
     card.thread_updated = std::forward<Source>(game).thread_updated;
     card.cover = std::forward<Source>(game).cover_file;
-    card.folder = std::forward<Source>(game).game_dir;
-    card.launch = std::forward<Source>(game).launch_path;
+    // Paths are kept as the file system's bytes; the page gets them decoded.
+    card.folder = game.game_dir ? std::optional(text::lossy_utf8(*game.game_dir)) : std::nullopt;
+    card.launch = game.launch_path ? std::optional(text::lossy_utf8(*game.launch_path)) : std::nullopt;
     card.local_engine = game.local_engine;
     card.playtime_secs = game.playtime_secs;
     card.last_played = game.last_played;

@@ -80,8 +80,8 @@ struct Game {
     std::int64_t added_at = 0;                    // unix seconds
     std::optional<std::int64_t> details_at;
     std::optional<std::int64_t> checked_at;
-    std::optional<std::string> game_dir;
-    std::optional<std::string> launch_path;
+    std::optional<std::string> game_dir;    // the file system's bytes, not decoded
+    std::optional<std::string> launch_path; // the file system's bytes, not decoded
     std::optional<LocalEngine> local_engine;
     std::int64_t playtime_secs = 0;
     std::int64_t sessions = 0;

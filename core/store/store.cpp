@@ -52,6 +52,16 @@ struct GameColumns {
     }
 };
 
+// A path as the file system gave it, byte for byte: a folder name that is not valid UTF-8 must
+// still name that folder when read back. Decoding is for what the page shows (the cards).
+DbResult<std::optional<std::string>> optional_path_bytes(Statement const& row, int index)
+{
+    auto const bytes = TRY(row.optional_raw_text(index));
+    if (!bytes)
+        return std::nullopt;
+    return std::string(*bytes);
+}
+
 DbResult<Game> game_from_row(Statement const& row, GameColumns const& at)
 {
     Game game;
@@ -70,8 +80,8 @@ DbResult<Game> game_from_row(Statement const& row, GameColumns const& at)
     game.added_at = TRY(row.integer(at.added_at));
     game.details_at = TRY(row.optional_integer(at.details_at));
     game.checked_at = TRY(row.optional_integer(at.checked_at));
-    game.game_dir = TRY(row.optional_text(at.game_dir));
-    game.launch_path = TRY(row.optional_text(at.launch_path));
+    game.game_dir = TRY(optional_path_bytes(row, at.game_dir));
+    game.launch_path = TRY(optional_path_bytes(row, at.launch_path));
     if (auto const local_engine = TRY(row.optional_text(at.local_engine)))
         game.local_engine = local_engine_from_text(*local_engine);
     game.playtime_secs = TRY(row.integer(at.playtime_secs));
@@ -183,8 +193,9 @@ DbResult<void> set_game_location(Database& db, std::int64_t id, std::optional<Ga
                 TRY_VOID(s.bind_null(3));
                 return s.bind_null(4);
             }
-            TRY_VOID(s.bind_text(2, text::path_to_text(location->folder)));
-            TRY_VOID(s.bind_text(3, text::path_to_text(location->launch)));
+            // Stored as the bytes the file system gave, so they read back byte for byte.
+            TRY_VOID(s.bind_text(2, location->folder.native()));
+            TRY_VOID(s.bind_text(3, location->launch.native()));
             return s.bind_text(4, to_text(location->engine));
         });
 }

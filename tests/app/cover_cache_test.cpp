@@ -2,6 +2,7 @@
 
 #include "app/await.hpp"
 #include "app/check/cover_cache.hpp"
+#include "app/library_commands.hpp"
 
 #include <fstream>
 
@@ -101,6 +102,51 @@ TEST_F(CoverCacheTest, ACoversFolderThatCantBeWrittenStoresNothing)
     cache(4);
     EXPECT_FALSE(game(4)->cover_file);
     EXPECT_FALSE(is_unusable_cover_url(app().state, url(4)));
+}
+
+TEST_F(CoverCacheTest, AGameRemovedWhileItsCoverDownloadsLeavesNoCover)
+{
+    seed(5);
+    auto const remove = [this] {
+        auto library = lock_library(app().state);
+        ASSERT_TRUE(library);
+        ASSERT_TRUE(delete_game(library->database(), 5));
+    };
+    data.set_cover("/cover/5", { "image/jpeg", "JPEG", 200, false, remove });
+    cache(5);
+    EXPECT_FALSE(game(5));
+    EXPECT_TRUE(cover_files().empty());
+}
+
+TEST_F(CoverCacheTest, EveryCoverFileOfAGameNoLongerKeptGoes)
+{
+    auto const covers = data_dir() / "covers";
+    auto const put = [&](std::string const& name) { std::ofstream(covers / name) << "image"; };
+    seed(1);
+    seed(2);
+    for (auto const* name : { "1.jpg", "2.gif", "12.png", "notes.txt", "1.png.part-1-1" })
+        put(name);
+
+    // A new cover of another kind replaces the old one.
+    data.set_cover("/cover/1", { "image/png", "PNG" });
+    cache(1);
+    EXPECT_EQ(cover_files(), (std::vector<std::string> { "1.png", "1.png.part-1-1", "12.png", "2.gif", "notes.txt" }));
+
+    // Removing a game takes every cover file of it, whatever the one stored.
+    put("2.png");
+    ASSERT_TRUE(remove_game(app(), 2));
+    EXPECT_EQ(cover_files(), (std::vector<std::string> { "1.png", "1.png.part-1-1", "12.png", "notes.txt" }));
+
+    // At start, files of games that are gone and covers their game doesn't keep go too.
+    put("1.webp");
+    put("3.jpg");
+    {
+        auto library = lock_library(app().state);
+        ASSERT_TRUE(library);
+        ASSERT_TRUE(remove_unkept_covers(library->database(), covers));
+    }
+    EXPECT_EQ(cover_files(), (std::vector<std::string> { "1.png", "1.png.part-1-1", "notes.txt" }));
+    EXPECT_EQ(game(1)->cover_file, (covers / "1.png").string());
 }
 
 }

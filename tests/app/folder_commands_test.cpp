@@ -1,11 +1,14 @@
 #include "app_fixture.hpp"
 
 #include "app/games/folder_assign.hpp"
+#include "app/games/folder_commands.hpp"
 #include "app/games/play.hpp"
 #include "app/games/running_games.hpp"
 #include "app/messages.hpp"
+#include "app/saves/carry_saves.hpp"
 
 #include <core/saves/backup_list.hpp>
+#include <core/text/unicode.hpp>
 
 #include <platform/facilities.hpp>
 
@@ -14,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <set>
 
 namespace veskaro::testing {
 namespace {
@@ -271,6 +275,67 @@ TEST_F(FolderTest, RefusalsChangeNothing)
     EXPECT_TRUE(is_game_running(app().state, ID));
     EXPECT_FALSE(game(ID)->game_dir);
     EXPECT_TRUE(fake.journal.lines().empty());
+}
+
+// Every path under the folder, as the file system's bytes.
+std::set<std::string> tree(fs::path const& folder)
+{
+    std::set<std::string> paths;
+    for (auto const& entry : fs::recursive_directory_iterator(folder))
+        paths.insert(entry.path().native());
+    return paths;
+}
+
+TEST_F(FolderTest, AFolderWhoseNameIsNotTextIsRefusedBeforeAnythingHappens)
+{
+    auto const old_folder = make_game(temp.path() / "Lighthouse 1.0", { "1-1-LT1.save" });
+    ASSERT_EQ(located(old_folder)["installed"], "1.0");
+    struct Case {
+        std::string name;
+        fs::path given;
+        fs::path game;
+    };
+    Case const cases[] = {
+        { "the folder itself", temp.path() / "Acc-2-\xe9", temp.path() / "Acc-2-\xe9" },
+        { "a folder found below the one given", temp.path() / "Downloads", temp.path() / "Downloads" / "Lighthouse \xe9" },
+    };
+    for (auto const& c : cases) {
+        make_game(c.game);
+        auto const before = tree(temp.path());
+        fake.journal.clear();
+
+        auto const answer = set_game_folder(app(), ID, c.given.native(), false);
+
+        ASSERT_FALSE(answer) << c.name;
+        EXPECT_EQ(answer.error(), "Veskaro can't use the folder " + text::path_to_text(c.game) + ": its name isn't valid text. Rename it and try again.")
+            << c.name;
+        EXPECT_EQ(tree(temp.path()), before) << c.name;
+        EXPECT_EQ(game(ID)->game_dir, old_folder.native()) << c.name;
+        EXPECT_FALSE(old_folder_entry().has_value()) << c.name;
+        EXPECT_TRUE(backups().empty()) << c.name;
+        EXPECT_TRUE(fake.journal.lines().empty()) << c.name;
+    }
+}
+
+TEST_F(FolderTest, AGameStoredInAFolderWhoseNameIsNotTextKeepsThatFolder)
+{
+    auto const folder = make_game(temp.path() / "Acc-2-\xe9", { "1-1-LT1.save" });
+    place(ID, folder, "1.0");
+    EXPECT_EQ(game(ID)->game_dir, folder.native());
+    EXPECT_EQ(game(ID)->launch_path, (folder / "Lighthouse.exe").native());
+    auto const cards = call("library", Json::object());
+    ASSERT_TRUE(cards);
+    EXPECT_EQ(Json::parse(cards->dump())[0]["folder"], text::path_to_text(folder));
+
+    auto const backed_up = call("back_up_now", Json { { "id", ID } });
+    ASSERT_TRUE(backed_up) << backed_up.error();
+    EXPECT_EQ(Json::parse(backed_up->dump())["files"], 1);
+
+    fs::remove(folder / "game/saves/1-1-LT1.save");
+    EXPECT_EQ(carry_saves(app(), ID), (CarriedSaves { .files = 1, .from_version = "1.0" }));
+    EXPECT_TRUE(fs::exists(folder / "game/saves/1-1-LT1.save"));
+    // Nothing was made under a decoded name.
+    EXPECT_FALSE(fs::exists(text::path_to_text(folder)));
 }
 
 TEST_F(FolderTest, TheGameStaysBusyForTheWholeAssignment)

@@ -20,6 +20,7 @@ struct ForumCover {
     std::string body;
     int status = 200;
     bool cut_off = false; // the connection drops after half the body
+    std::function<void()> before_answer = {}; // runs on the forum's thread once the cover is asked for
 };
 
 // What the fake forum answers. Every search answers all entries; the checker answers the
@@ -87,6 +88,8 @@ public:
                 data.push_back(nlohmann::json::parse(feed_entry_to_json(entry).dump()));
             response.set_content(nlohmann::json { { "status", "ok" }, { "msg", { { "data", data } } } }.dump(), "application/json");
         } else if (auto cover = m_covers.find(request.path); cover != m_covers.end()) {
+            if (cover->second.before_answer)
+                cover->second.before_answer();
             response.status = cover->second.status;
             if (!cover->second.cut_off) {
                 response.set_content(cover->second.body, cover->second.content_type);

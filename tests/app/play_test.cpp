@@ -96,7 +96,7 @@ TEST_F(PlayTest, ALaunchFileTheSystemRefusesLeavesNothingBehind)
         std::string reason;
     };
     Case const cases[] = {
-        { "Game.sh", "#!/bin/sh\n", false, "Permission denied" },
+        { "Game.x86", "#!/bin/sh\n", false, "Permission denied" },
         { "Game.x86_64", "not a program", true, "Exec format error" },
         { "Windows.exe", "MZ", false, "Windows games need Wine, which isn't installed" },
     };
@@ -105,6 +105,33 @@ TEST_F(PlayTest, ALaunchFileTheSystemRefusesLeavesNothingBehind)
         EXPECT_EQ(call("play", Json { { "id", ID } }).error(), "Couldn't start Moon Farm: " + c.reason) << c.launch;
         expect_not_running_and_nothing_sent();
     }
+}
+
+TEST_F(PlayTest, ScriptsStartWhateverTheirModeAndFoldersWhoseNameIsNotText)
+{
+    struct Case {
+        std::string name;
+        fs::path folder;
+        std::string launch;
+    };
+    Case const cases[] = {
+        { "a script without its execute bit", game_dir(), "OnlySh.sh" },
+        { "a folder whose name is not valid text", temp.path() / "Acc-2-\xe9", "start.sh" },
+    };
+    for (auto const& c : cases) {
+        fake.journal.clear();
+        auto const launch = write(c.folder / c.launch, "echo played > played.txt\n");
+        {
+            auto library = lock_library(app().state);
+            ASSERT_TRUE(library);
+            ASSERT_TRUE(set_game_location(library->database(), ID, GameLocation { c.folder, launch, LocalEngine::Unknown }));
+        }
+        auto const played = play_game(app(), ID);
+        ASSERT_TRUE(played) << c.name << ": " << played.error();
+        ASSERT_TRUE(wait_for_session_end()) << c.name;
+        EXPECT_TRUE(fs::exists(c.folder / "played.txt")) << c.name;
+    }
+    EXPECT_EQ(game(ID)->sessions, 2);
 }
 
 TEST_F(PlayTest, AnHtmlGameIsOpenedAndCountedAtOnce)

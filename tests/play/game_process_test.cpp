@@ -43,8 +43,24 @@ TEST(LaunchCommand, WindowsProgramsTakeTheirNativeTwinElseWine)
     EXPECT_EQ(launch_command(windows, ""), std::unexpected(std::string(NO_WINE_TEXT)));
     EXPECT_EQ(launch_command(windows, "relative:bin"), std::unexpected(std::string(NO_WINE_TEXT)));
 
-    auto const native = game.write("linux/Game.sh", "");
+    // A native launcher runs as it is, but a script always through the shell, whatever its mode.
+    auto const native = game.write("linux/Game.x86_64", "", true);
     EXPECT_EQ(launch_command(native, ""), (LaunchCommand { native, {} }));
+    for (auto const* name : { "linux/Game.sh", "linux/Upper.SH", "linux/Executable.sh" }) {
+        auto const script = game.write(name, "", std::string_view(name).starts_with("linux/Executable"));
+        EXPECT_EQ(launch_command(script, ""), (LaunchCommand { "/bin/sh", { script.string() } })) << name;
+    }
+}
+
+TEST(SpawnGameProcess, AScriptWithoutItsExecuteBitStarts)
+{
+    GameFolder game;
+    auto const launch = game.write("OnlySh.sh", "pwd > cwd.txt\n");
+    auto child = spawn_game_process(launch, game.root(), { .search_path = "" });
+    ASSERT_TRUE(child.has_value()) << child.error();
+    while (!(*child)->has_ended())
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(read_text(game / "cwd.txt"), game.root().string() + "\n");
 }
 
 TEST(SpawnGameProcess, StartsInTheGamesFolderWithoutInheritedDescriptors)
@@ -88,7 +104,7 @@ TEST(SpawnGameProcess, RefusalsCarryTheSystemsText)
         std::string error;
     };
     Case const cases[] = {
-        { "not executable", game.write("plain.sh", "#!/bin/sh\n"), "Permission denied" },
+        { "not executable", game.write("plain.x86_64", "#!/bin/sh\n"), "Permission denied" },
         { "no interpreter line", game.write("noise.bin", "just text", true), "Exec format error" },
         { "gone", game / "missing.x86_64", "No such file or directory" },
         { "a Windows program without Wine", game.write("Game.exe", "MZ"), NO_WINE_TEXT },

@@ -1,8 +1,14 @@
 #include "core/play/process_key.hpp"
 
+#include "play_testing.hpp"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 using namespace veskaro;
+using veskaro::testing::GameFolder;
 
 TEST(ProcessKey, FoldsCaseSlashesAndTheLongPathPrefix)
 {
@@ -52,6 +58,19 @@ TEST(ProcessKey, WhichProcessesRunFromTheGamesFolder)
     };
     for (auto const& c : cases)
         EXPECT_EQ(runs_from_folder(c.entry, folder), c.counts) << c.name;
+}
+
+TEST(ProcessKey, AWineGameReachedThroughALinkedFolderCounts)
+{
+    GameFolder disk;
+    disk.write("real/Games/Foo/Game.exe", "MZ");
+    std::filesystem::create_directory_symlink(disk / "real/Games", disk / "Games");
+    auto const folder = game_folder_key(disk / "Games/Foo");
+    auto const through_link = disk / "Games/Foo/Game.exe";
+    std::string windows_path = "Z:" + through_link.string();
+    std::ranges::replace(windows_path, '/', '\\');
+    for (auto const& command : { windows_path, through_link.string() })
+        EXPECT_TRUE(runs_from_folder({ 10, "/usr/bin/wine64", command }, folder)) << command;
 }
 
 TEST(ProcessKey, TheProgramsOwnProcessNeverCounts)

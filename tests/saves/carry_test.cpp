@@ -1,14 +1,21 @@
 #include "core/saves/backup_json.hpp"
 #include "core/saves/backup_list.hpp"
 #include "core/saves/carry.hpp"
+#include "core/saves/save_files.hpp"
 
 #include "saves_testing.hpp"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <set>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace veskaro;
 using veskaro::testing::TempFolder;
@@ -155,6 +162,68 @@ TEST_F(CarrySaves, WritesNothingOutsideTheGameFolderWhateverTheManifestSays)
     EXPECT_FALSE(fs::exists(temp.path() / "elsewhere"));
     EXPECT_FALSE(fs::exists(temp.path() / "absolute"));
     EXPECT_EQ(read(saves() / "z.save"), "z");
+}
+
+TEST_F(CarrySaves, NeverWritesThroughALinkBelowTheGameFolder)
+{
+    auto const elsewhere = temp.path() / "elsewhere";
+    veskaro::testing::make_folder(elsewhere);
+    veskaro::testing::make_folder(game_dir() / "game");
+    fs::create_directory_symlink(elsewhere, saves());
+    add_backup("b", 100, "1.0", { { place::InGame { "game/saves" }, "0", { { "1-1.save", "one" } } } });
+
+    EXPECT_FALSE(carry());
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+// A carry run in a child whose files may grow to 64 KiB at most, as on a nearly full disk: either
+// the write fails (the disk is full) or the child is killed there (by the limit's signal, in the
+// middle of the large file). Answers the child's wait status.
+int carry_in_a_child_with_little_room(std::function<bool()> const& carry, bool killed)
+{
+    pid_t const child = ::fork();
+    if (child == 0) {
+        ::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
+        rlimit const room { 64 * 1024, 64 * 1024 };
+        rlimit const no_core { 0, 0 };
+        ::setrlimit(RLIMIT_CORE, &no_core);
+        ::setrlimit(RLIMIT_FSIZE, &room);
+        ::_exit(carry() ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+TEST_F(CarrySaves, AFullDiskOrAKillLeavesNoTornSave)
+{
+    add_backup("b", 100, "1.0", { { place::InGame { "game/saves" }, "0", { { "1-small.save", "small" }, { "2-large.save", std::string(1 << 20, 'x') } } } });
+    for (bool const killed : { false, true }) {
+        fs::remove_all(game_dir());
+        veskaro::testing::make_folder(saves());
+
+        int const status = carry_in_a_child_with_little_room([this] { return carry().has_value(); }, killed);
+        if (killed) {
+            ASSERT_TRUE(WIFSIGNALED(status)) << status;
+            EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+        } else {
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "a failed carry answers none";
+        }
+        // The small save came whole; the large one never shows under its name.
+        EXPECT_EQ(read(saves() / "1-small.save"), "small");
+        EXPECT_FALSE(fs::exists(saves() / "2-large.save"));
+        std::set<std::string> names;
+        for (auto const& entry : fs::directory_iterator(saves()))
+            names.insert(entry.path().filename().string());
+        if (!killed) {
+            EXPECT_EQ(names, std::set<std::string> { "1-small.save" });
+        }
+        // What the killed copy left is no save: nothing lists it, and it goes at the next look.
+        auto const listed = collect_save_files(context());
+        EXPECT_EQ(veskaro::testing::names_of(listed[0].second), std::vector<std::string> { "1-small.save" }) << killed;
+        EXPECT_EQ(std::distance(fs::directory_iterator(saves()), fs::directory_iterator()), 1) << killed;
+    }
 }
 
 }

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
+#include <unistd.h>
 
 using namespace veskaro;
 using veskaro::testing::FakeReg;
@@ -72,6 +74,19 @@ protected:
             system_location("Ren'Py, in AppData", system()),
             SaveLocation { place::Registry { REGISTRY_KEY }, "Unity settings, in the registry", std::nullopt },
         };
+    }
+
+    // A manual backup of the game's saves now, taken at `now`.
+    std::optional<Backup> back_up(std::int64_t now)
+    {
+        auto taken = take_backup({
+            .vault = vault(),
+            .game_id = GAME_ID,
+            .context = { game(), LocalEngine::RenPy, locations() },
+            .reason = BackupReason::Manual,
+            .now = [now] { return now; },
+        });
+        return taken ? *taken : std::nullopt;
     }
 
     std::expected<RestoreResult, std::string> restore(std::string const& id = "1000-manual")
@@ -211,4 +226,68 @@ TEST_F(Restore, OnlyListedBackupsCount)
     // A folder without a valid manifest is no backup.
     fs::create_directories(vault_folder(vault(), GAME_ID) / "2000-manual");
     EXPECT_FALSE(is_listed_backup(vault(), GAME_ID, "2000-manual"));
+}
+
+TEST_F(Restore, NamesUpToTheSystemsLimitComeBack)
+{
+    auto const longest = std::string(250, 'n') + ".save";
+    for (auto const& name : { std::string(200, 'a') + ".save", longest }) {
+        write_file(game() / "game/saves" / name, name.substr(0, 3));
+        auto const taken = back_up(2000);
+        ASSERT_TRUE(taken);
+        fs::remove(game() / "game/saves" / name);
+
+        auto const result = restore(taken->id);
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(result->failed, std::vector<std::string> {}) << name.size();
+        EXPECT_EQ(read_file(game() / "game/saves" / name), name.substr(0, 3));
+    }
+}
+
+TEST_F(Restore, CopiesAKilledRunLeftAreRemovedAndNeverBackedUp)
+{
+    auto const saves = game() / "game/saves";
+    auto const ended = std::to_string(veskaro::testing::ended_process_id());
+    auto const running = std::to_string(::getpid());
+    // Left by a killed restore of this version and of an earlier one, and one still being written.
+    std::vector<std::string> const stale { ".veskaro-" + ended + "-0", "1-1-LT1.save.tmp-" + ended + "-7" };
+    auto const in_flight = ".veskaro-" + running + "-123456";
+
+    auto const plant = [&] {
+        for (auto const& name : stale)
+            write_file(saves / name, "half a save");
+        write_file(saves / in_flight, "being written");
+    };
+    auto const names_left = [&] {
+        std::set<std::string> names;
+        for (auto const& entry : fs::directory_iterator(saves))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    std::set<std::string> const expected { "1-1-LT1.save", "sub", in_flight };
+
+    plant();
+    ASSERT_TRUE(restore());
+    EXPECT_EQ(names_left(), expected);
+
+    plant();
+    auto const taken = back_up(3000);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(names_left(), expected);
+    EXPECT_EQ(snapshot(vault_folder(vault(), GAME_ID) / taken->id / "0"), (std::map<std::string, std::string> {
+        { "1-1-LT1.save", "in game" }, { "sub", "/" }, { "sub/2-1-LT1.save", "nested" } }));
+}
+
+TEST_F(Restore, AFolderTheGameSavesToIsMadeAnewWhenGone)
+{
+    fs::remove_all(system());
+    FakeReg reg(temp.path() / "import-bin", "#!/bin/sh\nexit 0\n");
+    // The saves view lists such a folder only while it exists.
+    RestoreJob job { vault(), GAME_ID, "1000-manual", game(), { locations()[0], locations()[2] } };
+    job.is_save_folder = [&](fs::path const& folder) { return folder == system(); };
+
+    auto const result = restore_backup_files(job);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->failed, std::vector<std::string> {});
+    EXPECT_EQ(read_file(system() / "persistent"), "system");
 }

@@ -409,3 +409,46 @@ TEST(SaveLocations, NativeLinuxFoldersFollowTheOthersWhenTheyExist)
         }
     }
 }
+
+TEST(SaveLocations, FoldersTheGameWouldSaveToCountForARestoreWhenGone)
+{
+    struct Case {
+        std::string name;
+        LocalEngine engine;
+        std::function<void(Fixture const&)> setup;
+        std::function<fs::path(Fixture const&)> folder;
+        bool counts;
+    };
+    auto const declared = [](Fixture const& f) { options(f, "define config.save_directory = \"MyGame-1234\"\n"); };
+    auto const nothing = [](Fixture const&) {};
+    auto const godot_app_data = [](Fixture const& f) { return f.roots.roaming / "Godot/app_userdata"; };
+    Case const cases[] = {
+        { "renPy declared, in the home folder", LocalEngine::RenPy, declared, [](auto const& f) { return *f.roots.native.renpy / "MyGame-1234"; }, true },
+        { "renPy declared, in AppData", LocalEngine::RenPy, declared, [](auto const& f) { return f.roots.roaming / "RenPy/MyGame-1234"; }, true },
+        { "renPy declared, another name", LocalEngine::RenPy, declared, [](auto const& f) { return *f.roots.native.renpy / "SunsetDrive-99"; }, false },
+        { "renPy by name, in the home folder", LocalEngine::RenPy, nothing, [](auto const& f) { return *f.roots.native.renpy / "SunsetDrive-99"; }, true },
+        { "renPy by name, in AppData", LocalEngine::RenPy, nothing, [](auto const& f) { return f.roots.roaming / "RenPy/sunset-drive-2"; }, true },
+        { "renPy another game's folder", LocalEngine::RenPy, nothing, [](auto const& f) { return *f.roots.native.renpy / "OtherGame-1"; }, false },
+        { "renPy below the game's folder", LocalEngine::RenPy, nothing, [](auto const& f) { return *f.roots.native.renpy / "SunsetDrive/sub"; }, false },
+        { "renPy the base itself", LocalEngine::RenPy, nothing, [](auto const& f) { return *f.roots.native.renpy / "SunsetDrive/.."; }, false },
+        { "unity config folder", LocalEngine::Unity, [](auto const& f) { app_info(f, "Dev Co\nSunset Drive\n"); },
+            [](auto const& f) { return *f.roots.native.unity / "Dev Co/Sunset Drive"; }, true },
+        { "unity another product", LocalEngine::Unity, [](auto const& f) { app_info(f, "Dev Co\nSunset Drive\n"); },
+            [](auto const& f) { return *f.roots.native.unity / "Dev Co/Other"; }, false },
+        { "godot by name, in AppData", LocalEngine::Godot, nothing, [&](auto const& f) { return godot_app_data(f) / "Sunset Drive"; }, true },
+        { "godot by name, in the data folder", LocalEngine::Godot, nothing, [](auto const& f) { return *f.roots.native.godot / "sunset-drive"; }, true },
+        { "godot another game", LocalEngine::Godot, nothing, [&](auto const& f) { return godot_app_data(f) / "Other Game"; }, false },
+        { "wolfRpg keeps its saves in its folder", LocalEngine::WolfRpg, nothing, [](auto const& f) { return *f.roots.native.renpy / "SunsetDrive"; }, false },
+    };
+    for (auto const& c : cases) {
+        TempFolder temp;
+        RootsEnvironment environment { .roots_dir = (temp.path() / "profile").string(), .home = (temp.path() / "home").string(),
+            .xdg_data_home = (temp.path() / "xdg-data").string() };
+        Fixture const fixture { temp.path() / "Sunset Drive 1.0", choose_save_roots(environment, temp.path() / "data") };
+        make_folder(fixture.game);
+        c.setup(fixture);
+        EXPECT_EQ(is_save_folder_of_game(c.folder(fixture), c.engine, fixture.game, fixture.game / "SunsetDrive.exe", "Sunset Drive", fixture.roots),
+            c.counts) << c.name;
+        EXPECT_FALSE(fs::exists(c.folder(fixture))) << c.name;
+    }
+}

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace veskaro::testing {
 
@@ -132,6 +134,16 @@ std::vector<std::string> relative_to(fs::path const& base, std::vector<fs::path>
     for (auto const& path : paths)
         out.push_back(path.lexically_relative(base).generic_string());
     return out;
+}
+
+int ended_process_id()
+{
+    pid_t const child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
 }
 
 }

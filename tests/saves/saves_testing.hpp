@@ -64,6 +64,9 @@ private:
     std::string m_old_path;
 };
 
+// The id of a process that has ended: names carrying it stand for a run that was killed.
+[[nodiscard]] int ended_process_id();
+
 // The file names of the paths, in order.
 [[nodiscard]] std::vector<std::string> names_of(std::vector<std::filesystem::path> const& paths);
 

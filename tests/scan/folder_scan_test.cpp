@@ -69,6 +69,13 @@ TEST(FolderScan, Walk)
           { "a/a.exe", "Group/Sub/x/x.exe", "Group/Sub/y/y.exe", "Group/other/o.exe" },
           { "a", "Group/other" }, { "Sub" } },
         { "an empty chosen folder finds nothing", {}, {}, {} },
+        // The page could not name such a folder again to add it.
+        { "a game folder whose name is not text is skipped",
+          { "a/a.exe", "Acc-2-\xe9/g.exe" }, { "a" }, { "Acc-2-\xEF\xBF\xBD" } },
+        { "a game found below a folder whose name is not text is skipped",
+          { "a/a.exe", "b/Acc \xe9/g.exe" }, { "a" }, { "Acc \xEF\xBF\xBD" } },
+        { "the chosen folder's lone game whose name is not text is skipped",
+          { "Acc \xe9/g.exe" }, {}, { "Acc \xEF\xBF\xBD" } },
     };
     for (auto const& c : cases)
         run(c);

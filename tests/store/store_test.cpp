@@ -1,3 +1,4 @@
+#include "core/store/card.hpp"
 #include "core/store/library.hpp"
 #include "core/store/store.hpp"
 
@@ -120,8 +121,11 @@ TEST_F(StoreTest, UpdatesRoundTrip)
     EXPECT_EQ(game.installed_version, "0.5");
     EXPECT_EQ(game.played_version, "0.4");
     EXPECT_EQ(game.cover_file, "/covers/1.jpg");
-    EXPECT_EQ(game.game_dir, "/games/A \xEF\xBF\xBD"); // a byte text cannot hold becomes U+FFFD
-    EXPECT_EQ(game.launch_path, "/games/A \xEF\xBF\xBD/a.sh");
+    // Paths read back byte for byte, so they still name the folder; the page gets them decoded.
+    EXPECT_EQ(game.game_dir, "/games/A \xFF");
+    EXPECT_EQ(game.launch_path, "/games/A \xFF/a.sh");
+    EXPECT_EQ(game_card(game).folder, "/games/A \xEF\xBF\xBD");
+    EXPECT_EQ(game_card(game).launch, "/games/A \xEF\xBF\xBD/a.sh");
     EXPECT_EQ(game.local_engine, LocalEngine::RpgMakerMz);
     EXPECT_EQ(game.latest_version, "0.6");
     EXPECT_EQ(game.checked_at, 111);
