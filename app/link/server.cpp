@@ -172,6 +172,11 @@ asio::awaitable<std::expected<void, std::string>> write_link_response(tcp::socke
     co_return std::expected<void, std::string> {};
 }
 
+asio::awaitable<LinkResponse> run_read_route(App& app, std::string path, std::string body)
+{
+    co_return route_link_read(app, path, body);
+}
+
 // Adding waits on the forum, so it is a coroutine of the connection's own; the other routes run
 // on the listener's read threads, where a wait for the library lock holds up no runtime thread.
 asio::awaitable<LinkResponse> run_route(Listener& listener, LinkRequest const& request)
@@ -179,10 +184,7 @@ asio::awaitable<LinkResponse> run_route(Listener& listener, LinkRequest const& r
     auto& app = listener.app;
     if (is_add_route(request.path))
         co_return co_await add_link_route(app, request.body);
-    co_return co_await asio::co_spawn(
-        listener.reads,
-        [&app, path = request.path, body = request.body]() -> asio::awaitable<LinkResponse> { co_return route_link_read(app, path, body); },
-        asio::use_awaitable);
+    co_return co_await asio::co_spawn(listener.reads, run_read_route(app, request.path, request.body), asio::use_awaitable);
 }
 
 asio::awaitable<std::expected<void, std::string>> handle_link_connection(LinkConnection& connection, Listener& listener)
