@@ -16,6 +16,7 @@
 #include <exception>
 #include <future>
 #include <memory>
+#include <unordered_set>
 
 namespace veskaro {
 
@@ -70,15 +71,24 @@ bool place_cover(Database& db, fs::path const& covers_dir, CheckerGame const& ga
     return set_cover_file(db, game.id, text::path_to_text(*written)).has_value();
 }
 
-ImportPreview count_preview(Database& db, CheckerLibrary const& library)
+// The library's thread ids in one query; a failed read leaves the set empty, so every game
+// counts as new, as a failed test of one game does.
+std::unordered_set<std::int64_t> library_ids(Database& db)
+{
+    auto ids = list_game_ids(db);
+    if (!ids)
+        return {};
+    return { ids->begin(), ids->end() };
+}
+
+ImportPreview count_preview(std::unordered_set<std::int64_t> const& known, CheckerLibrary const& library)
 {
     ImportPreview preview;
     preview.path = text::path_to_text(library.path);
     preview.skipped_custom = library.skipped_custom;
     preview.skipped_not_games = library.skipped_not_games;
     for (auto const& game : library.games) {
-        auto const exists = game_exists(db, game.id);
-        ++(exists && *exists ? preview.to_fill : preview.to_add);
+        ++(known.contains(game.id) ? preview.to_fill : preview.to_add);
         preview.installed += game.installed_version.has_value();
         preview.played += game.played_version.has_value();
         preview.rated += game.rating >= 1;
@@ -134,7 +144,9 @@ std::expected<std::optional<ImportPreview>, std::string> preview_checker_import(
     }
     auto const library = TRY(read_checker_library(*source));
     auto guard = TRY(lock_library(app.state));
-    return count_preview(guard.database(), library);
+    auto const known = library_ids(guard.database());
+    guard.unlock();
+    return count_preview(known, library);
 }
 
 std::expected<ImportResult, std::string> import_checker_library(App& app, fs::path const& path, CheckStarter const& start_check)

@@ -1,19 +1,17 @@
 #include "app/link/link_options.hpp"
 
-#include "app/await.hpp"
 #include "app/games/adding.hpp"
 
 #include <system_error>
 
 namespace veskaro {
 
-std::expected<LinkAddResult, std::string> link_add_by_link(App& app, std::string const& input)
+asio::awaitable<std::expected<LinkAddResult, std::string>> link_add_by_link(App& app, std::string input)
 {
-    // Routes run on a blocking worker, so the forum work can be driven to its end right here.
-    auto added = run_to_end(add_by_link(app, input));
+    auto added = co_await add_by_link(app, std::move(input));
     if (!added)
-        return std::unexpected(std::move(added.error()));
-    return LinkAddResult { std::move(added->card), added->added };
+        co_return std::unexpected(std::move(added.error()));
+    co_return LinkAddResult { std::move(added->card), added->added };
 }
 
 std::optional<std::filesystem::path> program_resource_folder()

@@ -8,6 +8,8 @@
 
 #include <core/store/card.hpp>
 
+#include <asio/awaitable.hpp>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -28,12 +30,12 @@ struct LinkAddResult {
     bool added = false;
 };
 
-// Adds the thread that the text names, waiting for it; fails with a message for the user.
-// It runs on a blocking worker, never on a runtime thread.
-using AddByLink = std::function<std::expected<LinkAddResult, std::string>(App& app, std::string const& input)>;
+// Adds the thread that the text names; fails with a message for the user. A coroutine on the
+// runtime: it awaits the forum and never blocks the thread it runs on.
+using AddByLink = std::function<asio::awaitable<std::expected<LinkAddResult, std::string>>(App& app, std::string input)>;
 
 // The program's own add-by-link operation, as the page's add dialog uses it.
-[[nodiscard]] std::expected<LinkAddResult, std::string> link_add_by_link(App& app, std::string const& input);
+[[nodiscard]] asio::awaitable<std::expected<LinkAddResult, std::string>> link_add_by_link(App& app, std::string input);
 
 // The folder holding the running program, where its resource files ship; none when the system
 // can't tell.
@@ -46,8 +48,9 @@ struct LinkOptions {
     // The whole request from its connection's accept, and again the writing of the answer: a peer
     // that trickles bytes can't hold a connection for long.
     std::chrono::milliseconds request_deadline { 10000 };
-    // Connections served at once; further ones wait in the listen backlog.
-    std::size_t max_connections = 32;
+    // Connections open at once. When a new one comes with all taken, the oldest connection still
+    // reading its request is dropped; only when every one runs a route do new ones wait.
+    std::size_t max_connections = 1024;
     std::optional<std::filesystem::path> resource_folder = program_resource_folder();
     AddByLink add_by_link = link_add_by_link;
 };

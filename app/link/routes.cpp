@@ -75,17 +75,6 @@ LinkResponse library_route(App& app)
     return ok(Json { { "games", std::move(summaries) } });
 }
 
-LinkResponse add_route(App& app, std::string_view body)
-{
-    auto url = read_add_body(body);
-    if (!url)
-        return failed(EXPECTED_URL);
-    auto result = app.link.options.add_by_link(app, *url);
-    if (!result)
-        return failed(result.error());
-    return ok(Json { { "added", result->added }, { "game", game_summary_to_json(game_summary_from_view(result->card)) } });
-}
-
 LinkResponse show_route(App& app, std::string_view body)
 {
     auto id = read_show_body(body);
@@ -133,12 +122,34 @@ std::optional<std::int64_t> read_show_body(std::string_view body)
     return std::nullopt;
 }
 
-LinkResponse route_link_request(App& app, std::string_view path, std::string const& body)
+bool is_add_route(std::string_view path)
+{
+    return path == "/v1/add";
+}
+
+asio::awaitable<LinkResponse> add_link_route(App& app, std::string body)
+{
+    auto url = read_add_body(body);
+    if (!url)
+        co_return failed(EXPECTED_URL);
+    // A failing add must still be answered, and must not take the connection's task down.
+    std::expected<LinkAddResult, std::string> result = std::unexpected(std::string("internal error"));
+    try {
+        result = co_await app.link.options.add_by_link(app, *url);
+    } catch (std::exception const& error) {
+        co_return failed("internal error: " + std::string(error.what()));
+    } catch (...) {
+        co_return failed("internal error");
+    }
+    if (!result)
+        co_return failed(result.error());
+    co_return ok(Json { { "added", result->added }, { "game", game_summary_to_json(game_summary_from_view(result->card)) } });
+}
+
+LinkResponse route_link_read(App& app, std::string_view path, std::string const& body)
 {
     // A route that throws must still be answered, and must not take the worker down.
     try {
-        if (path == "/v1/add")
-            return add_route(app, body);
         if (path == "/v1/show")
             return show_route(app, body);
         if (path == "/v1/hello")

@@ -9,6 +9,8 @@
 
 #include <core/store/card.hpp>
 
+#include <asio/awaitable.hpp>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,8 +37,16 @@ struct GameSummary {
 // The `id` of {"id": integer}, or of [integer], in the signed 64-bit range; none for anything else.
 [[nodiscard]] std::optional<std::int64_t> read_show_body(std::string_view body);
 
-// The answer of the route that `path` names exactly, or 404 "no such thing". May wait on the
-// forum ("/v1/add"): run it on a blocking worker.
-[[nodiscard]] LinkResponse route_link_request(App& app, std::string_view path, std::string const& body);
+// Whether `path` names the route that adds a thread. Adding may wait on the forum for long, so
+// it runs on a path of its own (`add_link_route`); every other path is answered by
+// `route_link_read`, which never waits on the forum.
+[[nodiscard]] bool is_add_route(std::string_view path);
+
+// "/v1/add": awaits the add-by-link operation.
+[[nodiscard]] asio::awaitable<LinkResponse> add_link_route(App& app, std::string body);
+
+// The answer of the route that `path` names exactly ("/v1/hello", "/v1/library", "/v1/show"), or
+// 404 "no such thing". "/v1/library" may wait for the library lock: run it off the runtime.
+[[nodiscard]] LinkResponse route_link_read(App& app, std::string_view path, std::string const& body);
 
 }

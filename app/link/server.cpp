@@ -14,12 +14,17 @@
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 #include <asio/use_awaitable.hpp>
+#include <asio/thread_pool.hpp>
 #include <asio/write.hpp>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <expected>
+#include <map>
+#include <memory>
 
 namespace veskaro {
 
@@ -37,6 +42,9 @@ constexpr auto ACCEPT_RETRY_PAUSE = std::chrono::milliseconds(100);
 // a socket with unread bytes resets the connection, and the peer could lose the answer with it.
 constexpr auto LINGER = std::chrono::seconds(1);
 constexpr std::size_t LINGER_BYTES = 64 * 1024;
+// Reading the library takes its lock; two threads let a request for the status go on while
+// another one waits for it.
+constexpr std::size_t LINK_READ_THREADS = 2;
 
 auto ignore_error(std::error_code& error) { return asio::redirect_error(asio::use_awaitable, error); }
 
@@ -47,8 +55,21 @@ std::string bind_failure_text(std::uint16_t port, std::error_code const& error)
 
 }
 
+// One accepted connection, as the listener keeps track of it. The socket lives on the
+// connection's own strand; the listener only ever closes it there.
+struct LinkConnection {
+    explicit LinkConnection(tcp::socket accepted)
+        : socket(std::move(accepted))
+    {
+    }
+
+    tcp::socket socket;
+    // Until its request has been read whole: only such a connection is dropped for a new one.
+    std::atomic<bool> reading { true };
+};
+
 // The listener's state, shared by the server task, its handle and its connections. Everything but
-// `finished` is touched only on `strand`.
+// `finished` and `reads` is touched only on `strand`.
 struct LinkTask::Listener {
     explicit Listener(App& app)
         : app(app)
@@ -61,11 +82,16 @@ struct LinkTask::Listener {
     App& app;
     Strand strand;
     tcp::acceptor acceptor;
-    // Waited on while every connection slot is taken; cancelled when one frees up or on abort.
+    // Waited on while every connection runs a route; cancelled when one ends or on abort.
     asio::steady_timer slot_freed;
-    std::size_t active = 0;
+    // The open connections by the order of their accept, oldest first.
+    std::map<std::uint64_t, std::shared_ptr<LinkConnection>> connections;
+    std::uint64_t next_serial = 0;
     bool aborted = false;
     std::atomic<bool> finished { false };
+    // The routes that only read run here: the library lock may be held for long by an import,
+    // and neither that wait nor the adds' forum work may hold up the extension's reads.
+    asio::thread_pool reads { LINK_READ_THREADS };
 };
 
 namespace {
@@ -146,16 +172,26 @@ asio::awaitable<std::expected<void, std::string>> write_link_response(tcp::socke
     co_return std::expected<void, std::string> {};
 }
 
-// The route runs on a blocking worker: adding a game waits on the forum, and the library lock may
-// be held by a long import; neither may hold up the runtime's few threads.
-asio::awaitable<LinkResponse> run_route(App& app, LinkRequest const& request)
+asio::awaitable<LinkResponse> run_read_route(App& app, std::string path, std::string body)
 {
-    co_return route_link_request(app, request.path, request.body);
+    co_return route_link_read(app, path, body);
 }
 
-asio::awaitable<std::expected<void, std::string>> handle_link_connection(tcp::socket& socket, App& app)
+// Adding waits on the forum, so it is a coroutine of the connection's own; the other routes run
+// on the listener's read threads, where a wait for the library lock holds up no runtime thread.
+asio::awaitable<LinkResponse> run_route(Listener& listener, LinkRequest const& request)
 {
-    auto const& options = app.link.options;
+    auto& app = listener.app;
+    if (is_add_route(request.path))
+        co_return co_await add_link_route(app, request.body);
+    co_return co_await asio::co_spawn(listener.reads, run_read_route(app, request.path, request.body), asio::use_awaitable);
+}
+
+asio::awaitable<std::expected<void, std::string>> handle_link_connection(LinkConnection& connection, Listener& listener)
+{
+    auto& socket = connection.socket;
+    auto const& options = listener.app.link.options;
+    // The head deadline: the whole request must have come by then, however it trickles.
     auto const request_end = Clock::now() + options.request_deadline;
     asio::steady_timer timer(socket.get_executor());
     LinkRequestReader reader(options.port);
@@ -168,6 +204,7 @@ asio::awaitable<std::expected<void, std::string>> handle_link_connection(tcp::so
             co_return std::unexpected(std::move(read).error());
         progress = *read == 0 ? reader.peer_closed() : reader.take(std::string_view(chunk.data(), *read));
     }
+    connection.reading = false;
     if (progress == LinkRequestReader::Progress::Dropped)
         co_return std::expected<void, std::string> {};
 
@@ -175,59 +212,101 @@ asio::awaitable<std::expected<void, std::string>> handle_link_connection(tcp::so
     if (progress == LinkRequestReader::Progress::Refused)
         response = link_error_response(reader.refusal().status, reader.refusal().text);
     else
-        response = co_await asio::co_spawn(app.runtime.blocking_executor(), run_route(app, reader.request()), asio::use_awaitable);
+        response = co_await run_route(listener, reader.request());
     co_return co_await write_link_response(socket, timer, response, Clock::now() + options.request_deadline);
 }
 
-void release_slot(std::shared_ptr<Listener> const& listener)
+void forget_connection(std::shared_ptr<Listener> const& listener, std::uint64_t serial)
 {
-    asio::post(listener->strand, [listener] {
-        --listener->active;
+    asio::post(listener->strand, [listener, serial] {
+        listener->connections.erase(serial);
         listener->slot_freed.cancel();
     });
 }
 
-asio::awaitable<void> link_connection_task(tcp::socket socket, std::shared_ptr<Listener> listener)
+asio::awaitable<void> link_connection_task(std::shared_ptr<LinkConnection> connection, std::uint64_t serial, std::shared_ptr<Listener> listener)
 {
     // A connection's failure is its own: it is closed, and nothing is recorded.
     try {
-        (void)co_await handle_link_connection(socket, listener->app);
+        (void)co_await handle_link_connection(*connection, *listener);
     } catch (...) {
     }
     std::error_code ignored;
-    socket.close(ignored);
-    release_slot(listener);
+    connection->socket.close(ignored);
+    forget_connection(listener, serial);
 }
 
+// Closes the oldest connection that is still reading its request, on its own strand; its task
+// then ends at once. False when every connection runs a route.
+bool drop_oldest_reading(Listener& listener)
+{
+    auto oldest = std::ranges::find_if(listener.connections, [](auto const& entry) { return entry.second->reading.load(); });
+    if (oldest == listener.connections.end())
+        return false;
+    auto connection = std::move(oldest->second);
+    listener.connections.erase(oldest);
+    asio::post(connection->socket.get_executor(), [connection] {
+        std::error_code ignored;
+        connection->socket.close(ignored);
+    });
+    return true;
+}
+
+// Makes room for one more connection: drops the oldest one still reading, or waits until one ends.
 asio::awaitable<void> wait_for_slot(Listener& listener)
 {
-    while (!listener.aborted && listener.active >= listener.app.link.options.max_connections) {
+    while (!listener.aborted && listener.connections.size() >= listener.app.link.options.max_connections) {
+        if (drop_oldest_reading(listener))
+            co_return;
         listener.slot_freed.expires_at(Clock::time_point::max());
         std::error_code ignored;
         co_await listener.slot_freed.async_wait(ignore_error(ignored));
     }
 }
 
+bool out_of_descriptors(std::error_code const& error)
+{
+    return error == std::errc::too_many_files_open || error == std::errc::too_many_files_open_in_system
+        || error == std::errc::not_enough_memory || error == std::errc::no_buffer_space;
+}
+
 asio::awaitable<void> accept_connections(std::shared_ptr<Listener> listener)
 {
     auto& app = listener->app;
     while (true) {
-        co_await wait_for_slot(*listener);
-        if (listener->aborted)
-            co_return;
         std::error_code error;
         auto socket = co_await listener->acceptor.async_accept(asio::make_strand(app.runtime.task_executor()), ignore_error(error));
         if (listener->aborted)
             co_return;
         if (error) {
+            // Out of descriptors, the oldest connection still reading gives its own up; the
+            // pause lets its close run before the next accept.
+            if (out_of_descriptors(error))
+                (void)drop_oldest_reading(*listener);
             asio::steady_timer pause(listener->strand, ACCEPT_RETRY_PAUSE);
             co_await pause.async_wait(ignore_error(error));
             continue;
         }
-        ++listener->active;
-        auto executor = socket.get_executor();
-        asio::co_spawn(executor, link_connection_task(std::move(socket), listener), asio::detached);
+        co_await wait_for_slot(*listener);
+        if (listener->aborted)
+            co_return;
+        auto const serial = listener->next_serial++;
+        auto connection = std::make_shared<LinkConnection>(std::move(socket));
+        listener->connections.emplace(serial, connection);
+        auto executor = connection->socket.get_executor();
+        asio::co_spawn(executor, link_connection_task(std::move(connection), serial, listener), asio::detached);
     }
+}
+
+// Lets the server keep as many connections open as the system allows this user: the usual
+// soft limit of 1,024 descriptors would end accepts before the connection cap is reached.
+void raise_descriptor_limit()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max)
+        return;
+    limit.rlim_cur = limit.rlim_max;
+    (void)::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 asio::awaitable<void> serve(std::shared_ptr<Listener> listener)
@@ -241,6 +320,7 @@ asio::awaitable<void> serve(std::shared_ptr<Listener> listener)
         co_return;
     }
     set_link_error(app, std::nullopt);
+    raise_descriptor_limit();
     co_await accept_connections(listener);
 }
 

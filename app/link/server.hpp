@@ -1,10 +1,13 @@
 #pragma once
 
 // The browser-link server: HTTP/1.1 on the loopback interface, one request per connection. The
-// listener is one task on the runtime and every accepted connection a task of its own; a request
-// is read by `LinkRequestReader`, its route runs on a blocking worker, and the answer goes back
-// with the connection's sending side shut. Nothing is logged: a connection that fails is closed
-// without a word.
+// listener is one task on the runtime and every accepted connection a cheap coroutine of its own,
+// bound by time (a deadline for each read and one for the whole request) rather than by a small
+// count; at the cap, the oldest connection still reading its request makes room for a new one.
+// A request is read by `LinkRequestReader`; adding a thread runs in the connection's coroutine,
+// the routes that only read run on the listener's own threads, so they never wait behind adds.
+// The answer goes back with the connection's sending side shut. Nothing is logged: a connection
+// that fails is closed without a word.
 
 #include "app/app.hpp"
 

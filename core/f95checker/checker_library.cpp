@@ -53,15 +53,43 @@ DbResult<bool> table_exists(Database& db, std::string_view table)
     return TRY(statement.integer(0)) > 0;
 }
 
+// A bad cell's message with the place it was found, so the user can mend it in F95Checker:
+// "table "games", game 12 ("Name"): column "rating" holds text where an integer is expected".
+// `row` names the row, e.g. "game 12 ("Name")"; empty when the row can't be named.
+DbError cell_error(std::string_view table, std::string const& row, DbError const& error)
+{
+    auto place = "table \"" + std::string(table) + "\"";
+    if (!row.empty())
+        place += ", " + row;
+    return DbError { place + ": " + error.message };
+}
+
+// How a row is named in a bad cell's message: by its id and its name, as far as they can be read.
+std::string row_name(std::string_view kind, DbResult<std::int64_t> const& id, DbResult<std::optional<std::string_view>> const& name)
+{
+    std::string const quoted_name = name && *name && !(*name)->empty() ? "\"" + text::lossy_utf8(**name) + "\"" : "";
+    if (!id)
+        return quoted_name.empty() ? "" : "the " + std::string(kind) + " named " + quoted_name;
+    auto named = std::string(kind) + " " + std::to_string(*id);
+    return quoted_name.empty() ? named : named + " (" + quoted_name + ")";
+}
+
 // "SELECT id, name FROM labels" or "… FROM tabs"; a later row with the same id wins.
-DbResult<IdNames> read_id_names(Database& db, std::string_view table)
+DbResult<IdNames> read_id_names(Database& db, std::string_view table, std::string_view kind)
 {
     IdNames names;
     if (!TRY(table_exists(db, table)))
         return names;
     auto statement = TRY(db.prepare("SELECT id, name FROM " + std::string(table)));
-    while (TRY(statement.step()))
-        names[TRY(statement.integer(0))] = text::lossy_utf8(TRY(statement.text(1)));
+    while (TRY(statement.step())) {
+        auto const id = statement.integer(0);
+        auto const name = statement.text(1);
+        if (!id || !name) {
+            auto const row = row_name(kind, id, statement.optional_raw_text(1));
+            return std::unexpected(cell_error(table, row, id ? name.error() : id.error()));
+        }
+        names[*id] = text::lossy_utf8(*name);
+    }
     return names;
 }
 
@@ -142,6 +170,9 @@ public:
 
     DbResult<std::optional<double>> number(std::string_view column) const { return m_statement.optional_number(at(column)); }
 
+    // The row's game as a bad cell's message names it.
+    std::string game_name() const { return row_name("game", required_integer("id"), m_statement.optional_raw_text(at("name"))); }
+
 private:
     Statement const& m_statement;
 };
@@ -150,7 +181,7 @@ struct ReadContext {
     IdNames labels;
     IdNames tabs;
     std::optional<fs::path> exe_dir;
-    std::optional<fs::path> images;
+    checker::CoverIndex covers;
 };
 
 // F95Checker's `finished` held "True" or "False" before it held the version last played.
@@ -204,7 +235,7 @@ DbResult<void> read_row(Row const& row, ReadContext const& context, CheckerLibra
     auto const archived = TRY(row.integer("archived"));
     game.muted = archived && *archived != 0;
     game.launch_path = checker::find_executable(TRY(row.text("executables")), context.exe_dir);
-    game.cover_file = checker::find_cover(context.images, game.id);
+    game.cover_file = context.covers.find(game.id);
     library.games.push_back(std::move(game));
     return {};
 }
@@ -218,18 +249,21 @@ DbResult<std::optional<CheckerLibrary>> read_copy(checker::DatabaseCopy const& c
         return std::nullopt;
 
     ReadContext context;
-    context.labels = TRY(read_id_names(db, "labels"));
-    context.tabs = TRY(read_id_names(db, "tabs"));
+    context.labels = TRY(read_id_names(db, "labels", "label"));
+    context.tabs = TRY(read_id_names(db, "tabs", "tab"));
     context.exe_dir = read_default_exe_dir(db);
+    // Listed once for all rows: a large library has as many pictures as games.
     if (path.has_parent_path())
-        context.images = path.parent_path() / "images";
+        context.covers = checker::CoverIndex(path.parent_path() / "images");
 
     CheckerLibrary library;
     library.path = path;
     auto statement = TRY(db.prepare(TRY(games_select(db))));
     Row const row(statement);
-    while (TRY(statement.step()))
-        TRY_VOID(read_row(row, context, library));
+    while (TRY(statement.step())) {
+        if (auto read = read_row(row, context, library); !read)
+            return std::unexpected(cell_error("games", row.game_name(), read.error()));
+    }
     return library;
 }
 

@@ -205,26 +205,41 @@ std::optional<fs::path> find_executable(std::string_view executables, std::optio
     return std::nullopt;
 }
 
-std::optional<fs::path> find_cover(std::optional<fs::path> const& images, std::int64_t id)
+CoverIndex::CoverIndex(std::optional<fs::path> const& images)
 {
     if (!images)
-        return std::nullopt;
-    std::string const prefix = std::to_string(id) + ".";
+        return;
     std::error_code error;
     fs::directory_iterator entries(*images, error);
     if (error)
-        return std::nullopt;
+        return;
     for (auto const end = fs::directory_iterator(); entries != end; entries.increment(error)) {
+        // A listing that breaks off finds nothing after the break.
         if (error)
-            return std::nullopt;
-        std::error_code entry_error;
-        if (!entries->is_regular_file(entry_error))
-            continue;
+            return;
         auto const name = entries->path().filename().string();
-        if (is_valid_utf8(name) && name.starts_with(prefix))
-            return entries->path();
+        auto const dot = name.find('.');
+        // The text before the first dot is the id that "{id}." can name: ids hold no dot.
+        if (dot == std::string::npos || m_covers.contains(name.substr(0, dot)))
+            continue;
+        std::error_code entry_error;
+        if (!entries->is_regular_file(entry_error) || !is_valid_utf8(name))
+            continue;
+        m_covers.emplace(name.substr(0, dot), entries->path());
     }
-    return std::nullopt;
+}
+
+std::optional<fs::path> CoverIndex::find(std::int64_t id) const
+{
+    auto found = m_covers.find(std::to_string(id));
+    if (found == m_covers.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::optional<fs::path> find_cover(std::optional<fs::path> const& images, std::int64_t id)
+{
+    return CoverIndex(images).find(id);
 }
 
 }

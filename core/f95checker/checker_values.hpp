@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace veskaro::checker {
@@ -49,6 +50,21 @@ namespace veskaro::checker {
 // addresses are skipped, relative paths are taken inside `exe_dir` and skipped without it.
 [[nodiscard]] std::optional<std::filesystem::path> find_executable(std::string_view executables,
     std::optional<std::filesystem::path> const& exe_dir);
+
+// The pictures of F95Checker's images folder, listed once: for each thread id, the first file in
+// listing order whose name is "{id}." and anything.
+class CoverIndex {
+public:
+    CoverIndex() = default;
+    // An empty index when there is no folder or it cannot be listed.
+    explicit CoverIndex(std::optional<std::filesystem::path> const& images);
+
+    [[nodiscard]] std::optional<std::filesystem::path> find(std::int64_t id) const;
+
+private:
+    // Keyed by the file name's text before its first dot.
+    std::unordered_map<std::string, std::filesystem::path> m_covers;
+};
 
 // The first file in the images folder named "{id}." and anything, in listing order.
 [[nodiscard]] std::optional<std::filesystem::path> find_cover(std::optional<std::filesystem::path> const& images, std::int64_t id);

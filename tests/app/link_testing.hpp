@@ -51,6 +51,13 @@ public:
     }
     void shut_sending() { ::shutdown(m_fd, SHUT_WR); }
 
+    // Whether the server has closed the connection, without waiting for it.
+    [[nodiscard]] bool closed_by_peer() const
+    {
+        char byte = 0;
+        return ::recv(m_fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK) == 0;
+    }
+
     // Everything until the server closes its side (or the receive time-out of 15 seconds).
     std::string read_all()
     {
@@ -143,18 +150,20 @@ class LinkShellTest : public ::testing::Test {
 protected:
     // Subclasses adjust the options before set-up.
     virtual void adjust(LinkOptions&) { }
+    virtual void adjust_setup(SetupOptions&) { }
 
     void SetUp() override
     {
         auto options = options_for(temp.path() / "data");
         options.link.port = port;
         options.link.resource_folder = temp.path() / "resources";
-        options.link.add_by_link = [this](App&, std::string const& input) -> std::expected<LinkAddResult, std::string> {
+        options.link.add_by_link = [this](App&, std::string input) -> asio::awaitable<std::expected<LinkAddResult, std::string>> {
             std::lock_guard lock(m_add_mutex);
-            added_inputs.push_back(input);
-            return add_answer;
+            added_inputs.push_back(std::move(input));
+            co_return add_answer;
         };
         adjust(options.link);
+        adjust_setup(options);
         if (before_setup)
             before_setup();
         shell = std::make_unique<Shell>(std::move(options));

@@ -220,19 +220,28 @@ TEST_F(CheckerLibraryTest, FailuresAreSentencesAndLeaveNothingBehind)
         char const* row;
         char const* message;
     };
+    // Each bad cell is named by its table, its column and its row, so it can be found in F95Checker.
     Case const cases[] = {
-        { "text rating", CHECKER_GAMES_TABLE, "INSERT INTO games (id, rating) VALUES (1, 'five')",
-            "couldn't read F95Checker's library: column \"rating\" holds text where an integer is expected" },
-        { "blob version", CHECKER_GAMES_TABLE, "INSERT INTO games (id, version) VALUES (1, x'0102')",
-            "couldn't read F95Checker's library: column \"version\" holds a blob where text is expected" },
+        { "text rating", CHECKER_GAMES_TABLE, "INSERT INTO games (id, name, rating) VALUES (1, 'Tale', 'five')",
+            "couldn't read F95Checker's library: table \"games\", game 1 (\"Tale\"): column \"rating\" holds text where an integer is expected" },
+        { "blob version of a game without a name", CHECKER_GAMES_TABLE, "INSERT INTO games (id, version) VALUES (1, x'0102')",
+            "couldn't read F95Checker's library: table \"games\", game 1: column \"version\" holds a blob where text is expected" },
         { "text id", "CREATE TABLE games (id TEXT, name TEXT)", "INSERT INTO games VALUES ('one', 'x')",
-            "couldn't read F95Checker's library: column \"id\" holds text where an integer is expected" },
+            "couldn't read F95Checker's library: table \"games\", the game named \"x\": column \"id\" holds text where an integer is expected" },
+        { "NULL id without a name", "CREATE TABLE games (id, name)", "INSERT INTO games VALUES (NULL, NULL)",
+            "couldn't read F95Checker's library: table \"games\": column \"id\" holds NULL where an integer is expected" },
+        { "integer name", "CREATE TABLE games (id INTEGER PRIMARY KEY, name)", "INSERT INTO games VALUES (4, 7)",
+            "couldn't read F95Checker's library: table \"games\", game 4: column \"name\" holds an integer where text is expected" },
         { "bad UTF-8", CHECKER_GAMES_TABLE, "INSERT INTO games (id, name) VALUES (1, CAST(x'ff41' AS TEXT))",
-            "couldn't read F95Checker's library: column \"name\" holds text that isn't valid UTF-8" },
+            "couldn't read F95Checker's library: table \"games\", game 1 (\"\xEF\xBF\xBD" "A\"): column \"name\" holds text that isn't valid UTF-8" },
         { "no id column", "CREATE TABLE games (name TEXT)", "INSERT INTO games VALUES ('x')",
             "couldn't read F95Checker's library: the games table has no id column" },
         { "text playtime", "CREATE TABLE games (id INTEGER PRIMARY KEY, playtime)", "INSERT INTO games VALUES (1, '1h')",
-            "couldn't read F95Checker's library: column \"playtime\" holds text where a number is expected" },
+            "couldn't read F95Checker's library: table \"games\", game 1: column \"playtime\" holds text where a number is expected" },
+        { "label without a name", CHECKER_GAMES_TABLE, "INSERT INTO labels (id, name) VALUES (3, NULL)",
+            "couldn't read F95Checker's library: table \"labels\", label 3: column \"name\" holds NULL where text is expected" },
+        { "tab with a blob name", CHECKER_GAMES_TABLE, "INSERT INTO tabs (id, name) VALUES (2, x'00')",
+            "couldn't read F95Checker's library: table \"tabs\", tab 2: column \"name\" holds a blob where text is expected" },
     };
     for (auto const& c : cases) {
         fs::remove(db_path());

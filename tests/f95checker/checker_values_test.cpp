@@ -136,13 +136,19 @@ TEST(CheckerValues, TheFirstExistingExecutableWins)
 TEST(CheckerValues, CoverIsTheFileNamedByTheIdAndADot)
 {
     TempTree tree;
-    tree.add("images/12345.png");
+    auto const other = tree.add("images/12345.png");
     tree.add("images/1234/");
     EXPECT_EQ(find_cover(tree.root() / "images", 1234), std::nullopt);
     auto const cover = tree.add("images/1234.img");
     EXPECT_EQ(find_cover(tree.root() / "images", 1234), cover);
     EXPECT_EQ(find_cover(tree.root() / "missing", 1234), std::nullopt);
     EXPECT_EQ(find_cover(std::nullopt, 1234), std::nullopt);
+
+    // One listing answers every id.
+    CoverIndex const index(tree.root() / "images");
+    EXPECT_EQ(index.find(1234), cover);
+    EXPECT_EQ(index.find(12345), other);
+    EXPECT_EQ(index.find(123), std::nullopt);
 }
 
 }
