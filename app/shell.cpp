@@ -55,11 +55,13 @@ std::expected<void, std::string> Shell::setup(platform::Desktop& desktop)
     m_app.emplace(App { desktop, *m_state, m_pending, m_link, *m_runtime });
 
     build_tray(*m_app);
-    refresh_tray(*m_app);
-    if (!is_browser_link_off(*m_app))
-        start_link_server(*m_app);
     if (!m_options.background)
         show_main_window(*m_app);
+    // The counts read the library: they follow the window on the serial worker, ahead of the
+    // page's first command, rather than hold the window back on the main thread.
+    request_tray_refresh(*m_app);
+    if (!is_browser_link_off(*m_app))
+        start_link_server(*m_app);
     if (m_options.check_schedule)
         m_runtime->spawn_task(run_check_loop(*m_app, *m_options.check_schedule));
     // What a killed run left behind: half-written backups and copies of F95Checker's database.

@@ -23,23 +23,21 @@ struct TrayCounts {
     std::vector<TrayGame> play;
 };
 
-// The columns the tray needs of every game, in the library's list order. A refresh follows every
-// write to the library, so it reads these few columns rather than whole records.
-DbResult<std::vector<Game>> read_tray_games(Database& db)
+// The games the Play submenu may show: those with a file to start, in the submenu's order, at
+// most as many as it shows. A refresh follows every write to the library, so SQLite picks them
+// (a bounded sort) rather than every game being read; the titles compare by their stored bytes.
+DbResult<std::vector<Game>> read_play_candidates(Database& db)
 {
-    auto statement = TRY(db.prepare("SELECT id, title, latest_version, installed_version, played_version, dev_status, launch_path, last_played"
-                                    " FROM games ORDER BY title COLLATE NOCASE"));
+    auto statement = TRY(db.prepare("SELECT id, title, launch_path, last_played FROM games WHERE launch_path IS NOT NULL"
+                                    " ORDER BY coalesce(last_played, 0) DESC, title, id LIMIT ?1"));
+    TRY_VOID(statement.bind_integer(1, static_cast<std::int64_t>(TRAY_PLAY_LIMIT)));
     std::vector<Game> games;
     while (TRY(statement.step())) {
         Game game;
         game.id = TRY(statement.integer(0));
         game.title = TRY(statement.text(1));
-        game.latest_version = TRY(statement.text(2));
-        game.installed_version = TRY(statement.optional_text(3));
-        game.played_version = TRY(statement.optional_text(4));
-        game.dev_status = dev_status_from_text(TRY(statement.text(5)));
-        game.launch_path = TRY(statement.optional_text(6));
-        game.last_played = TRY(statement.optional_integer(7));
+        game.launch_path = TRY(statement.optional_text(2));
+        game.last_played = TRY(statement.optional_integer(3));
         games.push_back(std::move(game));
     }
     return games;
@@ -50,18 +48,14 @@ std::optional<TrayCounts> read_tray_counts(App& app)
     auto library = lock_library(app.state);
     if (!library)
         return std::nullopt;
-    auto games = read_tray_games(library->database());
-    if (!games)
+    auto const standings = standing_counts(library->database());
+    if (!standings)
+        return std::nullopt;
+    auto const playable = read_play_candidates(library->database());
+    if (!playable)
         return std::nullopt;
     library->unlock();
-    TrayCounts counts;
-    for (auto const& game : *games) {
-        auto const kind = game_standing(game).kind;
-        counts.updates += kind == StandingKind::UpdateAvailable ? 1 : 0;
-        counts.new_to_play += kind == StandingKind::NewToPlay ? 1 : 0;
-    }
-    counts.play = play_list(*games);
-    return counts;
+    return TrayCounts { standings->updates, standings->new_to_play, play_list(*playable) };
 }
 
 // Sets the whole menu from what the tray shows; the desktop changes only the items that differ.

@@ -50,11 +50,11 @@ int main()
     bench::run_program({ "cp", "-r", (game / "game/saves").string(), (root / "copy").string() });
     remove(root / "copy")();
 
-    double const backup = bench::best_seconds(5, [&] { (void)take_backup(job); }, remove(job.vault));
-    double const copy = bench::best_seconds(5, [&] { bench::run_program({ "cp", "-r", (game / "game/saves").string(), (root / "copy").string() }); },
-        remove(root / "copy"));
-    std::printf("backup of %d files, %zu MiB: %.0f ms; cp -r %.0f ms; ratio %.2f (target at most 1.2)\n", file_count,
-        file_count * file_size / (1024 * 1024), backup * 1e3, copy * 1e3, backup / copy);
+    auto const copy_saves = [&] { bench::run_program({ "cp", "-r", (game / "game/saves").string(), (root / "copy").string() }); };
+    auto const paired = bench::paired_seconds(7, [&] { (void)take_backup(job); }, copy_saves, remove(job.vault), remove(root / "copy"));
+    std::printf("backup of %d files, %zu MiB, against cp -r of the same folder\n", file_count, file_count * file_size / (1024 * 1024));
+    double const ratio = bench::print_paired(paired, "backup", "cp -r");
+    std::printf("median ratio %.2f (target at most 1.2)\n", ratio);
     remove(root)();
     return 0;
 }

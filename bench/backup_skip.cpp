@@ -55,10 +55,10 @@ int main()
         std::printf("the unchanged saves were not skipped\n");
         return 1;
     }
-    double const skip = bench::best_seconds(20, [&] { (void)take_backup(job); });
-    double const walk = bench::best_seconds(20, [&] { ::nftw((game / "game/saves").c_str(), count_entry, 32, 0); });
-    std::printf("skip of %d unchanged files: %.2f ms; stat walk %.2f ms; ratio %.2f (target at most 2)\n", file_count, skip * 1e3,
-        walk * 1e3, skip / walk);
+    auto const paired = bench::paired_seconds(21, [&] { (void)take_backup(job); }, [&] { ::nftw((game / "game/saves").c_str(), count_entry, 32, 0); });
+    std::printf("skip of %d unchanged files against a walk that stats them\n", file_count);
+    double const ratio = bench::print_paired(paired, "skip", "stat walk");
+    std::printf("median ratio %.2f (target at most 2)\n", ratio);
     std::error_code error;
     fs::remove_all(root, error);
     return 0;

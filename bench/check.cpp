@@ -1,7 +1,8 @@
 // A full update check of 5,000 games against a fake forum on 127.0.0.1 that answers at once,
 // with the real gap of 500 ms between forum requests. Ten games have a new version (a title
-// search and a cover each) and the rest are unchanged. The floor of a check is its number of
-// forum requests times the gap; prints the check's wall time against it (target: ratio <= 1.05).
+// search and a cover each) and the rest are unchanged. The floor of a check is the gaps between
+// its forum requests (the first goes out at once, so one gap fewer than requests); prints the
+// check's wall time against it (target: ratio <= 1.05).
 
 #include "app/await.hpp"
 #include "app/check/check.hpp"
@@ -12,6 +13,7 @@
 
 #include "f95/fake_forum.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -86,9 +88,9 @@ int main()
         run_to_end(run_check(app));
         auto const wall = Clock::now() - start;
 
-        auto const floor = gap * requests.load();
+        auto const floor = gap * std::max(requests.load() - 1, 0);
         double const ratio = std::chrono::duration<double>(wall) / std::chrono::duration<double>(floor);
-        std::printf("full check of %lld games, %d forum requests: %.3f s, floor %.3f s (requests x %lld ms); ratio %.3f (target <= 1.05)\n",
+        std::printf("full check of %lld games, %d forum requests: %.3f s, floor %.3f s ((requests - 1) x %lld ms); ratio %.3f (target <= 1.05)\n",
             static_cast<long long>(game_count), requests.load(), std::chrono::duration<double>(wall).count(),
             std::chrono::duration<double>(floor).count(), static_cast<long long>(gap.count()), ratio);
         exit_code = ratio <= 1.05 ? 0 : 2;

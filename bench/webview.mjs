@@ -34,9 +34,18 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
+// The driver's session may open before the page has set up its bridge: a call made then fails.
+async function waitForHost(program) {
+  await waitFor(() => program.exec(`return typeof window.veskaroHost?.invoke === "function";`), {
+    interval: 5,
+    what: "the page's host bridge",
+  });
+}
+
 async function roundTrip() {
   const program = await startProgram();
   try {
+    await waitForHost(program);
     // The page's clock is coarse (about 1 ms), so calls are timed in batches of 10 in a row;
     // the median batch divided by 10 is the median round trip.
     const result = await program.execAsync(`
@@ -68,6 +77,7 @@ async function startToLibrary(count) {
   const program = await startProgram({ folders });
   try {
     const opened = performance.now();
+    await waitForHost(program);
     const answer = await program.execAsync(`
       const done = arguments[0];
       const t = performance.now();

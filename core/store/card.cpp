@@ -11,7 +11,11 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <functional>
+#include <mutex>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace veskaro {
 
@@ -235,6 +239,32 @@ DbResult<void> append_card_row(std::string& out, Statement const& row, CardColum
     return {};
 }
 
+// A title as the list compares it, SQLite's NOCASE: unsigned bytes with A to Z folded to a to z,
+// a prefix before the longer title. Folded once per game, the keys then compare as plain bytes.
+void append_title_key(std::string& keys, std::string_view title)
+{
+    for (char const c : title)
+        keys += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// One answer's cards in the order they were read, each title's key beside it, before they are put
+// in list order.
+struct CardsScratch {
+    struct Placed {
+        std::size_t title_at, title_size, card_at, card_size;
+    };
+    std::string cards;
+    std::string titles;
+    std::vector<Placed> placed;
+
+    void clear()
+    {
+        cards.clear();
+        titles.clear();
+        placed.clear();
+    }
+};
+
 template<typename T>
 nlohmann::ordered_json or_null(std::optional<T> const& value)
 {
@@ -364,26 +394,63 @@ DbResult<std::string> library_cards_json(Database& db, std::function<bool(std::i
 {
     // Only the columns a card shows, written straight from the row: building a Game and then a
     // GameCard for every row copied each text twice, which cost more than reading the rows.
+    // The rows come in id order, which SQLite reads without sorting; the cards are put in list
+    // order here: SQLite's own sort of every row spilled to temporary files and cost more than
+    // the reading at tens of thousands of games.
     auto statement = TRY(db.prepare(
         "SELECT id, title, developer, engine, latest_version, dev_status, thread_updated, cover_file,\n"
         "        installed_version, played_version, game_dir, launch_path, local_engine, playtime_secs,\n"
         "        last_played, notes, rating, labels, muted\n"
-        "    FROM games ORDER BY title COLLATE NOCASE"));
+        "    FROM games ORDER BY id"));
     auto const at = TRY(CardColumns::of(statement));
 
-    // The cards are written into a buffer kept by the thread between calls, then copied out at
-    // their exact size: growing a fresh multi-megabyte string on every call goes through new
-    // memory each time, and on some machines the page faults alone cost more than the cards.
-    thread_local std::string buffer;
-    buffer.clear();
-    buffer += '[';
+    // The cards are written into buffers kept between calls: growing fresh multi-megabyte
+    // strings on every call goes through new memory each time, and on some machines the page
+    // faults alone cost more than the cards. One set for the process, not one per thread that
+    // ever answered: callers hold the library lock anyway, so the mutex is never waited on.
+    static std::mutex scratch_mutex;
+    static CardsScratch scratch;
+    std::lock_guard const hold(scratch_mutex);
+    scratch.clear();
     while (TRY(statement.step())) {
-        if (buffer.size() > 1)
-            buffer += ',';
-        TRY_VOID(append_card_row(buffer, statement, at, running));
+        auto const title = TRY(statement.raw_text(at.title));
+        CardsScratch::Placed placed { scratch.titles.size(), title.size(), scratch.cards.size(), 0 };
+        append_title_key(scratch.titles, title);
+        TRY_VOID(append_card_row(scratch.cards, statement, at, running));
+        placed.card_size = scratch.cards.size() - placed.card_at;
+        scratch.placed.push_back(placed);
     }
-    buffer += ']';
-    return std::string(buffer);
+    // Stable, so games of the same title stay in id order.
+    std::ranges::stable_sort(scratch.placed, std::less {}, [](CardsScratch::Placed const& placed) {
+        return std::string_view(scratch.titles).substr(placed.title_at, placed.title_size);
+    });
+
+    std::string out;
+    out.reserve(scratch.cards.size() + scratch.placed.size() + 2);
+    out += '[';
+    for (auto const& placed : scratch.placed) {
+        if (out.size() > 1)
+            out += ',';
+        out.append(scratch.cards, placed.card_at, placed.card_size);
+    }
+    out += ']';
+    return out;
+}
+
+DbResult<StandingCounts> standing_counts(Database& db)
+{
+    // A game that is not installed counts in neither, so only the installed ones are read.
+    auto statement = TRY(db.prepare("SELECT installed_version, latest_version, played_version, dev_status"
+                                    " FROM games WHERE installed_version IS NOT NULL"));
+    StandingCounts counts;
+    while (TRY(statement.step())) {
+        auto const kind = standing_of(TRY(statement.raw_text(0)), TRY(statement.raw_text(1)),
+            TRY(statement.optional_raw_text(2)), dev_status_from_text(TRY(statement.raw_text(3))))
+                              .kind;
+        counts.updates += kind == StandingKind::UpdateAvailable ? 1 : 0;
+        counts.new_to_play += kind == StandingKind::NewToPlay ? 1 : 0;
+    }
+    return counts;
 }
 
 }

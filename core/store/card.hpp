@@ -92,4 +92,14 @@ struct GameCard {
 // of list_games; a row that cannot be read fails the whole answer.
 [[nodiscard]] DbResult<std::string> library_cards_json(Database& db, std::function<bool(std::int64_t)> const& running);
 
+// How many games have an update out and how many are new to play.
+struct StandingCounts {
+    std::size_t updates = 0;
+    std::size_t new_to_play = 0;
+};
+
+// The standings counted over the library, reading only the versions and status of the installed
+// games: the tray follows every write, so this must stay cheap in a large library.
+[[nodiscard]] DbResult<StandingCounts> standing_counts(Database& db);
+
 }

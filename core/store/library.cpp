@@ -207,6 +207,9 @@ DbResult<Database> open_library(std::filesystem::path const& path)
             " It was left unchanged; move it away to start a new library" });
     }
     TRY_VOID(db.execute("PRAGMA journal_mode = WAL"));
+    // A sort of every game (the list order) fits in memory; on disk it spilled megabytes to
+    // temporary files at tens of thousands of games.
+    TRY_VOID(db.execute("PRAGMA temp_store = MEMORY"));
 
     if (stored > SCHEMA_VERSION) {
         return std::unexpected(DbError { "the library was written by a newer Veskaro (schema " + std::to_string(stored)

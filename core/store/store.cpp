@@ -122,7 +122,7 @@ DbResult<std::optional<Game>> get_game(Database& db, std::int64_t id)
 
 DbResult<void> for_each_game(Database& db, std::function<void(Game&&)> const& visit)
 {
-    auto statement = TRY(db.prepare("SELECT * FROM games ORDER BY title COLLATE NOCASE"));
+    auto statement = TRY(db.prepare("SELECT * FROM games ORDER BY title COLLATE NOCASE, id"));
     auto const columns = TRY(GameColumns::of(statement));
     while (TRY(statement.step()))
         visit(TRY(game_from_row(statement, columns)));

@@ -21,7 +21,8 @@ namespace veskaro {
 // The game of that thread id, or none when it is not in the library.
 [[nodiscard]] DbResult<std::optional<Game>> get_game(Database& db, std::int64_t id);
 
-// Every game, sorted by title without regard to the case of A to Z. One unreadable row fails all.
+// Every game, sorted by title without regard to the case of A to Z, games of the same title by id.
+// One unreadable row fails all.
 [[nodiscard]] DbResult<std::vector<Game>> list_games(Database& db);
 
 // Calls `visit` with every game in the order of list_games, one row at a time, through the same

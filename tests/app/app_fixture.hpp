@@ -27,6 +27,7 @@ protected:
     {
         auto set_up = shell.setup(fake.desktop);
         ASSERT_TRUE(set_up) << set_up.error();
+        settle(); // the tray's first refresh
         fake.journal.clear();
     }
 

@@ -61,8 +61,10 @@ TEST(SetUp, CreatesAMissingDataFolderWithItsFoldersAndLibrary)
     EXPECT_EQ(state.save_roots.roaming, data / "no-appdata" / "AppData" / "Roaming");
     EXPECT_FALSE(state.save_roots.from_environment);
     EXPECT_EQ(fake.fakes.files.allowed(), (std::vector<std::filesystem::path> { data / "covers", data / "thumbs" }));
-    EXPECT_EQ(fake.journal.lines(), (std::vector<std::string> { "tray:menu", "tray:tooltip Veskaro \u00b7 nothing new" }));
     EXPECT_TRUE(fake.fakes.window.is_visible());
+    // The tray's counts follow the window on the serial worker.
+    shell.app()->runtime.drain();
+    EXPECT_EQ(fake.journal.lines(), (std::vector<std::string> { "tray:menu", "tray:tooltip Veskaro \u00b7 nothing new" }));
 }
 
 TEST(SetUp, InTheBackgroundTheWindowStaysHidden)

@@ -122,6 +122,46 @@ TEST_F(TrayTest, ThePlaySubmenuChangesOnlyWithItsGames)
     EXPECT_EQ(item("play")->children[0].id, "play:2");
 }
 
+// The submenu's games are picked by SQLite from every playable game: the same as play_list over
+// the whole library, with ties on the time played, titles differing only in case, never played
+// games and more games than the submenu shows.
+TEST_F(TrayTest, ThePlaySubmenuPicksWhatTheWholeLibraryWould)
+{
+    struct Seed { std::int64_t id; char const* title; std::optional<std::int64_t> last_played; bool playable; };
+    Seed const seeds[] = {
+        { 1, "beta", 100, true }, { 2, "Beta", 100, true }, { 3, "alpha", std::nullopt, true }, { 4, "Alpha", 0, true },
+        { 5, "zulu", 300, true }, { 6, "echo", 300, false }, { 7, "delta", 50, true }, { 8, "Charlie", 100, true },
+        { 9, "golf", std::nullopt, true }, { 10, "hotel", 20, true }, { 11, "india", 400, false }, { 12, "Alpha", std::nullopt, true },
+    };
+    for (auto const& seed : seeds) {
+        seed_game(seed.id, seed.title);
+        if (seed.playable)
+            give_launch_file(seed.id);
+        auto library = lock_library(app().state);
+        ASSERT_TRUE(library);
+        auto statement = library->database().prepare("UPDATE games SET last_played = ?2 WHERE id = ?1");
+        ASSERT_TRUE(statement);
+        ASSERT_TRUE(statement->bind_integer(1, seed.id));
+        ASSERT_TRUE(statement->bind_optional_integer(2, seed.last_played));
+        ASSERT_TRUE(statement->run());
+    }
+    std::vector<TrayGame> expected;
+    {
+        auto library = lock_library(app().state);
+        ASSERT_TRUE(library);
+        expected = play_list(list_games(library->database()).value());
+    }
+    ASSERT_EQ(expected.size(), TRAY_PLAY_LIMIT);
+    refresh_tray(app());
+    std::vector<std::string> shown;
+    for (auto const& child : item("play")->children)
+        shown.push_back(child.id + " " + child.label);
+    std::vector<std::string> wanted;
+    for (auto const& game : expected)
+        wanted.push_back("play:" + std::to_string(game.id) + " " + game.title);
+    EXPECT_EQ(shown, wanted);
+}
+
 TEST_F(TrayTest, TooltipAndImageFollowTheStandings)
 {
     seed_game(1, "One", "2.0");

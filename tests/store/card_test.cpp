@@ -216,6 +216,66 @@ TEST(LibraryCardsJson, WritesOddRowsAsTheirCards)
     EXPECT_EQ(library_cards_json(db, running).value(), serialize_game_cards(expected));
 }
 
+// The list's order is put together outside SQLite: it must be SQLite's own NOCASE order, which
+// folds A to Z alone, sorts by unsigned bytes and puts a prefix first, with equal titles by id.
+TEST(LibraryCardsJson, ListsInTheOrderOfTitlesWithoutCaseThenIds)
+{
+    veskaro::testing::TempDir dir;
+    auto db = library_with(dir, R"(
+        INSERT INTO games (id, title, developer, engine, dev_status, latest_version, added_at)
+        SELECT id, title, '', 'renPy', 'ongoing', '1', 0 FROM (
+            SELECT 9 AS id, 'b' AS title UNION ALL SELECT 2, 'B' UNION ALL SELECT 7, 'a_' UNION ALL SELECT 3, 'aZ'
+            UNION ALL SELECT 11, 'ab' UNION ALL SELECT 4, 'a' UNION ALL SELECT 12, 'É' UNION ALL SELECT 5, 'é'
+            UNION ALL SELECT 6, 'e' UNION ALL SELECT 10, 'Zeta' UNION ALL SELECT 1, '_x' UNION ALL SELECT 8, 'B'
+            UNION ALL SELECT 13, '' UNION ALL SELECT 14, 'a b' UNION ALL SELECT 15, 'A');
+    )");
+    std::vector<std::uint64_t> expected;
+    auto const games = list_games(db).value();
+    for (auto const& game : games)
+        expected.push_back(static_cast<std::uint64_t>(game.id));
+    ASSERT_EQ(expected.size(), 15u);
+    EXPECT_EQ(expected, (std::vector<std::uint64_t> { 13, 1, 4, 15, 14, 7, 11, 3, 2, 8, 9, 6, 10, 12, 5 }));
+
+    std::vector<std::uint64_t> listed;
+    auto const cards = nlohmann::ordered_json::parse(library_cards_json(db, nullptr).value());
+    for (auto const& card : cards)
+        listed.push_back(card["id"].get<std::uint64_t>());
+    EXPECT_EQ(listed, expected);
+}
+
+// The tray's counts read only the installed games' columns; they must agree with the standings
+// the cards show.
+TEST(StandingCounts, CountTheStandingsTheCardsShow)
+{
+    veskaro::testing::TempDir dir;
+    auto db = library_with(dir, R"(
+        INSERT INTO games (id, title, developer, engine, dev_status, latest_version, added_at, installed_version, played_version)
+        VALUES
+            (1, 'update', '', 'renPy', 'ongoing', '2.0', 0, '1.0', '1.0'),
+            (2, 'same version spelled otherwise', '', 'renPy', 'ongoing', ' V2.0 ', 0, 'v2.0', NULL),
+            (3, 'new to play', '', 'renPy', 'completed', '2.0', 0, '2.0', '1.0'),
+            (4, 'caught up', '', 'renPy', 'ongoing', '2.0', 0, '2.0', '2.0'),
+            (5, 'completed', '', 'renPy', 'completed', '2.0', 0, '2.0', 'v2.0'),
+            (6, 'not installed', '', 'renPy', 'ongoing', '2.0', 0, NULL, '1.0'),
+            (7, 'another update', '', 'renPy', 'abandoned', '3', 0, '2', NULL),
+            (8, 'unknown status', '', 'renPy', 'paused?', '1', 0, '1', NULL);
+    )");
+    std::size_t updates = 0;
+    std::size_t new_to_play = 0;
+    auto const games = list_games(db).value();
+    for (auto const& game : games) {
+        auto const kind = game_standing(game).kind;
+        updates += kind == StandingKind::UpdateAvailable ? 1 : 0;
+        new_to_play += kind == StandingKind::NewToPlay ? 1 : 0;
+    }
+    ASSERT_EQ(updates, 2u);
+    ASSERT_EQ(new_to_play, 3u);
+    auto const counts = standing_counts(db);
+    ASSERT_TRUE(counts) << counts.error().message;
+    EXPECT_EQ(counts->updates, updates);
+    EXPECT_EQ(counts->new_to_play, new_to_play);
+}
+
 // An old or hand-edited library may hold bytes that are no UTF-8: every game is still listed,
 // with U+FFFD in their place, and the answer is valid JSON.
 TEST(LibraryCardsJson, DecodesBytesThatAreNoUtf8)
