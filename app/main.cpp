@@ -11,6 +11,7 @@
 
 #ifdef VESKARO_HAS_DESKTOP
 #    include <platform/desktop.hpp>
+#    include <platform/route.hpp>
 #else
 #    include <cstdio>
 #endif
@@ -26,15 +27,18 @@ int main(int argc, char** argv)
         .update = updater_config_from(UpdaterEnvironment::from_process()),
         .background = has_background_arg(arguments),
     };
+    // The page shows covers from the same hosts the forum client takes them from.
+    auto const& image_hosts = options.forum.image_hosts;
+    std::vector<std::string> page_image_hosts { image_hosts.preview, image_hosts.attachments };
     // Declared before the run so that it outlives every hook; its threads end when it does.
     Shell shell(std::move(options));
 
 #ifdef VESKARO_HAS_DESKTOP
     platform::DesktopConfig config;
-    config.content_security_policy = platform::default_content_security_policy();
+    config.content_security_policy = platform::content_security_policy(page_image_hosts);
     return platform::run_desktop(argc, argv, config, shell.hooks());
 #else
-    std::fprintf(stderr, "Veskaro %s was built without its desktop shell.\n", VESKARO_VERSION);
+    std::fprintf(stderr, "Veskaro %s was built without its desktop shell.\n", product::VERSION);
     return 1;
 #endif
 }
