@@ -1,5 +1,7 @@
 #include "app/check/cover_cache.hpp"
 
+#include "app/messages.hpp"
+
 #include <core/f95/cover.hpp>
 #include <core/store/store.hpp>
 #include <core/text/unicode.hpp>
@@ -104,7 +106,7 @@ asio::awaitable<void> cache_cover(AppState& state, std::int64_t id)
         co_return;
     // A path that lossy decoding would change can't be stored as text: it would name another file.
     auto const text = text::path_to_text(path);
-    (void)set_cover_file(library->database(), id, text == path.native() ? std::optional(text) : std::nullopt);
+    report_if_failed(set_cover_file(library->database(), id, text == path.native() ? std::optional(text) : std::nullopt), "storing the cover's file", id);
 }
 
 }

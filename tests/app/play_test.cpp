@@ -5,8 +5,11 @@
 
 #include <core/saves/backup_list.hpp>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <thread>
+#include <unistd.h>
 
 namespace veskaro::testing {
 namespace {
@@ -15,6 +18,44 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr std::int64_t ID = 31;
+
+// This process's standard error, written to a file while it lives.
+class CapturedStderr {
+public:
+    explicit CapturedStderr(fs::path file)
+        : m_file(std::move(file))
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        int const fd = ::open(m_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~CapturedStderr()
+    {
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+    }
+    CapturedStderr(CapturedStderr const&) = delete;
+    CapturedStderr& operator=(CapturedStderr const&) = delete;
+
+    // Whether the text has been written, waiting for it a while.
+    bool holds(std::string_view text) const
+    {
+        for (auto waited = 0ms; waited < 15s; waited += 20ms) {
+            std::ifstream in(m_file);
+            if (std::string(std::istreambuf_iterator<char>(in), {}).find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+private:
+    fs::path m_file;
+    int m_saved;
+};
 
 class PlayTest : public ShellTest {
 protected:
@@ -178,6 +219,17 @@ TEST_F(PlayTest, ARealSessionFromLauncherToBackup)
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(events().back(), "library:changed null");
     EXPECT_EQ(list_backups(app().state.vault_dir, ID).size(), 1u);
+}
+
+// The user is not told when the after-playing backup fails; a report should still be able to say why.
+TEST_F(PlayTest, AFailedAfterPlayingBackupIsOneLineOnStandardError)
+{
+    write(game_dir() / "save/file1.rmmzsave", "progress");
+    locate(write(game_dir() / "start.sh", "#!/bin/sh\n", true), LocalEngine::RpgMakerMz);
+    write(app().state.vault_dir, "a file where the vault's folder belongs");
+    CapturedStderr const captured(temp.path() / "stderr.txt");
+    ASSERT_TRUE(play_game(app(), ID));
+    EXPECT_TRUE(captured.holds("Veskaro: the after-playing backup failed for game 31: "));
 }
 
 // Without a Wine prefix at start, the saves fall back to "no-appdata"; Wine makes the prefix when a
