@@ -7,6 +7,7 @@
 #include "app/app.hpp"
 
 #include <platform/platform.hpp>
+#include <veskaro/product.hpp>
 
 #include <cstdint>
 #include <optional>
@@ -18,7 +19,7 @@ namespace veskaro {
 using platform::CommandResult;
 
 // The program's version text.
-inline constexpr char const* APP_VERSION = "1.0.0";
+inline constexpr char const* APP_VERSION = product::VERSION;
 
 // The forum's web address that thread links open; fixed, whatever address the client talks to.
 inline constexpr char const* FORUM_WEB_BASE = "https://f95zone.to";

@@ -11,6 +11,7 @@
 
 #ifdef VESKARO_HAS_DESKTOP
 #    include <platform/desktop.hpp>
+#    include <platform/route.hpp>
 #else
 #    include <cstdio>
 #endif
@@ -27,16 +28,19 @@ int main(int argc, char** argv)
         .background = has_background_arg(arguments),
     };
     auto const data_dir = choose_data_dir(options.environment);
+    // The page shows covers from the same hosts the forum client takes them from.
+    auto const& image_hosts = options.forum.image_hosts;
+    std::vector<std::string> page_image_hosts { image_hosts.preview, image_hosts.attachments };
     // Declared before the run so that it outlives every hook; its threads end when it does.
     Shell shell(std::move(options));
 
 #ifdef VESKARO_HAS_DESKTOP
     platform::DesktopConfig config;
-    config.content_security_policy = platform::default_content_security_policy();
+    config.content_security_policy = platform::content_security_policy(page_image_hosts);
     config.data_folder = data_dir.value_or(std::filesystem::path());
     return platform::run_desktop(argc, argv, config, shell.hooks());
 #else
-    std::fprintf(stderr, "Veskaro %s was built without its desktop shell.\n", VESKARO_VERSION);
+    std::fprintf(stderr, "Veskaro %s was built without its desktop shell.\n", product::VERSION);
     return 1;
 #endif
 }

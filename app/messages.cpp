@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 
 namespace veskaro {
 
@@ -31,6 +32,16 @@ std::string not_in_library()
 std::string error_text(std::string_view handler_error)
 {
     return std::string(handler_error);
+}
+
+void report_ignored(std::string_view what, std::optional<std::int64_t> game_id, std::string_view error)
+{
+    std::string line = "Veskaro: " + std::string(what) + " failed";
+    if (game_id)
+        line += " for game " + std::to_string(*game_id);
+    line += ": " + std::string(error) + "\n";
+    // One write, so lines from several threads don't interleave.
+    std::fputs(line.c_str(), stderr);
 }
 
 }

@@ -40,4 +40,17 @@ std::expected<T, std::string> with_text(DbResult<T> result)
 // The system handler's own error text, unchanged.
 [[nodiscard]] std::string error_text(std::string_view handler_error);
 
+// For a failure that the user is not told about: one line on standard error, "Veskaro: {what}
+// failed for game {id}: {error}" (without "for game {id}" when no game is concerned), so that a
+// user's report can say what happened. There is no log file.
+void report_ignored(std::string_view what, std::optional<std::int64_t> game_id, std::string_view error);
+
+// report_ignored for a store result that failed, with "library database: …" as its error.
+template<typename T>
+void report_if_failed(DbResult<T> const& result, std::string_view what, std::optional<std::int64_t> game_id)
+{
+    if (!result)
+        report_ignored(what, game_id, db_error_text(result.error().message));
+}
+
 }

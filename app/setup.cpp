@@ -81,15 +81,13 @@ std::expected<std::unique_ptr<AppState>, std::string> prepare_app_state(SetupOpt
     if (!client)
         return std::unexpected(describe_f95_error(client.error()));
 
-    auto save_roots = choose_save_roots(options.environment.roots, data_dir);
-
     return std::unique_ptr<AppState>(new AppState {
         .f95 = std::move(*client),
         .covers_dir = covers_dir,
         .data_dir = data_dir,
         .vault_dir = data_dir / "vault",
         .thumbs_dir = data_dir / "thumbs",
-        .save_roots = std::move(save_roots),
+        .save_roots = SaveRootsSource(options.environment.roots, data_dir),
         .library = Library(std::move(*database)),
     });
 }

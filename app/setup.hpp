@@ -10,6 +10,7 @@
 #include <core/f95/config.hpp>
 #include <core/saves/save_roots.hpp>
 #include <core/update/config.hpp>
+#include <veskaro/product.hpp>
 
 #include <expected>
 #include <filesystem>
@@ -20,7 +21,7 @@
 
 namespace veskaro {
 
-inline constexpr char const* APP_IDENTIFIER = "com.drovanel.veskaro";
+inline constexpr char const* APP_IDENTIFIER = product::IDENTIFIER;
 
 // The environment values set-up reads; none means the variable is not set.
 struct SetupEnvironment {

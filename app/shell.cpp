@@ -4,6 +4,7 @@
 #include "app/commands.hpp"
 #include "app/dispatcher.hpp"
 #include "app/link/link_state.hpp"
+#include "app/messages.hpp"
 #include "app/tray.hpp"
 
 #include <core/f95checker/database_copy.hpp>
@@ -107,7 +108,7 @@ void Shell::on_close_requested()
             auto shown = meta_get(library->database(), "tray_hint_shown");
             if (shown && *shown)
                 return;
-            (void)meta_set(library->database(), "tray_hint_shown", "1");
+            report_if_failed(meta_set(library->database(), "tray_hint_shown", "1"), "remembering that the tray hint was shown", std::nullopt);
         }
         notify(app, TRAY_HINT_TITLE, TRAY_HINT_BODY);
     });

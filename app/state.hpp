@@ -83,15 +83,15 @@ private:
 // Takes the library lock, or answers LIBRARY_BROKEN_TEXT once a holder failed while holding it.
 [[nodiscard]] std::expected<LibraryGuard, std::string> lock_library(Library& library);
 
-// The folders and the save roots never change after set-up and are read without a lock; every
-// other field has its own lock or is atomic.
+// The folders never change after set-up and are read without a lock; every other field has its
+// own lock or is atomic.
 struct AppState {
     std::unique_ptr<F95Client> f95;
     std::filesystem::path covers_dir;
     std::filesystem::path data_dir;
     std::filesystem::path vault_dir;
     std::filesystem::path thumbs_dir;
-    SaveRoots save_roots;
+    SaveRootsSource save_roots;
     Library library;
     Locked<RunningGames> running_games;
     Locked<OldFolders> old_folders;

@@ -184,11 +184,6 @@ std::string working_folder()
 
 }
 
-std::string default_content_security_policy()
-{
-    return content_security_policy({ "preview.f95zone.to", "attachments.f95zone.to" });
-}
-
 int run_desktop(int argc, char** argv, DesktopConfig const& config, Hooks hooks)
 {
     auto arguments = arguments_of(argc, argv);
@@ -220,7 +215,7 @@ int run_desktop(int argc, char** argv, DesktopConfig const& config, Hooks hooks)
     remove_unfinished_write(autostart_entry_path());
     auto saved = read_window_state(shell->state_file);
 
-    auto policy = config.content_security_policy.empty() ? default_content_security_policy() : config.content_security_policy;
+    auto policy = config.content_security_policy.empty() ? content_security_policy({}) : config.content_security_policy;
     shell->scheme = std::make_unique<PageScheme>(policy, shell->files.scope());
     // The page keeps nothing across runs: no cookies, caches or storage written to disk.
     shell->context = webkit_web_context_new_ephemeral();

@@ -17,15 +17,13 @@ struct DesktopConfig {
     int height { 800 };
     int min_width { 960 };
     int min_height { 600 };
-    // Sent with every page file; see content_security_policy() in route.hpp.
+    // Sent with every page file; see content_security_policy() in route.hpp. Empty: the policy
+    // without image hosts.
     std::string content_security_policy;
     // The data folder the program opens: one program runs per data folder, and a second start on
     // it hands over. Empty when it cannot be known; the per-user runtime folder is taken then.
     std::filesystem::path data_folder;
 };
-
-// The forum's image hosts that the page may show pictures from, and the policy built with them.
-std::string default_content_security_policy();
 
 // Runs the program. Order: single instance first (a second start hands over its arguments and
 // answers 0 at once), then the opener, the pickers, notifications, start at login, window state,

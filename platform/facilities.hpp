@@ -6,8 +6,8 @@
 
 namespace veskaro::platform {
 
-// libnotify; the body is escaped (notification servers read it as markup). Shown from the main
-// thread without waiting; a missing notification service is ignored.
+// libnotify; the body is escaped when the notification server reads it as markup. Shown from the
+// main thread without waiting; a missing notification service is ignored.
 class LibnotifyNotifier final : public Notifier {
 public:
     explicit LibnotifyNotifier(std::string application_name);

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <string_view>
 
+#include <veskaro/product.hpp>
+
 namespace veskaro::platform {
 
-inline constexpr std::string_view app_identifier = "com.drovanel.veskaro";
+inline constexpr std::string_view app_identifier = product::IDENTIFIER;
 
 // The home folder: $HOME, else the password database's entry.
 std::filesystem::path home_folder();

@@ -1,7 +1,5 @@
 #include "platform/tray.hpp"
 
-#include <cmath>
-
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 
@@ -12,33 +10,22 @@ namespace veskaro::platform {
 
 namespace {
 
-constexpr char const* normal_icon = "veskaro-tray";
-constexpr char const* attention_icon = "veskaro-tray-attention";
+// The program's mark as the page draws it: a rounded square crossed by one curved stroke, on a
+// 1024-unit canvas shown at 64 × 64. The attention image adds a dot at the upper right, ringed in
+// the square's colour so that it stands apart from the stroke.
+constexpr char const* mark_svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 1024 1024">)"
+    R"(<rect x="64" y="64" width="896" height="896" rx="200" fill="#121316"/>)"
+    R"(<rect x="70" y="70" width="884" height="884" rx="194" fill="none" stroke="#24252A" stroke-width="12"/>)"
+    R"(<path d="M238 410 C368 335 508 290 628 292 C748 294 800 380 788 480 C774 612 628 712 380 734" fill="none" )"
+    R"(stroke="#E04646" stroke-width="112" stroke-linecap="round" stroke-linejoin="round"/>)";
+constexpr char const* attention_dot = R"(<circle cx="816" cy="208" r="144" fill="#FF5A4F" stroke="#121316" stroke-width="40"/>)";
 
-bool draw_image(std::filesystem::path const& file, bool attention)
+bool write_image(std::filesystem::path const& file, bool attention)
 {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 64);
-    cairo_t* cr = cairo_create(surface);
-    // The mark: a violet disc with a white V.
-    cairo_arc(cr, 32, 32, 28, 0, 2 * M_PI);
-    cairo_set_source_rgb(cr, 0.45, 0.36, 0.95);
-    cairo_fill(cr);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_set_line_width(cr, 7);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_move_to(cr, 19, 20);
-    cairo_line_to(cr, 32, 46);
-    cairo_line_to(cr, 45, 20);
-    cairo_stroke(cr);
-    if (attention) {
-        cairo_arc(cr, 51, 13, 11, 0, 2 * M_PI);
-        cairo_set_source_rgb(cr, 1.0, 0.55, 0.1);
-        cairo_fill(cr);
-    }
-    cairo_destroy(cr);
-    bool written = cairo_surface_write_to_png(surface, file.c_str()) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(surface);
+    std::string svg = std::string(mark_svg) + (attention ? attention_dot : "") + "</svg>\n";
+    GError* error = nullptr;
+    bool const written = g_file_set_contents(file.c_str(), svg.data(), static_cast<gssize>(svg.size()), &error);
+    g_clear_error(&error);
     return written;
 }
 
@@ -199,12 +186,16 @@ void IndicatorTray::update_items(GtkWidget* menu, std::vector<Entry>& shown, std
 }
 
 
+std::filesystem::path tray_image_path(std::filesystem::path const& folder, bool attention)
+{
+    return folder / (attention ? "veskaro-tray-attention.svg" : "veskaro-tray.svg");
+}
+
 bool write_tray_images(std::filesystem::path const& folder)
 {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    return !error && draw_image(folder / (std::string(normal_icon) + ".png"), false)
-        && draw_image(folder / (std::string(attention_icon) + ".png"), true);
+    return !error && write_image(tray_image_path(folder, false), false) && write_image(tray_image_path(folder, true), true);
 }
 
 IndicatorTray::IndicatorTray(std::filesystem::path image_folder, std::function<void(std::string const&)> on_item)
@@ -212,9 +203,10 @@ IndicatorTray::IndicatorTray(std::filesystem::path image_folder, std::function<v
 {
     write_tray_images(image_folder);
     // Absolute image paths, not an icon-theme path: the indicator's fallback to a status icon
-    // reads past the end of GTK's search-path array when a theme path is set.
-    auto normal = image_folder / (std::string(normal_icon) + ".png");
-    auto attention = image_folder / (std::string(attention_icon) + ".png");
+    // reads past the end of GTK's search-path array when a theme path is set. Being SVG, the one
+    // file of each state serves every size a host asks for.
+    auto normal = tray_image_path(image_folder, false);
+    auto attention = tray_image_path(image_folder, true);
     m_indicator = app_indicator_new(std::string(app_identifier).c_str(), normal.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
     app_indicator_set_attention_icon_full(m_indicator, attention.c_str(), "Veskaro");
     app_indicator_set_title(m_indicator, m_model.tooltip().c_str());

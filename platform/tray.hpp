@@ -19,7 +19,11 @@ namespace veskaro::platform {
 
 enum class TrayItemKind : std::uint8_t;
 
-// Writes the two tray images (normal and attention, 64×64 PNG) into the folder.
+// The tray image of either state in the folder.
+std::filesystem::path tray_image_path(std::filesystem::path const& folder, bool attention);
+
+// Writes the two tray images (normal and attention: the program's mark, SVG at a nominal 64×64)
+// into the folder.
 bool write_tray_images(std::filesystem::path const& folder);
 
 class IndicatorTray final : public Tray {

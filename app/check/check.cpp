@@ -61,7 +61,10 @@ std::expected<std::vector<std::int64_t>, std::string> store_latest_versions(App&
 {
     auto library = TRY(lock_library(app.state));
     auto& db = library.database();
-    bool const in_transaction = db.execute("BEGIN").has_value();
+    auto const begun = db.execute("BEGIN");
+    // Without the transaction every row is its own commit: slower, but the check goes on.
+    report_if_failed(begun, "beginning the update check's transaction", std::nullopt);
+    bool const in_transaction = begun.has_value();
     auto store_all = [&]() -> std::expected<std::vector<std::int64_t>, std::string> {
         std::vector<std::int64_t> changed;
         for (auto const& [id, version] : versions) {
@@ -135,7 +138,7 @@ asio::awaitable<void> refresh_game_details(App& app, std::int64_t id, std::strin
     } else if (game.cover_url == details.cover_url) {
         cover_file = game.cover_file;
     }
-    (void)update_game_details(library->database(), id, details, cover_file, now_unix_secs());
+    report_if_failed(update_game_details(library->database(), id, details, cover_file, now_unix_secs()), "refreshing the details", id);
 }
 
 asio::awaitable<CheckOutcome> check_games(App& app)

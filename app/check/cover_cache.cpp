@@ -1,5 +1,7 @@
 #include "app/check/cover_cache.hpp"
 
+#include "app/messages.hpp"
+
 #include <core/f95/cover.hpp>
 #include <core/store/store.hpp>
 #include <core/text/unicode.hpp>
@@ -149,6 +151,7 @@ asio::awaitable<void> cache_cover(AppState& state, std::int64_t id)
     // A path that lossy decoding would change can't be stored as text: it would name another file.
     auto const text = text::path_to_text(path);
     auto const stored = set_cover_file(library->database(), id, text == path.native() ? std::optional(text) : std::nullopt);
+    report_if_failed(stored, "storing the cover's file", id);
     // An older cover of another kind ("1.png" after "1.jpg") is no longer kept.
     if (stored && text == path.native())
         remove_cover_files(state.covers_dir, id, path);

@@ -46,13 +46,15 @@ void emit_game_session(App& app, std::int64_t id, std::string const& title, std:
 void finish_play_session(App& app, std::int64_t id, std::string const& title, std::int64_t seconds)
 {
     if (auto library = lock_library(app.state))
-        (void)add_play_session(library->database(), id, seconds);
+        report_if_failed(add_play_session(library->database(), id, seconds), "storing the play time", id);
     mark_game_stopped(app.state, id);
     emit_game_running(app, id, false);
     emit_game_session(app, id, title, seconds);
     notify_library_changed(app);
     if (auto backup = back_up_saves(app.state, id, BackupReason::AfterPlaying); backup && *backup)
         emit_saves_changed(app, id);
+    else if (!backup)
+        report_ignored("the after-playing backup", id, backup.error());
 }
 
 }

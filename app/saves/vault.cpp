@@ -22,7 +22,7 @@ std::expected<Game, std::string> load_game(AppState& state, std::int64_t id)
     return std::move(**game);
 }
 
-std::optional<SaveContext> save_context(AppState const& state, Game const& game)
+std::optional<SaveContext> save_context(AppState& state, Game const& game)
 {
     if (!game.game_dir || !game.launch_path || !game.local_engine)
         return std::nullopt;
@@ -30,7 +30,7 @@ std::optional<SaveContext> save_context(AppState const& state, Game const& game)
     return SaveContext {
         .game_dir = game_dir,
         .engine = *game.local_engine,
-        .locations = save_locations(*game.local_engine, game_dir, *game.launch_path, game.title, state.save_roots),
+        .locations = save_locations(*game.local_engine, game_dir, *game.launch_path, game.title, state.save_roots.current()),
     };
 }
 

@@ -22,8 +22,9 @@ namespace veskaro {
 [[nodiscard]] std::expected<Game, std::string> load_game(AppState& state, std::int64_t id);
 
 // The game's folder, engine and save locations; none when its folder, launch file or engine on
-// disk is not known. Engines without known locations (html, unknown) give an empty list.
-[[nodiscard]] std::optional<SaveContext> save_context(AppState const& state, Game const& game);
+// disk is not known. Engines without known locations (html, unknown) give an empty list. The save
+// roots are asked anew each time, so a Wine prefix made since the last call is found.
+[[nodiscard]] std::optional<SaveContext> save_context(AppState& state, Game const& game);
 
 // "Veskaro doesn't know where {} is yet. Locate its folder first."
 [[nodiscard]] std::string not_located_text(std::string_view title);

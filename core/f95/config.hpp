@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include <veskaro/product.hpp>
+
 namespace veskaro {
 
 // The hosts of the thread covers: the small previews that search entries list, and the full-size
@@ -26,7 +28,7 @@ struct F95Config {
     std::chrono::milliseconds request_gap { 500 };
     // Whole-request time-out: connecting, sending and receiving the whole body.
     std::chrono::milliseconds timeout { 30'000 };
-    std::string user_agent = "Veskaro/1.0.0";
+    std::string user_agent = product::USER_AGENT;
     // Largest body kept in memory; a larger answer is refused.
     std::size_t body_limit = 32 * 1024 * 1024;
     // Largest cover image kept; a larger one is no usable cover.

@@ -52,8 +52,9 @@ std::optional<fs::path> home_folder(RootsEnvironment const& environment)
     return std::nullopt;
 }
 
-// The user profile inside the Wine prefix, when its "AppData" folder exists.
-std::optional<fs::path> wine_profile(RootsEnvironment const& environment)
+// Where the user profile inside the Wine prefix lies, whether or not it exists yet; none without a
+// login name or a prefix path.
+std::optional<fs::path> wine_profile_path(RootsEnvironment const& environment)
 {
     if (!is_set(environment.login))
         return std::nullopt;
@@ -64,9 +65,15 @@ std::optional<fs::path> wine_profile(RootsEnvironment const& environment)
         prefix = *home / ".wine";
     if (!prefix)
         return std::nullopt;
-    auto profile = *prefix / "drive_c" / "users" / *environment.login;
+    return *prefix / "drive_c" / "users" / *environment.login;
+}
+
+// The user profile inside the Wine prefix, when its "AppData" folder exists.
+std::optional<fs::path> wine_profile(RootsEnvironment const& environment)
+{
+    auto profile = wine_profile_path(environment);
     std::error_code error;
-    if (!fs::is_directory(profile / "AppData", error))
+    if (!profile || !fs::is_directory(*profile / "AppData", error))
         return std::nullopt;
     return profile;
 }
@@ -86,6 +93,13 @@ SaveRoots application_data_roots(RootsEnvironment const& environment, fs::path c
     if (auto const profile = wine_profile(environment))
         return app_data_roots(*profile);
     return app_data_roots(data_dir / "no-appdata");
+}
+
+// Whether the roots are the "no-appdata" fallback while a Wine prefix could still appear.
+bool may_find_prefix(RootsEnvironment const& environment, SaveRoots const& roots, fs::path const& data_dir)
+{
+    return !environment.roots_dir && !(environment.app_data && environment.local_app_data && environment.user_profile)
+        && wine_profile_path(environment) && roots.roaming == app_data_roots(data_dir / "no-appdata").roaming;
 }
 
 }
@@ -114,6 +128,24 @@ SaveRoots choose_save_roots(RootsEnvironment const& environment, fs::path const&
     auto roots = application_data_roots(environment, data_dir);
     roots.native = native_roots(environment);
     return roots;
+}
+
+SaveRootsSource::SaveRootsSource(RootsEnvironment environment, fs::path data_dir)
+    : m_environment(std::move(environment))
+    , m_data_dir(std::move(data_dir))
+    , m_roots(choose_save_roots(m_environment, m_data_dir))
+    , m_settled(!may_find_prefix(m_environment, m_roots, m_data_dir))
+{
+}
+
+SaveRoots SaveRootsSource::current()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_settled && wine_profile(m_environment)) {
+        m_roots = choose_save_roots(m_environment, m_data_dir);
+        m_settled = true;
+    }
+    return m_roots;
 }
 
 RootsEnvironment read_roots_environment()

@@ -1,9 +1,10 @@
 #pragma once
 
 // The three folders that stand for the user's application-data folders when save locations
-// are resolved. Chosen once at start and read-only afterwards.
+// are resolved. Chosen at start; only a fallback that waits for the Wine prefix changes later.
 
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -53,6 +54,26 @@ struct RootsEnvironment {
 // data folder. Registry locations stay off for Wine: `reg` would reach no game's settings. The
 // native roots come from HOME and the XDG variables whichever way the three folders were chosen.
 [[nodiscard]] SaveRoots choose_save_roots(RootsEnvironment const& environment, std::filesystem::path const& data_dir);
+
+// The save roots of one run, safe to ask from any thread. Roots that fell back to "no-appdata" only
+// because the Wine prefix has no user folder yet are looked for again at every `current`: Wine
+// makes the prefix when the first Windows game starts, often through Veskaro itself, and the
+// game saves into it from then on. Once the prefix is found, the roots stay on it.
+class SaveRootsSource {
+public:
+    SaveRootsSource(RootsEnvironment environment, std::filesystem::path data_dir);
+    SaveRootsSource(SaveRootsSource const&) = delete;
+    SaveRootsSource& operator=(SaveRootsSource const&) = delete;
+
+    [[nodiscard]] SaveRoots current();
+
+private:
+    std::mutex m_mutex;
+    RootsEnvironment const m_environment;
+    std::filesystem::path const m_data_dir;
+    SaveRoots m_roots; // guarded by m_mutex
+    bool m_settled; // guarded by m_mutex; nothing left to look for
+};
 
 // The native roots: ~/.renpy, and the XDG config and data folders (each taken only when it is an
 // absolute path, else the one under HOME).

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include <veskaro/product.hpp>
+
 namespace veskaro {
 
 // The release feed on the program's release site.
@@ -24,8 +26,8 @@ struct UpdaterConfig {
     std::string feed_url = RELEASE_FEED_URL;
     // The whole public-key file in base64, or its key line alone.
     std::string public_key = RELEASE_PUBLIC_KEY;
-    std::string current_version = "1.0.0";
-    std::string user_agent = "Veskaro/1.0.0";
+    std::string current_version = product::VERSION;
+    std::string user_agent = product::USER_AGENT;
     // For the feed request and for the download, each as a whole.
     std::chrono::milliseconds timeout { 120'000 };
     std::size_t feed_limit = 1024 * 1024;

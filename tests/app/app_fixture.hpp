@@ -17,6 +17,18 @@ protected:
     {
     }
 
+    // A shell whose set-up options the test changes first.
+    explicit ShellTest(std::function<void(SetupOptions&)> const& change)
+        : shell { changed(options_for(temp.path() / "data"), change) }
+    {
+    }
+
+    static SetupOptions changed(SetupOptions options, std::function<void(SetupOptions&)> const& change)
+    {
+        change(options);
+        return options;
+    }
+
     static SetupOptions with_forum(SetupOptions options, F95Config forum)
     {
         options.forum = std::move(forum);

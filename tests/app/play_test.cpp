@@ -5,8 +5,11 @@
 
 #include <core/saves/backup_list.hpp>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <thread>
+#include <unistd.h>
 
 namespace veskaro::testing {
 namespace {
@@ -16,8 +19,52 @@ namespace fs = std::filesystem;
 
 constexpr std::int64_t ID = 31;
 
+// This process's standard error, written to a file while it lives.
+class CapturedStderr {
+public:
+    explicit CapturedStderr(fs::path file)
+        : m_file(std::move(file))
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        int const fd = ::open(m_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~CapturedStderr()
+    {
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+    }
+    CapturedStderr(CapturedStderr const&) = delete;
+    CapturedStderr& operator=(CapturedStderr const&) = delete;
+
+    // Whether the text has been written, waiting for it a while.
+    bool holds(std::string_view text) const
+    {
+        for (auto waited = 0ms; waited < 15s; waited += 20ms) {
+            std::ifstream in(m_file);
+            if (std::string(std::istreambuf_iterator<char>(in), {}).find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+private:
+    fs::path m_file;
+    int m_saved;
+};
+
 class PlayTest : public ShellTest {
 protected:
+    PlayTest() = default;
+    explicit PlayTest(std::function<void(SetupOptions&)> const& change)
+        : ShellTest(change)
+    {
+    }
+
     void SetUp() override
     {
         ShellTest::SetUp();
@@ -199,6 +246,75 @@ TEST_F(PlayTest, ARealSessionFromLauncherToBackup)
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(events().back(), "library:changed null");
     EXPECT_EQ(list_backups(app().state.vault_dir, ID).size(), 1u);
+}
+
+// The user is not told when the after-playing backup fails; a report should still be able to say why.
+TEST_F(PlayTest, AFailedAfterPlayingBackupIsOneLineOnStandardError)
+{
+    write(game_dir() / "save/file1.rmmzsave", "progress");
+    locate(write(game_dir() / "start.sh", "#!/bin/sh\n", true), LocalEngine::RpgMakerMz);
+    write(app().state.vault_dir, "a file where the vault's folder belongs");
+    CapturedStderr const captured(temp.path() / "stderr.txt");
+    ASSERT_TRUE(play_game(app(), ID));
+    EXPECT_TRUE(captured.holds("Veskaro: the after-playing backup failed for game 31: "));
+}
+
+// Without a Wine prefix at start, the saves fall back to "no-appdata"; Wine makes the prefix when a
+// Windows game first starts, so one made between two sessions is where the saves view and the
+// next after-playing backup look.
+class PrefixPlayTest : public PlayTest {
+protected:
+    PrefixPlayTest()
+        : PlayTest([this](SetupOptions& options) { options.environment.roots = { .home = (temp.path() / "home").string(), .login = "player" }; })
+    {
+    }
+
+    fs::path home() const { return temp.path() / "home"; }
+
+    Json appdata_location()
+    {
+        auto const answer = call("saves", Json { { "id", ID } });
+        EXPECT_TRUE(answer);
+        auto const view = answer ? Json::parse(answer->dump()) : Json { { "locations", Json::array({ Json() }) } };
+        EXPECT_EQ(view["locations"].size(), 2u);
+        return view["locations"].back();
+    }
+
+    // The backup that the session's end took.
+    Backup play_and_back_up()
+    {
+        auto const before = list_backups(app().state.vault_dir, ID);
+        fake.journal.clear();
+        EXPECT_TRUE(play_game(app(), ID));
+        EXPECT_TRUE(wait_for_session_end("saves:changed 31"));
+        for (auto& backup : list_backups(app().state.vault_dir, ID)) {
+            if (std::ranges::find(before, backup) == before.end())
+                return backup;
+        }
+        ADD_FAILURE() << "no new backup";
+        return {};
+    }
+};
+
+TEST_F(PrefixPlayTest, APrefixMadeBetweenTwoSessionsHoldsTheNextBackup)
+{
+    write(game_dir() / "game/options.rpy", "define config.save_directory = \"MoonFarm-1\"\n");
+    write(game_dir() / "game/saves/1-1-LT1.save", "in the game's folder");
+    locate(write(game_dir() / "start.sh", "#!/bin/sh\n", true), LocalEngine::RenPy);
+
+    EXPECT_EQ(appdata_location()["path"], (data_dir() / "no-appdata/AppData/Roaming/RenPy/MoonFarm-1").string());
+    EXPECT_EQ(play_and_back_up().files, 1u);
+
+    auto const prefix_saves = home() / ".wine/drive_c/users/player/AppData/Roaming/RenPy/MoonFarm-1";
+    write(prefix_saves / "1-2-LT1.save", "saved under Wine");
+    auto const location = appdata_location();
+    EXPECT_EQ(location["path"], prefix_saves.string());
+    EXPECT_EQ(location["exists"], true);
+
+    auto const second = play_and_back_up();
+    EXPECT_EQ(second.files, 2u);
+    ASSERT_EQ(second.sources.size(), 2u);
+    EXPECT_EQ(second.sources[1].place, (Place { place::System { prefix_saves } }));
 }
 
 TEST_F(PlayTest, AWindowsProgramStartsItsScriptTwinOrWine)

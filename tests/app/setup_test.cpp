@@ -58,8 +58,8 @@ TEST(SetUp, CreatesAMissingDataFolderWithItsFoldersAndLibrary)
     auto& state = shell.app()->state;
     EXPECT_EQ(state.vault_dir, data / "vault");
     // Without any roots variable, all three roots come from "no-appdata".
-    EXPECT_EQ(state.save_roots.roaming, data / "no-appdata" / "AppData" / "Roaming");
-    EXPECT_FALSE(state.save_roots.from_environment);
+    EXPECT_EQ(state.save_roots.current().roaming, data / "no-appdata" / "AppData" / "Roaming");
+    EXPECT_FALSE(state.save_roots.current().from_environment);
     EXPECT_EQ(fake.fakes.files.allowed(), (std::vector<std::filesystem::path> { data / "covers", data / "thumbs" }));
     EXPECT_TRUE(fake.fakes.window.is_visible());
     // The tray's counts follow the window on the serial worker.
@@ -87,7 +87,7 @@ TEST(SetUp, RootsDirWinsOverTheThreeVariables)
     options.environment.roots = { .roots_dir = "/profile", .app_data = "/r", .local_app_data = "/l", .user_profile = "/u" };
     Shell shell(options);
     ASSERT_TRUE(shell.setup(fake.desktop));
-    EXPECT_EQ(shell.app()->state.save_roots.local_low, std::filesystem::path("/profile/AppData/LocalLow"));
+    EXPECT_EQ(shell.app()->state.save_roots.current().local_low, std::filesystem::path("/profile/AppData/LocalLow"));
 }
 
 TEST(SetUp, ADataFolderThatIsAFileFails)

@@ -325,6 +325,44 @@ TEST(SaveRoots, OnLinuxTheWinePrefixStandsForTheApplicationDataFolders)
     }
 }
 
+// Wine makes its prefix when the first Windows game starts, which is often after Veskaro started.
+TEST(SaveRoots, APrefixMadeAfterTheStartIsTakenFromThenOn)
+{
+    TempFolder temp;
+    auto const home = temp.path() / "home";
+    auto const data = temp.path() / "data";
+    auto const profile = home / ".wine/drive_c/users/bob";
+    auto const no_appdata = app_data_roots(data / "no-appdata");
+    struct Case {
+        std::string name;
+        RootsEnvironment environment;
+        SaveRoots before;
+        SaveRoots after;
+    };
+    Case const cases[] = {
+        { "no prefix yet", { .home = home.string(), .login = "bob" }, no_appdata, app_data_roots(profile) },
+        { "VESKARO_ROOTS_DIR stays", { .roots_dir = "/p", .home = home.string(), .login = "bob" }, app_data_roots("/p"), app_data_roots("/p") },
+        { "APPDATA and friends stay", { .app_data = "/r", .local_app_data = "/l", .user_profile = "/u", .home = home.string(), .login = "bob" },
+            SaveRoots { "/r", "/l", "/u/AppData/LocalLow", true }, SaveRoots { "/r", "/l", "/u/AppData/LocalLow", true } },
+        { "another user's prefix", { .home = home.string(), .login = "ann" }, no_appdata, no_appdata },
+    };
+    for (auto const& c : cases) {
+        fs::remove_all(home);
+        SaveRootsSource source(c.environment, data);
+        auto before = source.current();
+        make_folder(profile / "AppData");
+        auto after = source.current();
+        before.native = after.native = {};
+        EXPECT_EQ(before, c.before) << c.name;
+        EXPECT_EQ(after, c.after) << c.name;
+    }
+
+    // Once found, the prefix stays, even while its folder is being replaced.
+    SaveRootsSource source({ .home = home.string(), .login = "bob" }, data);
+    fs::remove_all(home);
+    EXPECT_EQ(source.current().roaming, profile / "AppData/Roaming");
+}
+
 TEST(SaveRoots, NativeFoldersComeFromHomeAndTheXdgVariables)
 {
     struct Case {
