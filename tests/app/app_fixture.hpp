@@ -4,6 +4,8 @@
 
 #include "app_fakes.hpp"
 
+#include <functional>
+
 #include <core/store/store.hpp>
 
 namespace veskaro::testing {
@@ -15,6 +17,18 @@ protected:
     explicit ShellTest(F95Config forum)
         : shell { with_forum(options_for(temp.path() / "data"), std::move(forum)) }
     {
+    }
+
+    // A shell whose options the test changes first.
+    explicit ShellTest(std::function<void(SetupOptions&)> const& change)
+        : shell { changed(options_for(temp.path() / "data"), change) }
+    {
+    }
+
+    static SetupOptions changed(SetupOptions options, std::function<void(SetupOptions&)> const& change)
+    {
+        change(options);
+        return options;
     }
 
     static SetupOptions with_forum(SetupOptions options, F95Config forum)
