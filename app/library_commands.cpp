@@ -176,11 +176,31 @@ CommandResult open_thread(App& app, std::int64_t id)
     return Json(nullptr);
 }
 
+namespace {
+
+// The host name of an address: what lies between "://" (with any user part) and the port or path.
+std::string host_of(std::string_view url)
+{
+    auto const scheme = url.find("://");
+    std::string_view rest = scheme == std::string_view::npos ? url : url.substr(scheme + 3);
+    rest = rest.substr(0, rest.find_first_of("/?#"));
+    if (auto const at = rest.rfind('@'); at != std::string_view::npos)
+        rest.remove_prefix(at + 1);
+    if (rest.starts_with('['))
+        return std::string(rest.substr(0, rest.find(']') + 1));
+    return std::string(rest.substr(0, rest.find(':')));
+}
+
+}
+
 CommandResult app_info(App& app)
 {
     Json info;
     info["version"] = APP_VERSION;
     info["dataDir"] = text::path_to_text(app.state.data_dir);
+    info["homeDir"] = text::path_to_text(app.state.home_dir);
+    // The host the self-updater really asks, so that what the page tells the user cannot drift from it.
+    info["releaseHost"] = host_of(app.pending.updater.feed_url);
     return info;
 }
 

@@ -50,7 +50,7 @@ inline constexpr char const* FORUM_WEB_BASE = "https://f95zone.to";
 // Opens the game's forum thread in the browser; any id is opened.
 [[nodiscard]] CommandResult open_thread(App& app, std::int64_t id);
 
-// {"version", "dataDir"}.
+// {"version", "dataDir", "homeDir", "releaseHost": the host name of the release feed}.
 [[nodiscard]] CommandResult app_info(App& app);
 
 [[nodiscard]] CommandResult open_data_folder(App& app);

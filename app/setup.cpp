@@ -87,6 +87,7 @@ std::expected<std::unique_ptr<AppState>, std::string> prepare_app_state(SetupOpt
         .data_dir = data_dir,
         .vault_dir = data_dir / "vault",
         .thumbs_dir = data_dir / "thumbs",
+        .home_dir = options.environment.home.value_or(""),
         .save_roots = SaveRootsSource(options.environment.roots, data_dir),
         .library = Library(std::move(*database)),
     });

@@ -91,6 +91,8 @@ struct AppState {
     std::filesystem::path data_dir;
     std::filesystem::path vault_dir;
     std::filesystem::path thumbs_dir;
+    // The user's home folder ($HOME), or empty when it is not set.
+    std::filesystem::path home_dir;
     SaveRootsSource save_roots;
     Library library;
     Locked<RunningGames> running_games;

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "platform/main_thread.hpp"
+#include "platform/paths.hpp"
 
 namespace veskaro::platform {
 
@@ -45,8 +46,11 @@ Picked run_chooser(std::string const& title, GtkFileChooserAction action, std::v
 
 Picked GtkDialogs::pick_folder(std::string const& title, std::optional<std::filesystem::path> const& start)
 {
+    // Without a start the picker would open on its empty "Recent" page; the home folder is where
+    // games are looked for first.
+    auto const from = start.value_or(home_folder());
     return run_on_main_and_wait<Picked>(
-        [title, start] { return run_chooser(title, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, {}, start); }, std::nullopt);
+        [title, from] { return run_chooser(title, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, {}, from); }, std::nullopt);
 }
 
 Picked GtkDialogs::pick_file(std::string const& title, std::vector<FileFilter> const& filters)

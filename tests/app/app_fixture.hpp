@@ -4,6 +4,8 @@
 
 #include "app_fakes.hpp"
 
+#include <functional>
+
 #include <core/store/store.hpp>
 
 namespace veskaro::testing {

@@ -179,10 +179,32 @@ TEST_F(LibraryCommands, AppInfoAndOpenDataFolder)
 {
     auto info = call("app_info");
     ASSERT_TRUE(info);
-    EXPECT_EQ(info->dump(), Json({ { "version", "1.0.0" }, { "dataDir", data_dir().string() } }).dump());
+    EXPECT_EQ(info->dump(),
+        Json({ { "version", "1.0.0" }, { "dataDir", data_dir().string() }, { "homeDir", "" }, { "releaseHost", "127.0.0.1" } }).dump());
     EXPECT_EQ(Json::parse(info->dump()).begin().key(), "version");
     ASSERT_TRUE(call("open_data_folder"));
     EXPECT_EQ(fake.fakes.opener.opened().back(), data_dir().string());
+}
+
+// The home folder and the release site's host come from what the program itself uses.
+class AppInfoFromSetUp : public ShellTest {
+protected:
+    AppInfoFromSetUp()
+        : ShellTest([](SetupOptions& options) {
+            options.environment.home = "/var/home/ana";
+            options.update.feed_url = "https://user@releases.veskaro.invalid:8443/veskaro/latest.json?x=1";
+        })
+    {
+    }
+};
+
+TEST_F(AppInfoFromSetUp, NamesTheHomeFolderAndTheFeedsHost)
+{
+    auto info = call("app_info");
+    ASSERT_TRUE(info);
+    auto const answer = Json::parse(info->dump());
+    EXPECT_EQ(answer["homeDir"], "/var/home/ana");
+    EXPECT_EQ(answer["releaseHost"], "releases.veskaro.invalid");
 }
 
 TEST_F(LibraryCommands, CheckStateReadsTheFlagAndTheLastCheck)

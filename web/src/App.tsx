@@ -6,7 +6,8 @@ import { usePaintedValue } from "./frames";
 import { defaultSort, prepareCollation, rowsOf, shownGame, type Layout, type LibraryState, type ScrollRequest, type Sort } from "./lists";
 import { checkedLabel, type CheckView } from "./notices";
 import { hasHostBridge, isShowcase, loadLibrary } from "./preview";
-import type { AddResult, AddScannedResult, GameCard, OldFolder, UpdateStatus } from "./types";
+import type { AddResult, AddScannedResult, AppInfo, GameCard, OldFolder, UpdateStatus } from "./types";
+import { PREVIEW_HOME } from "./previewCard";
 import { useBackend, useFolderDrop } from "./shell/useBackend";
 import { useNotice } from "./shell/useNotice";
 import { usePageInput } from "./shell/usePageInput";
@@ -45,6 +46,7 @@ export function App() {
   const [dropOverlay, setDropOverlay] = useState(false);
   const [check, setCheck] = useState<CheckView>(NO_CHECK);
   const [updateStatus, setUpdateStatus] = useState<UpdateStatus | null>(null);
+  const [appInfo, setAppInfo] = useState<AppInfo | null>(null);
   const [tick, setTick] = useState(0);
   const [scrollRequest, setScrollRequest] = useState<ScrollRequest | null>(null);
   const userStarted = useRef(false);
@@ -101,7 +103,10 @@ export function App() {
       userStarted.current = false;
       return was;
     },
+    setAppInfo,
   });
+  // The preview's games sit in its made-up home folder.
+  const home = live ? appInfo?.homeDir || null : PREVIEW_HOME;
 
   const folderOpen = folderDialog.open;
   const dialogOpen = addOpen || folderOpen;
@@ -287,6 +292,7 @@ export function App() {
               updateStatus={updateStatus}
               onUpdate={setUpdateStatus}
               onRestartToUpdate={restartToUpdate}
+              appInfo={appInfo}
             />
           ) : (
             <>
@@ -315,6 +321,7 @@ export function App() {
                 actions={actions}
                 live={live}
                 notify={notify}
+                home={home}
                 oldFolder={oldFolder && oldFolder.id === inspected?.id ? oldFolder.folder : null}
               />
             </>
@@ -340,7 +347,7 @@ export function App() {
         )}
         {menu && <ContextMenu menu={menu} onClose={closeMenu} />}
         {dropOverlay && <DropOverlay />}
-        {notice && <Toast key={notice.id} text={notice.text} />}
+        <Toast notice={notice} />
       </div>
     </ContextMenuContext.Provider>
   );

@@ -97,20 +97,24 @@ export function formatSize(bytes: number): string {
   return `${Math.max(1, Math.round(bytes / 1000))} KB`;
 }
 
-/** The home folder at the start of a path: "/home/<name>", or "/root" for the superuser. */
-const HOME = /^\/(?:home\/[^/]+|root)(?=\/|$)/;
+/** Whether `path` is `home` or lies inside it; the length of the home part when so. */
+function homePart(path: string, home: string | null): number | null {
+  const h = home?.replace(/\/+$/, "");
+  if (!h) return null;
+  return path === h || path.startsWith(h + "/") ? h.length : null;
+}
 
 /**
  * A long folder path cut to its first and last parts, written as this system writes paths:
  * "/" between parts and "~" for the home folder. A Windows path (a drive letter, or only
  * backslashes, as an imported library may hold) keeps its own form.
  */
-export function shortPath(path: string): string {
+export function shortPath(path: string, home: string | null): string {
   if (/^[A-Za-z]:/.test(path) || (path.includes("\\") && !path.includes("/"))) {
     return cutPath(path.split("\\").filter((p) => p !== ""), "", "\\");
   }
-  const home = HOME.exec(path);
-  if (home) return cutPath(["~", ...path.slice(home[0].length).split("/").filter((p) => p !== "")], "", "/");
+  const inHome = homePart(path, home);
+  if (inHome !== null) return cutPath(["~", ...path.slice(inHome).split("/").filter((p) => p !== "")], "", "/");
   return cutPath(path.split("/").filter((p) => p !== ""), "/", "/");
 }
 

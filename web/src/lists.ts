@@ -282,12 +282,28 @@ export const sourceLabels: Record<LibrarySource, string> = {
 };
 
 /** The next selection after an arrow key, clamped to the rows. */
-export function stepSelection(rows: readonly GameCard[], shownId: number | null, step: 1 | -1): number | null {
+export function stepSelection(rows: readonly GameCard[], shownId: number | null, step: number): number | null {
   if (rows.length === 0) return null;
   const at = rows.findIndex((r) => r.id === shownId);
   const from = at < 0 ? 0 : at;
   const next = Math.min(rows.length - 1, Math.max(0, from + step));
   return rows[next].id;
+}
+
+/** How far a key moves the selection in a list whose page holds `page` games; none for other keys. */
+export function keyStep(key: string, page: number): number | null {
+  switch (key) {
+    case "Home":
+      return -Infinity;
+    case "End":
+      return Infinity;
+    case "PageUp":
+      return -page;
+    case "PageDown":
+      return page;
+    default:
+      return null;
+  }
 }
 
 /** The game drawn as selected: the selected id when listed, else the first row. */

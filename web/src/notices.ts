@@ -36,12 +36,20 @@ export function checkedLabel(
   return `Checked ${Math.floor(h / 24)} d ago`;
 }
 
+/**
+ * A text set apart from its neighbours for bidirectional layout, so that a right-to-left title
+ * does not take the versions and commas around it into its own run.
+ */
+export function isolate(text: string): string {
+  return `\u2068${text}\u2069`;
+}
+
 /** The notice that ends an update check, or null when it ends silently. */
 export function checkDoneText(done: CheckDone, userStarted: boolean): string | null {
   if (done.error) return `Couldn't check for updates: ${done.error}`;
   const updates = done.updates ?? [];
-  if (updates.length === 1) return `New version: ${updates[0]}`;
-  if (updates.length > 1) return `${updates.length} new versions: ${updates.slice(0, 3).join(", ")}…`;
+  if (updates.length === 1) return `New version: ${isolate(updates[0])}`;
+  if (updates.length > 1) return `${updates.length} new versions: ${updates.slice(0, 3).map(isolate).join(", ")}…`;
   return userStarted ? "Checked F95zone: no new versions." : null;
 }
 

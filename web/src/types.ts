@@ -252,6 +252,10 @@ export interface ImportResult {
 export interface AppInfo {
   version: string;
   dataDir: string;
+  /** The user's home folder, shown as "~" in paths; empty when unknown. */
+  homeDir: string;
+  /** The host the program asks for new versions of itself. */
+  releaseHost: string;
 }
 
 export interface LinkStatus {

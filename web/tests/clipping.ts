@@ -17,7 +17,8 @@ export function badlyCut(root: Locator): Promise<CutText[]> {
     for (let n = walker.nextNode(); n; n = walker.nextNode()) {
       const text = (n.textContent ?? "").trim();
       const el = n.parentElement;
-      if (!text || !el) continue;
+      // Text for assistive technology only is never drawn.
+      if (!text || !el || el.closest(".visually-hidden")) continue;
       const range = document.createRange();
       range.selectNodeContents(n);
       const box = range.getBoundingClientRect();

@@ -251,7 +251,7 @@ describe("settings", () => {
   it("follows the update's phases and puts a ready update first", async () => {
     const { context, page } = await openLive({
       answers: startAnswers(LIBRARY, {
-        app_info: { version: "1.0.0", dataDir: "/home/me/.local/share/veskaro" },
+        app_info: { version: "1.0.0", dataDir: "/home/me/.local/share/veskaro", homeDir: "/home/me", releaseHost: "releases.example.test" },
         whats_new: { version: "1.0.0", notes: "- One\n- Two", fresh: false },
         browser_link: { on: true, error: null, port: 48123, extensionDir: null },
         f95checker_preview: null,
@@ -268,6 +268,8 @@ describe("settings", () => {
       expect(await update.locator(".release-notes li").allTextContents()).toEqual(["One", "Two"]);
       expect(await cards()).toEqual(["Import from F95Checker", "Browser extension", "Your library", "Veskaro 1.0.0"]);
       await page.getByText("/home/me/.local/share/veskaro").waitFor();
+      // The privacy sentence names the host the back end really asks.
+      await update.getByText(/^Veskaro asks releases\.example\.test for a new version/).waitFor();
 
       await update.getByRole("button", { name: "Check for updates" }).click();
       await update.getByText("This is the newest Veskaro. Checked just now.").waitFor();

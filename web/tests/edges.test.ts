@@ -6,7 +6,7 @@ import type { Page } from "playwright-core";
 import { badlyCut } from "./clipping";
 import { lowContrast } from "./contrast";
 import { openList, useBrowser, type OpenOptions } from "./harness";
-import { card, notice, openListLive, startAnswers } from "./host";
+import { card, emit, notice, openListLive, startAnswers, waitListening } from "./host";
 
 const env = useBrowser();
 
@@ -250,6 +250,161 @@ describe("drawing while the window and the list move", () => {
         return found;
       });
       expect(gaps).toEqual([]);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe("the title bar with every item in it", () => {
+  const READY = { phase: { state: "ready", version: "1.12.0-beta.3", notes: null }, current: "1.0.0", auto: true, checkedAt: null };
+
+  it.each([960, 1000, 1100])("keeps the window buttons in a %i px window, giving way in order", async (width) => {
+    const { context, page } = await openListLive(
+      env,
+      {
+        answers: startAnswers(edgeLibrary(), {
+          update_status: READY,
+          check_state: { running: false, lastChecked: Math.floor(Date.now() / 1000) - 300 },
+        }),
+      },
+      { width, height: 600 },
+    );
+    try {
+      await page.getByText("Restart to update to 1.12.0-beta.3").waitFor();
+      const bar = await page.locator(".chrome").evaluate((chrome) => {
+        const box = (sel: string) => chrome.querySelector(sel)!.getBoundingClientRect();
+        const cut = (sel: string) => {
+          const el = chrome.querySelector(sel)!;
+          return el.scrollWidth > el.clientWidth;
+        };
+        return {
+          close: box('[aria-label="Close to the tray"]').right,
+          chrome: chrome.getBoundingClientRect().right,
+          search: box(".search").width,
+          searchLeast: parseFloat(getComputedStyle(chrome.querySelector(".search")!).minWidth),
+          label: box(".chrome__checked").width,
+          labelCut: cut(".chrome__checked"),
+          pillCut: cut(".pill__text"),
+        };
+      });
+      expect(bar.close).toBeLessThanOrEqual(Math.min(width, bar.chrome));
+      // The search field gives way first, then the label, then the pill.
+      if (bar.labelCut) expect(bar.search).toBeLessThanOrEqual(bar.searchLeast + 0.5);
+      if (bar.pillCut) expect(bar.label).toBeLessThan(0.5);
+      for (const name of ["Minimize", "Maximize", "Close to the tray"]) {
+        const b = (await page.getByRole("button", { name, exact: true }).boundingBox())!;
+        expect(b.x + b.width, name).toBeLessThanOrEqual(width);
+      }
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe("an update's two versions", () => {
+  const versions = [
+    card(8, "Long Old", { standing: { kind: "updateAvailable", installed: "0.9.1.3 Public Beta Extended", latest: "Ch. 7" } }),
+    card(9, "Long New", { standing: { kind: "updateAvailable", installed: "0.9", latest: "Ch. 7 Part 2 Extended Edition" } }),
+    card(10, "Both Long", { standing: { kind: "updateAvailable", installed: "v0.13.9.7 Public Beta", latest: "Ch. 7 Part 2 Extended Edition" } }),
+  ];
+
+  it.each(SIZES)("both stay readable at %i×%i", async (width, height) => {
+    const { context, page } = await openListLive(env, { answers: startAnswers(versions) }, { width, height });
+    try {
+      await page.getByRole("button", { name: /^All games/ }).click();
+      const sides = await page.locator(".v-old, .v-new").evaluateAll((els) =>
+        els.map((e) => ({ text: e.textContent!, shown: e.clientWidth, whole: e.scrollWidth, font: parseFloat(getComputedStyle(e).fontSize) })),
+      );
+      expect(sides).toHaveLength(6);
+      // At least four characters of each, or all of a shorter one, before its ellipsis.
+      for (const s of sides) expect(s.shown, s.text).toBeGreaterThanOrEqual(Math.min(s.whole, 4 * 0.6 * s.font));
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe("folders in the inspector at 960×600", () => {
+  const games = [
+    card(1, "Deep Folder", { folder: "/var/home/ana/Games/Adult/Visual Novels/MyGame-1.0.3-pc" }),
+    card(2, "Someone Else's", { folder: "/home/other/Games/Theirs" }),
+  ];
+  const info = { version: "1.0.0", dataDir: "/var/home/ana/.local/share/veskaro", homeDir: "/var/home/ana", releaseHost: "drovanel.com" };
+
+  it("show the home folder the back end names as ~, keep the folder's own name whole, and cut no button", async () => {
+    const { context, page } = await openListLive(env, { answers: startAnswers(games, { app_info: info }) }, { width: 960, height: 600 });
+    try {
+      const folder = page.locator('.facts dt:text-is("Folder") + dd .facts__path');
+      await row(page, "Deep Folder").click();
+      await expect.poll(() => folder.textContent()).toBe("~/…/MyGame-1.0.3-pc");
+      const last = folder.locator(".facts__path-last");
+      expect(await last.evaluate((e) => e.scrollWidth <= e.clientWidth)).toBe(true);
+      const cut = await page
+        .getByRole("complementary")
+        .locator("button")
+        .evaluateAll((els) => els.filter((e) => [...e.querySelectorAll("*"), e].some((x) => x.scrollWidth > x.clientWidth + 1)).map((e) => e.textContent));
+      expect(cut).toEqual([]);
+      await row(page, "Someone Else's").click();
+      await expect.poll(() => folder.textContent()).toBe("/home/…/Theirs");
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe("search hits in the add dialog", () => {
+  it("cut a long version and creator with an ellipsis before the Add button", async () => {
+    const long = "v0.14.2.1 Public Beta Extended Remastered Edition";
+    const hits = [1, 2].map((n) => ({
+      entry: { threadId: 40 + n, title: `Hit ${n}`, creator: "Moonlit Cartography Collective of the Northern Lights", version: long, cover: null, ts: 1, prefixes: [] },
+      engine: "renPy",
+      devStatus: "ongoing",
+      inLibrary: n === 2,
+    }));
+    const { context, page } = await openListLive(env, { answers: startAnswers(edgeLibrary(), { search_games: hits }) }, { width: 960, height: 600 });
+    try {
+      await page.getByRole("button", { name: "Add game" }).click();
+      const dialog = page.getByRole("dialog", { name: "Add a game" });
+      await dialog.getByRole("textbox").fill("hit");
+      await dialog.getByRole("textbox").press("Enter");
+      await dialog.locator(".hit").first().waitFor();
+      expect(await badlyCut(dialog)).toEqual([]);
+      const overlaps = await dialog.locator(".hit").evaluateAll((rows) =>
+        rows.filter((r) => r.querySelector(".hit__cut")!.getBoundingClientRect().right > r.lastElementChild!.getBoundingClientRect().left).length,
+      );
+      expect(overlaps).toBe(0);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe("a notice joining right-to-left titles", () => {
+  it("keeps each game's text together and in its place", async () => {
+    const { context, page } = await openListLive(env, { answers: startAnswers(edgeLibrary()) });
+    try {
+      const texts = ["حكاية الليل 0.9.1", "قصة 2", "Plain 3"];
+      await waitListening(page, "check:done");
+      await emit(page, "check:done", { updates: texts, error: null, checkedAt: 1 });
+      const toast = page.locator(".toast");
+      await toast.waitFor();
+      // Where each game's characters are drawn: each text's own span, apart from the others and in order.
+      const spans = await toast.evaluate((el, all) => {
+        const node = el.firstChild as Text;
+        const whole = node.data;
+        return all.map((t) => {
+          const from = whole.indexOf(t);
+          const rects = [...Array(t.length).keys()].map((i) => {
+            const r = document.createRange();
+            r.setStart(node, from + i);
+            r.setEnd(node, from + i + 1);
+            return r.getBoundingClientRect();
+          });
+          return { left: Math.min(...rects.map((r) => r.left)), right: Math.max(...rects.map((r) => r.right)) };
+        });
+      }, texts);
+      for (let i = 1; i < spans.length; i++) expect(spans[i].left).toBeGreaterThanOrEqual(spans[i - 1].right - 0.5);
     } finally {
       await context.close();
     }

@@ -265,6 +265,38 @@ function liveConfig(over: Record<string, unknown> = {}): FakeHostConfig {
 }
 
 describe("the inspector in the desktop host", () => {
+
+  it.each([
+    ["all came back", { files: 1, failed: [] }, "Restored 1 file. What was there before is backed up too."],
+    ["some could not", { files: 1, failed: ["a.save"] }, "Restored 1 file; 1 couldn't be: a.save"],
+  ])("counts a restore in words when %s", async (_, answer, text) => {
+    const { context, page } = await openLive(liveConfig({ restore_backup: answer }));
+    try {
+      const restore = inspector(page, "Amber Coast").locator(".backup").first().getByRole("button");
+      await restore.click();
+      await restore.click();
+      await notice(page).getByText(text).waitFor();
+    } finally {
+      await context.close();
+    }
+  });
+
+  it("says where saves will show while the game runs, and reads them when its session ends", async () => {
+    const running = card(1, "Amber Coast", { running: true });
+    const empty = { ...savesView(), saves: [], backups: [] };
+    const { context, page } = await openLive({ answers: startAnswers([running], { saves: empty }) });
+    try {
+      const saves = inspector(page, "Amber Coast").getByRole("region", { name: "Saves" });
+      await saves.getByText("Saves appear here when you close the game.").waitFor();
+      await waitListening(page, "library:changed");
+      await setAnswer(page, "saves", savesView());
+      await setAnswer(page, "library", [{ ...running, running: false }]);
+      await emit(page, "library:changed", null);
+      await saves.getByText("and 1 more").waitFor();
+    } finally {
+      await context.close();
+    }
+  });
   it("rates, keeps notes as typed, and removes on a second click", async () => {
     const { context, page } = await openLive(liveConfig());
     try {

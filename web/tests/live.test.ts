@@ -44,7 +44,7 @@ async function openLive(config: FakeHostConfig, size?: { width: number; height: 
 const rowTitles = (page: Page) => page.locator(".tbody .tr .col-title__name").allTextContents();
 
 describe("in the desktop host", () => {
-  it("starts with library, check_state, update_status and whats_new in that order", async () => {
+  it("starts with library, check_state, update_status, whats_new and app_info in that order", async () => {
     const { context, page } = await openLive({
       answers: answers({ whats_new: { version: "1.1.0", notes: null, fresh: true } }),
     });
@@ -52,7 +52,7 @@ describe("in the desktop host", () => {
       await notice(page).getByText("Veskaro is now 1.1.0. What's new is in Settings.").waitFor();
       // The inspector asks for the shown game's saves on its own; the start sequence is the rest.
       const start = (await calls(page)).filter((name) => name !== "saves");
-      expect(start).toEqual(["library", "check_state", "update_status", "whats_new"]);
+      expect(start).toEqual(["library", "check_state", "update_status", "whats_new", "app_info"]);
       expect(await page.locator(".shell").getAttribute("data-source")).toBe("engine");
       await page.getByText("Not checked yet").waitFor();
       expect(await page.locator(".statusbar__source").textContent()).toBe("Library");
@@ -101,14 +101,14 @@ describe("in the desktop host", () => {
       expect(await page.getByRole("button", { name: "Check F95zone for updates now" }).isDisabled()).toBe(true);
 
       await emit(page, "check:done", { updates: ["Amber Coast 1.1", "Cinder Road 2.0"], error: null, checkedAt: Math.floor(Date.now() / 1000) });
-      await notice(page).getByText("2 new versions: Amber Coast 1.1, Cinder Road 2.0…").waitFor();
+      await notice(page).getByText("2 new versions: \u2068Amber Coast 1.1\u2069, \u2068Cinder Road 2.0\u2069…").waitFor();
       await page.getByText("Checked just now").waitFor();
 
       // A scheduled check that finds nothing says nothing.
       await emit(page, "check:done", { updates: [], error: null, checkedAt: Math.floor(Date.now() / 1000) - 600 });
       // The check's time and its notice are set by one event, so they show in the same render.
       await page.getByText("Checked 10 min ago").waitFor();
-      expect(await notice(page).textContent()).toBe("2 new versions: Amber Coast 1.1, Cinder Road 2.0…");
+      expect(await notice(page).textContent()).toBe("2 new versions: \u2068Amber Coast 1.1\u2069, \u2068Cinder Road 2.0\u2069…");
 
       // One the user started does.
       await setAnswer(page, "check_state", { running: true, lastChecked: null });
@@ -195,7 +195,8 @@ describe("in the desktop host", () => {
       await page.clock.runFor(3199);
       expect(await notice(page).textContent()).toBe("Played Broken Lantern for 1 h.");
       await page.clock.runFor(1);
-      await notice(page).waitFor({ state: "detached" });
+      await page.locator(".toast").waitFor({ state: "detached" });
+      expect(await notice(page).textContent()).toBe("");
     } finally {
       await context.close();
     }
@@ -228,9 +229,12 @@ describe("in the desktop host", () => {
     const { context, page } = await openLive({ answers: answers(), reject: { library: "library database: disk I/O error" } });
     try {
       await page.getByText("Couldn't read your library: library database: disk I/O error").waitFor();
+      // Nothing was counted: the status bar claims no number of games.
+      expect(await page.locator(".statusbar__tally").textContent()).toBe("");
       await page.evaluate(() => delete (window as any).__host.state.reject.library);
       await page.getByRole("button", { name: "Try again" }).click();
       await expect.poll(() => rowTitles(page)).toEqual(["Amber Coast", "Broken Lantern"]);
+      expect(await page.locator(".statusbar__tally").textContent()).toMatch(/^3 games/);
     } finally {
       await context.close();
     }

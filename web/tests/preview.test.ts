@@ -184,7 +184,7 @@ describe("browser preview", () => {
       await page.keyboard.press("ArrowUp");
       expect(await selected()).toBe("Paper Crowns");
       await page.keyboard.press("Enter");
-      expect(await page.getByRole("status").count()).toBe(0);
+      expect(await page.getByRole("status").textContent()).toBe("");
 
       // Enter elsewhere performs the primary action: here the preview's notice.
       await page.locator("body").click({ position: { x: 600, y: 700 } });
@@ -286,7 +286,8 @@ describe("browser preview", () => {
     const headers = async (width: number) => {
       const { context, page } = await open({ width, height: 700 });
       try {
-        const names = await page.getByRole("columnheader").allTextContents();
+        // The sortable columns' names; the cover and action columns are named for screen readers only.
+        const names = await page.locator('[role="columnheader"] .th__btn').allTextContents();
         const covers = await page.locator(".tbody .tr .col-art").count();
         const inlineStars = await page.locator(".tbody .col-title .mini-stars").count();
         return { names: names.filter((n) => n !== ""), covers: covers > 0, inlineStars: inlineStars > 0 };

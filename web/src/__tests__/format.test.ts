@@ -124,15 +124,18 @@ describe("formatSize", () => {
 
 describe("shortPath", () => {
   it.each([
-    ["/home/u/Games/X", "~/Games/X"],
-    ["/home/u/Games/Adult/Foo 0.3", "~/…/Foo 0.3"],
-    ["/home/u", "~"],
-    ["/root/games/", "~/games"],
-    ["/homework/a", "/homework/a"],
-    ["/mnt/data/Games", "/mnt/data/Games"],
-    ["/a/b/c/d/e", "/a/…/e"],
-    ["D:\\Games\\Foo", "D:\\Games\\Foo"],
-    ["D:\\Games\\Adult\\Foo 0.3", "D:\\…\\Foo 0.3"],
-    ["C:\\\\Games\\\\Foo\\", "C:\\Games\\Foo"],
-  ])("%s", (path, expected) => expect(shortPath(path)).toBe(expected));
+    ["/home/u/Games/X", "/home/u", "~/Games/X"],
+    ["/home/u/Games/Adult/Foo 0.3", "/home/u", "~/…/Foo 0.3"],
+    ["/home/u", "/home/u/", "~"],
+    ["/root/games/", "/root", "~/games"],
+    ["/var/home/ana/Games/X", "/var/home/ana", "~/Games/X"],
+    ["/home/other/Games/X", "/home/u", "/home/…/X"],
+    ["/home/u2/Games", "/home/u", "/home/u2/Games"],
+    ["/home/u/Games", null, "/home/u/Games"],
+    ["/mnt/data/Games", "/home/u", "/mnt/data/Games"],
+    ["/a/b/c/d/e", "/", "/a/…/e"],
+    ["D:\\Games\\Foo", "/home/u", "D:\\Games\\Foo"],
+    ["D:\\Games\\Adult\\Foo 0.3", null, "D:\\…\\Foo 0.3"],
+    ["C:\\\\Games\\\\Foo\\", null, "C:\\Games\\Foo"],
+  ])("%s in %s", (path, home, expected) => expect(shortPath(path, home)).toBe(expected));
 });

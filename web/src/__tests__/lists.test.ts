@@ -10,6 +10,7 @@ import {
   rowsOf,
   shownGame,
   sortGames,
+  keyStep,
   stepSelection,
   type Sort,
 } from "../lists";
@@ -212,6 +213,19 @@ describe("selection", () => {
     ["a selection not listed counts as the first row", 99, 1, 20],
   ] as [string, number | null, 1 | -1, number][])("%s", (_, from, step, expected) => {
     expect(stepSelection(rows, from, step)).toBe(expected);
+  });
+
+  it.each([
+    ["End goes to the last row", 10, "End", 30],
+    ["Home goes to the first row", 30, "Home", 10],
+    ["Page Down moves a page", 10, "PageDown", 30],
+    ["Page Up stops at the first row", 20, "PageUp", 10],
+  ])("%s", (_, from, key, expected) => {
+    expect(stepSelection(rows, from, keyStep(key, 2)!)).toBe(expected);
+  });
+
+  it("leaves other keys to the page", () => {
+    expect(keyStep("ArrowLeft", 2)).toBeNull();
   });
 
   it("shows the selected game when listed, else the first row", () => {

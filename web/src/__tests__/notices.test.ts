@@ -28,9 +28,9 @@ describe("checkedLabel", () => {
 describe("checkDoneText", () => {
   it.each([
     ["an error wins", { updates: ["A 1.0"], error: "F95zone is down", checkedAt: 1 }, false, "Couldn't check for updates: F95zone is down"],
-    ["one update", { updates: ["A 1.0"], error: null, checkedAt: 1 }, false, "New version: A 1.0"],
-    ["two updates keep the ellipsis", { updates: ["A 1.0", "B 2"], error: null, checkedAt: 1 }, false, "2 new versions: A 1.0, B 2…"],
-    ["more than three name three", { updates: ["A", "B", "C", "D", "E"], error: null, checkedAt: 1 }, false, "5 new versions: A, B, C…"],
+    ["one update", { updates: ["A 1.0"], error: null, checkedAt: 1 }, false, "New version: ⁨A 1.0⁩"],
+    ["two updates keep the ellipsis", { updates: ["A 1.0", "B 2"], error: null, checkedAt: 1 }, false, "2 new versions: ⁨A 1.0⁩, ⁨B 2⁩…"],
+    ["more than three name three", { updates: ["A", "B", "C", "D", "E"], error: null, checkedAt: 1 }, false, "5 new versions: ⁨A⁩, ⁨B⁩, ⁨C⁩…"],
     ["nothing new after the user asked", { updates: [], error: null, checkedAt: 1 }, true, "Checked F95zone: no new versions."],
     ["nothing new on schedule", { updates: [], error: null, checkedAt: 1 }, false, null],
   ] as const)("%s", (_, done, user, expected) => {

@@ -26,10 +26,14 @@ function HitRow({ hit, adding, disabled, onAdd }: { hit: SearchHit; adding: bool
       <div className="hit__text">
         <div className="hit__line">
           <Prefixes engine={hit.engine} devStatus={hit.devStatus} />
-          <span className="hit__title">{e.title}</span>
+          <span className="hit__title" title={e.title}>
+            {e.title}
+          </span>
         </div>
         <div className="hit__sub">
-          <span className="version">{e.version}</span> · {e.creator}
+          <span className="hit__cut" title={`${e.version} · ${e.creator}`}>
+            <span className="version">{e.version}</span> · {e.creator}
+          </span>
         </div>
       </div>
       {hit.inLibrary ? (

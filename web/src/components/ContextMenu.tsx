@@ -1,4 +1,5 @@
 import { createContext, useEffect, useLayoutEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from "react";
+import { focusOrigin, returnFocus, setMenuOpener } from "../focus";
 import { edgeActive, isSelectable, placeMenu, stepActive, type Menu, type MenuAction, type MenuItem } from "../menus";
 import { Icon } from "./Icon";
 import { RatingStars } from "./RatingStars";
@@ -12,12 +13,14 @@ function Item({
   waiting,
   onHover,
   onSelect,
+  itemRef,
 }: {
   item: MenuAction;
   active: boolean;
   waiting: boolean;
   onHover: (on: boolean) => void;
   onSelect: () => void;
+  itemRef: (el: HTMLButtonElement | null) => void;
 }) {
   const cls = ["cmenu__item"];
   if (active) cls.push("cmenu__item--active");
@@ -26,6 +29,7 @@ function Item({
   const radio = item.checked !== undefined;
   return (
     <button
+      ref={itemRef}
       type="button"
       role={radio ? "menuitemradio" : "menuitem"}
       aria-checked={radio ? item.checked : undefined}
@@ -52,6 +56,16 @@ export function ContextMenu({ menu, onClose }: { menu: Menu; onClose: () => void
   const [active, setActive] = useState<number | null>(null);
   const [waiting, setWaiting] = useState<number | null>(null);
   const { items } = menu;
+  const itemEls = useRef<(HTMLButtonElement | null)[]>([]);
+  // What had the focus before the menu: it gets it back when the menu closes.
+  const [opener] = useState(focusOrigin);
+  useLayoutEffect(() => {
+    setMenuOpener(ref.current, opener);
+    return () => {
+      setMenuOpener(null, null);
+      returnFocus(opener);
+    };
+  }, [opener]);
 
   useLayoutEffect(() => {
     const el = ref.current;
@@ -62,9 +76,13 @@ export function ContextMenu({ menu, onClose }: { menu: Menu; onClose: () => void
     setWaiting(null);
   }, [menu]);
 
+  // The active item holds the focus itself, so that assistive technology names it; with none
+  // active the menu does.
   useEffect(() => {
-    if (pos) ref.current?.focus({ preventScroll: true });
-  }, [pos]);
+    if (!pos) return;
+    const el = (active !== null && itemEls.current[active]) || ref.current;
+    el?.focus({ preventScroll: true });
+  }, [pos, active]);
 
   const select = (i: number) => {
     const item = items[i];
@@ -150,7 +168,7 @@ export function ContextMenu({ menu, onClose }: { menu: Menu; onClose: () => void
             return (
               <div key={i} className="cmenu__rating">
                 <span className="cmenu__caption">Rating</span>
-                <RatingStars value={item.value} onRate={rate} size={15} />
+                <RatingStars value={item.value} onRate={rate} size={15} inMenu />
               </div>
             );
           default:
@@ -162,6 +180,7 @@ export function ContextMenu({ menu, onClose }: { menu: Menu; onClose: () => void
                 waiting={waiting === i}
                 onHover={(on) => (on ? setActive(isSelectable(item) ? i : null) : setActive((a) => (a === i ? null : a)))}
                 onSelect={() => select(i)}
+                itemRef={(el) => void (itemEls.current[i] = el)}
               />
             );
         }

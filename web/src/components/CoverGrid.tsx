@@ -96,7 +96,16 @@ export function CoverGrid({ rows, shownId, onSelect, onAct, scrollRequest }: Pro
 
   const tiles = rows.slice(start * columns, end * columns);
   return (
-    <div className="grid" ref={ref} role="listbox" aria-label="Games">
+    // One tab stop for the whole grid, as for the table.
+    <div
+      className="grid"
+      ref={ref}
+      role="listbox"
+      aria-label="Games"
+      tabIndex={0}
+      aria-activedescendant={tiles.some((t) => t.id === shownId) ? `game-${shownId}` : undefined}
+      data-page-step={columns * Math.max(1, Math.floor(view.height / lineH))}
+    >
       <div className="grid__canvas" style={{ height: lines * lineH - GAP + 2 * PAD }}>
         <div
           className="grid__tiles"

@@ -1,4 +1,5 @@
-import { useEffect, useRef, type ReactNode } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
+import { focusOrigin, holdTab, returnFocus, tabStops } from "../focus";
 
 interface Props {
   title: string;
@@ -12,12 +13,21 @@ interface Props {
   children: ReactNode;
 }
 
-/** A modal dialog over the dimmed page; Escape never reaches the page's shortcuts. */
+/**
+ * A modal dialog over the dimmed page: Tab stays inside it, Escape never reaches the page's
+ * shortcuts, and the focus goes back to what had it once the dialog closes.
+ */
 export function Dialog({ title, intro, wide, onClose, onEscape, children }: Props) {
+  const ref = useRef<HTMLDivElement>(null);
+  // Read while rendering, before a field inside takes the focus as it mounts.
+  const [opener] = useState(focusOrigin);
   const handlers = useRef({ onClose, onEscape });
   handlers.current = { onClose, onEscape };
   useEffect(() => {
+    const box = ref.current;
+    if (box && !box.contains(document.activeElement)) (tabStops(box)[0] ?? box).focus();
     const onKey = (e: KeyboardEvent) => {
+      if (e.key === "Tab" && ref.current) return holdTab(e, ref.current);
       if (e.key !== "Escape") return;
       e.stopPropagation();
       e.preventDefault();
@@ -27,9 +37,11 @@ export function Dialog({ title, intro, wide, onClose, onEscape, children }: Prop
     window.addEventListener("keydown", onKey, true);
     return () => window.removeEventListener("keydown", onKey, true);
   }, []);
+  // Given back while the dialog is still in the page, before anything that opens next takes it.
+  useLayoutEffect(() => () => returnFocus(opener), [opener]);
   return (
     <div className="dialog-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div className={wide ? "dialog dialog--wide" : "dialog"} role="dialog" aria-modal="true" aria-label={title}>
+      <div ref={ref} className={wide ? "dialog dialog--wide" : "dialog"} role="dialog" aria-modal="true" aria-label={title} tabIndex={-1}>
         <div className="dialog__head">
           <h2 className="dialog__title">{title}</h2>
           {intro && <p className="dialog__intro">{intro}</p>}

@@ -36,7 +36,7 @@ function Scanning({ progress }: { progress: ScanProgress }) {
           Stop
         </button>
       </div>
-      <div className="meter" role="progressbar" aria-valuemin={0} aria-valuemax={total} aria-valuenow={done}>
+      <div className="meter" role="progressbar" aria-label="Games looked up" aria-valuemin={0} aria-valuemax={total} aria-valuenow={done}>
         <div className="meter__fill" style={{ width: total > 0 ? `${(100 * done) / total}%` : 0 }} />
       </div>
       {name && <p className="scan__name">{name}</p>}

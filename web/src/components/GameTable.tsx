@@ -51,6 +51,9 @@ const HEADERS: Partial<Record<Col, [SortKey, string]>> = {
   updated: ["updated", "Updated"],
 };
 
+/** Names of the columns without a sort, for assistive technology only. */
+const UNSORTED_HEADERS: Partial<Record<Col, string>> = { art: "Cover", action: "Action" };
+
 export const ROW_H = 48;
 /** The width of a row's cover, as the stylesheet sets it (.cover--row). */
 const ROW_COVER_W = 60;
@@ -250,6 +253,7 @@ export function GameTable({ rows, shownId, onSelect, onAct, sort, onSort, tier, 
   const { start, end } = visibleRange(top, view.height, ROW_H, rows.length);
   const inView = visibleRange(top, view.height, ROW_H, rows.length, 0);
   const spareDrawn = useSpareRowsDrawn(rows);
+  const shownIndex = shownId === null ? -1 : rows.findIndex((r) => r.id === shownId);
 
   // Scrolls before the frame is shown, so the row and its neighbours appear in one frame.
   useLayoutEffect(() => {
@@ -283,11 +287,29 @@ export function GameTable({ rows, shownId, onSelect, onAct, sort, onSort, tier, 
   const art = spareDrawn ? { start, end } : inView;
 
   return (
-    <div className="table" ref={ref} role="grid" aria-label="Games" aria-rowcount={rows.length + 1} style={{ "--cols": template } as React.CSSProperties}>
+    // One tab stop for the whole list: the keys move the selection, which assistive technology
+    // hears as the active row.
+    <div
+      className="table"
+      ref={ref}
+      role="grid"
+      aria-label="Games"
+      aria-rowcount={rows.length + 1}
+      tabIndex={0}
+      aria-activedescendant={shownIndex >= start && shownIndex < end ? `game-${shownId}` : undefined}
+      data-page-step={Math.max(1, Math.floor((view.height - HEAD_H) / ROW_H))}
+      style={{ "--cols": template } as React.CSSProperties}
+    >
       <div className="thead" role="row" aria-rowindex={1}>
         {cols.map((col) => {
           const header = HEADERS[col];
-          if (!header) return <div key={col} role="columnheader" className={`th col-${col}`} />;
+          if (!header) {
+            return (
+              <div key={col} role="columnheader" className={`th col-${col}`}>
+                <span className="visually-hidden">{UNSORTED_HEADERS[col]}</span>
+              </div>
+            );
+          }
           const [key, label] = header;
           const sorted = sort.key === key;
           return (

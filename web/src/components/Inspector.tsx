@@ -23,6 +23,18 @@ function Fact({ caption, children, mono, split }: { caption: string; children: R
   );
 }
 
+/** A folder in short form; when it must be cut further, its start goes and its own name stays. */
+function FolderPath({ path, home }: { path: string; home: string | null }) {
+  const short = shortPath(path, home);
+  const cut = Math.max(short.lastIndexOf("/"), short.lastIndexOf("\\")) + 1;
+  return (
+    <span className="facts__path" title={path}>
+      <span className="facts__path-head">{short.slice(0, cut)}</span>
+      <span className="facts__path-last">{short.slice(cut)}</span>
+    </span>
+  );
+}
+
 function SecondaryAction({ card, actions }: { card: GameCard; actions: GameActions }) {
   const s = secondaryAction(card);
   const run = () => void actions[s.kind](card);
@@ -98,10 +110,12 @@ interface Props {
   oldFolder: OldFolder | null;
   /** Nothing to say yet: the library is being read, or its list has not shown. */
   pending?: boolean;
+  /** The user's home folder, shown as "~"; none while unknown. */
+  home: string | null;
 }
 
 /** The right-hand pane: everything about the shown game, with what can be done to it. */
-export function Inspector({ game, actions, live, notify, oldFolder, pending = false }: Props) {
+export function Inspector({ game, actions, live, notify, oldFolder, pending = false, home }: Props) {
   if (pending) return <aside className="inspector inspector--empty" aria-label="Game details" aria-busy="true" />;
   if (!game) {
     return (
@@ -186,9 +200,7 @@ export function Inspector({ game, actions, live, notify, oldFolder, pending = fa
           <Fact caption="Folder" split={game.folder !== null}>
             {game.folder ? (
               <>
-                <span className="facts__path" title={game.folder}>
-                  {shortPath(game.folder)}
-                </span>
+                <FolderPath path={game.folder} home={home} />
                 <button type="button" className="link" onClick={() => void actions.locate(game)}>
                   Change
                 </button>

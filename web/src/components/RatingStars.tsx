@@ -4,8 +4,16 @@ import { Icon } from "./Icon";
 
 const STARS = [1, 2, 3, 4, 5];
 
+interface Props {
+  value: number;
+  onRate: (n: number) => void;
+  size?: number;
+  /** Inside a menu the stars are its radio items, reached by their digits rather than by Tab. */
+  inMenu?: boolean;
+}
+
 /** Five star buttons; while the pointer is over them the stars up to the pointed one light. */
-export function RatingStars({ value, onRate, size = 16 }: { value: number; onRate: (n: number) => void; size?: number }) {
+export function RatingStars({ value, onRate, size = 16, inMenu = false }: Props) {
   const [hover, setHover] = useState(0);
   const lit = hover || value;
   return (
@@ -16,7 +24,10 @@ export function RatingStars({ value, onRate, size = 16 }: { value: number; onRat
           type="button"
           className={n <= lit ? "star star--on" : "star"}
           aria-label={starName(n, value)}
-          aria-pressed={n <= value}
+          role={inMenu ? "menuitemradio" : undefined}
+          aria-checked={inMenu ? n === value : undefined}
+          aria-pressed={inMenu ? undefined : n <= value}
+          tabIndex={inMenu ? -1 : undefined}
           onMouseEnter={() => setHover(n)}
           onClick={() => onRate(ratingAfter(n, value))}
         >

@@ -53,6 +53,14 @@ export function SavesPanel({ card, live, notify }: Props) {
     return load();
   }, [load, card.folder]);
 
+  // A game writes its saves while it runs; they are read again once its session ends.
+  const wasRunning = useRef(running);
+  useEffect(() => {
+    const ended = wasRunning.current && !running;
+    wasRunning.current = running;
+    if (ended) return load();
+  }, [running, load]);
+
   useEffect(() => {
     if (!live) return;
     let cancel = () => {};
@@ -92,7 +100,7 @@ export function SavesPanel({ card, live, notify }: Props) {
       const r = await api.restoreBackup(id, backup.id);
       notify(
         r.failed.length > 0
-          ? `Restored ${r.files} files; ${r.failed.length} couldn't be: ${r.failed[0]}`
+          ? `Restored ${plural(r.files, "file", "files")}; ${r.failed.length} couldn't be: ${r.failed[0]}`
           : `Restored ${plural(r.files, "file", "files")}. What was there before is backed up too.`,
       );
     } catch (reason) {
@@ -162,7 +170,9 @@ export function SavesPanel({ card, live, notify }: Props) {
         <p className="saves__note">Veskaro doesn't know where this game's engine keeps saves yet.</p>
       )}
       {view?.supported && saves.length === 0 && (
-        <p className="saves__note">No saves yet. Veskaro backs them up after each time you play.</p>
+        <p className="saves__note">
+          {running ? "Saves appear here when you close the game." : "No saves yet. Veskaro backs them up after each time you play."}
+        </p>
       )}
       {saves.length > 0 && (
         <ul className="save-grid">

@@ -1,6 +1,5 @@
 import { runWithNotice, type Notify } from "../actions";
 import { api } from "../api";
-import { useAnswer } from "../shell/useAnswer";
 import type { AppInfo, UpdateStatus } from "../types";
 import { Icon } from "./Icon";
 import { BrowserExtensionCard } from "./settings/BrowserExtensionCard";
@@ -8,8 +7,7 @@ import { Card, Faint } from "./settings/Card";
 import { F95CheckerCard } from "./settings/F95CheckerCard";
 import { UpdateCard } from "./settings/UpdateCard";
 
-function LibraryCard({ live, notify }: { live: boolean; notify: Notify }) {
-  const [info] = useAnswer<AppInfo>(live, api.appInfo);
+function LibraryCard({ live, notify, info }: { live: boolean; notify: Notify; info: AppInfo | null }) {
   return (
     <Card title="Your library">
       <p className="card__text">
@@ -41,16 +39,26 @@ interface Props {
   updateStatus: UpdateStatus | null;
   onUpdate: (s: UpdateStatus) => void;
   onRestartToUpdate: () => void;
+  /** The back end's account of itself, once it has answered. */
+  appInfo: AppInfo | null;
 }
 
 /** The settings screen: cards in place of the list and the inspector. */
-export function SettingsView({ live, notify, onDone, updateStatus, onUpdate, onRestartToUpdate }: Props) {
+export function SettingsView({ live, notify, onDone, updateStatus, onUpdate, onRestartToUpdate, appInfo }: Props) {
   const update = (
-    <UpdateCard key="update" live={live} notify={notify} status={updateStatus} onUpdate={onUpdate} onRestart={onRestartToUpdate} />
+    <UpdateCard
+      key="update"
+      live={live}
+      notify={notify}
+      status={updateStatus}
+      onUpdate={onUpdate}
+      onRestart={onRestartToUpdate}
+      releaseHost={appInfo?.releaseHost || null}
+    />
   );
   const ready = updateStatus?.phase.state === "ready";
   return (
-    <section className="settings" aria-label="Settings">
+    <main className="settings" aria-label="Settings">
       <div className="main__bar">
         <h1 className="main__title">Settings</h1>
       </div>
@@ -59,10 +67,10 @@ export function SettingsView({ live, notify, onDone, updateStatus, onUpdate, onR
           {ready && update}
           <F95CheckerCard key="f95checker" live={live} notify={notify} onDone={onDone} />
           <BrowserExtensionCard key="extension" live={live} notify={notify} />
-          <LibraryCard key="library" live={live} notify={notify} />
+          <LibraryCard key="library" live={live} notify={notify} info={appInfo} />
           {!ready && update}
         </div>
       </div>
-    </section>
+    </main>
   );
 }

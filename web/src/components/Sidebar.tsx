@@ -1,4 +1,4 @@
-import { memo, type CSSProperties } from "react";
+import { memo, type CSSProperties, type KeyboardEvent } from "react";
 import { LISTS, libraryCounts, type IconName } from "../lists";
 import type { GameCard } from "../types";
 import { Icon } from "./Icon";
@@ -29,15 +29,18 @@ interface ItemProps {
   icon?: IconName;
   tone?: string;
   badge?: boolean;
+  /** The sidebar's one tab stop. */
+  tabStop?: boolean;
 }
 
-function SideItem({ label, count, current, onClick, icon, tone, badge }: ItemProps) {
+function SideItem({ label, count, current, onClick, icon, tone, badge, tabStop = current }: ItemProps) {
   return (
     <li>
       <button
         type="button"
         className={current ? "side-item side-item--current" : "side-item"}
         aria-current={current ? "page" : undefined}
+        tabIndex={tabStop ? 0 : -1}
         onClick={onClick}
       >
         {icon && <Icon name={icon} size={15} className="side-item__icon" />}
@@ -49,18 +52,50 @@ function SideItem({ label, count, current, onClick, icon, tone, badge }: ItemPro
   );
 }
 
+const MOVES: Record<string, (at: number, last: number) => number> = {
+  ArrowDown: (at, last) => Math.min(last, at + 1),
+  ArrowUp: (at) => Math.max(0, at - 1),
+  Home: () => 0,
+  End: (_, last) => last,
+};
+
+/** Moves the focus between the sidebar's items with the arrow keys, Home and End. */
+function moveFocus(e: KeyboardEvent<HTMLElement>) {
+  const move = MOVES[e.key];
+  if (!move || e.ctrlKey || e.altKey || e.metaKey || e.shiftKey) return;
+  const items = [...e.currentTarget.querySelectorAll<HTMLButtonElement>(".side-item")];
+  const at = items.indexOf(document.activeElement as HTMLButtonElement);
+  if (at < 0) return;
+  e.preventDefault();
+  items[move(at, items.length - 1)].focus();
+}
+
 /** The lists of the library with their counts, and the way into Settings. */
 export const Sidebar = memo(function Sidebar({ games, listId, settingsOpen, onList, onSettings }: Props) {
   const { lists: counts, labels: labelCounts } = libraryCounts(games);
   const [upNext, ...rest] = LISTS;
   const standingLists = rest.slice(0, 6);
   const all = rest[6];
+  // The sidebar takes one tab stop, on the marked item; a list whose item is gone leaves it on Up Next.
+  const marked =
+    settingsOpen ||
+    listId === upNext.id ||
+    LISTS.some((l) => l.id === listId) ||
+    labelCounts.some(({ label }) => listId === `label:${label}`);
 
   return (
-    <nav className="sidebar" aria-label="Library">
+    <nav className="sidebar" aria-label="Library" onKeyDown={moveFocus}>
       <div className="sidebar__scroll">
         <ul className="sidebar__group">
-          <SideItem label={upNext.label} icon="inbox" badge count={counts.upNext} current={listId === "upNext"} onClick={() => onList("upNext")} />
+          <SideItem
+            label={upNext.label}
+            icon="inbox"
+            badge
+            count={counts.upNext}
+            current={listId === "upNext"}
+            tabStop={listId === "upNext" || !marked}
+            onClick={() => onList("upNext")}
+          />
         </ul>
         <h2 className="sidebar__heading">By status</h2>
         <ul className="sidebar__group">

@@ -18,8 +18,9 @@ export const StatusBar = memo(function StatusBar({ games, source, showcase }: Pr
   const sourceLabel = source === null ? "" : source === "invented" && showcase ? "Library" : sourceLabels[source];
   return (
     <footer className="statusbar">
+      {/* Nothing to count until the library is read: a failure is told in the list's place. */}
       <span className="statusbar__tally">
-        {plural(all.length, "game", "games")}
+        {games !== null && plural(all.length, "game", "games")}
         {fresh > 0 && (
           <>
             {" · "}

@@ -78,7 +78,7 @@ export function TitleBar(p: Props) {
           onClick={p.onRestartToUpdate}
         >
           <span className="pill__dot" aria-hidden="true" />
-          Restart to update to {p.readyUpdate}
+          <span className="pill__text">Restart to update to {p.readyUpdate}</span>
         </button>
       )}
       <span className="chrome__checked" aria-live="polite">

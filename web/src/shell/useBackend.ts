@@ -3,7 +3,7 @@ import { api, type Unlisten } from "../api";
 import { formatPlaytime } from "../format";
 import { checkDoneText, type CheckView } from "../notices";
 import { coalesced } from "./coalesce";
-import type { DragDropEvent, GameCard, UpdateStatus } from "../types";
+import type { AppInfo, DragDropEvent, GameCard, UpdateStatus } from "../types";
 
 export interface BackendHandlers {
   notify: (text: string) => void;
@@ -14,6 +14,7 @@ export interface BackendHandlers {
   showGame: (id: number) => void;
   /** Tells whether the check that just ended was started from the page, and forgets it. */
   takeUserStarted: () => boolean;
+  setAppInfo: (info: AppInfo) => void;
 }
 
 /** While live: the back end's check state, update status, what's new, and its events. */
@@ -53,6 +54,11 @@ export function useBackend(live: boolean, handlers: BackendHandlers) {
       .then((w) => {
         if (!ended && w?.fresh) h.current.notify(`Veskaro is now ${w.version}. What's new is in Settings.`);
       })
+      .catch(() => {});
+    // The home folder and the release site, as the back end knows them.
+    api
+      .appInfo()
+      .then((info) => !ended && h.current.setAppInfo(info))
       .catch(() => {});
     return () => {
       ended = true;

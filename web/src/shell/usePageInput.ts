@@ -1,6 +1,6 @@
 import { useEffect, useRef, type RefObject } from "react";
 import { isBlockedKey, servedByHost } from "../keys";
-import { stepSelection } from "../lists";
+import { keyStep, stepSelection } from "../lists";
 import type { GameCard } from "../types";
 
 const isTextField = (el: Element | null) =>
@@ -82,6 +82,16 @@ export function usePageInput(input: PageInput) {
         if (page.rows.length === 0) return;
         e.preventDefault();
         const id = stepSelection(page.rows, page.shown?.id ?? null, key === "ArrowDown" ? 1 : -1);
+        if (id !== null) page.select(id, "nearest");
+        return;
+      }
+      // The list's own keys, while it has the focus: the ends and a page at a time.
+      const list = active?.closest<HTMLElement>("[data-page-step]");
+      const jump = list ? keyStep(key, Number(list.dataset.pageStep)) : null;
+      if (jump !== null && !e.ctrlKey && !e.altKey && !e.metaKey) {
+        if (page.rows.length === 0) return;
+        e.preventDefault();
+        const id = stepSelection(page.rows, page.shown?.id ?? null, jump);
         if (id !== null) page.select(id, "nearest");
         return;
       }

@@ -6,8 +6,6 @@ import type { UpdateStatus, WhatsNew } from "../../types";
 import { Icon } from "../Icon";
 import { Card, Faint, Pill, Switch } from "./Card";
 
-const RELEASE_HOST = "github.com";
-
 export function UpdatePill({ status }: { status: UpdateStatus }) {
   const pill = updatePill(status);
   return pill && <Pill tone={pill.tone}>{pill.text}</Pill>;
@@ -38,10 +36,12 @@ interface Props {
   status: UpdateStatus | null;
   onUpdate: (s: UpdateStatus) => void;
   onRestart: () => void;
+  /** The host the back end asks for new versions, once it has said. */
+  releaseHost: string | null;
 }
 
 /** The program's own version, its self-update, and what is new in it. */
-export function UpdateCard({ live, notify, status, onUpdate, onRestart }: Props) {
+export function UpdateCard({ live, notify, status, onUpdate, onRestart, releaseHost }: Props) {
   const [whatsNew] = useAnswer<WhatsNew | null>(live, api.whatsNew);
 
   if (!live || !status) {
@@ -118,7 +118,7 @@ export function UpdateCard({ live, notify, status, onUpdate, onRestart }: Props)
       <Switch
         on={status.auto}
         label="Download new versions automatically"
-        hint={`Veskaro asks ${RELEASE_HOST} for a new version when it starts and every six hours, and installs one only when you restart. Nothing about you or your library is sent, and every update is signed.`}
+        hint={`Veskaro asks ${releaseHost ?? "its release site"} for a new version when it starts and every six hours, and installs one only when you restart. Nothing about you or your library is sent, and every update is signed.`}
         onToggle={(on) => void setAuto(on)}
       />
     </Card>

@@ -1,0 +1,242 @@
+// The page from the keyboard alone and to assistive technology: tab stops, the list's keys,
+// menus and dialogs that hold and give back the focus, the notice region, and axe's rules.
+
+import { describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { axeFindings } from "./axe";
+import { useBrowser, type OpenOptions } from "./harness";
+import { card, emit, notice, openListLive, settle, startAnswers, waitHeld, waitListening } from "./host";
+
+const env = useBrowser();
+
+/** Forty games with a label each: a sidebar that would take forty tab stops. */
+const GAMES = Array.from({ length: 40 }, (_, i) =>
+  card(i + 1, `Game ${String(i + 1).padStart(2, "0")}`, { labels: [`Label ${i + 1}`], threadUpdated: new Date(Date.UTC(2024, 0, 1 + i)).toISOString().slice(0, 10) }),
+);
+
+const openLive = (over: Record<string, unknown> = {}, opts: OpenOptions = {}, hold: string[] = []) =>
+  openListLive(env, { answers: startAnswers(GAMES, over), hold }, { width: 1280, height: 800, ...opts });
+
+async function withLive(body: (page: Page) => Promise<void>, over: Record<string, unknown> = {}, opts: OpenOptions = {}, hold: string[] = []) {
+  const { context, page } = await openLive(over, opts, hold);
+  try {
+    await body(page);
+  } finally {
+    await context.close();
+  }
+}
+
+/** What has the focus: its role, its accessible name's start, or its class. */
+const focused = (page: Page) =>
+  page.evaluate(() => {
+    const el = document.activeElement!;
+    return { role: el.getAttribute("role"), label: el.getAttribute("aria-label"), tag: el.tagName, text: el.textContent?.trim().slice(0, 40) ?? "" };
+  });
+const focusIn = (page: Page, selector: string) => page.evaluate((sel) => document.activeElement?.closest(sel) !== null, selector);
+const selectedTitle = (page: Page) => page.locator('.tr[aria-selected="true"] .col-title__name').textContent();
+
+describe("the list from the keyboard", () => {
+  it("is one tab stop after a sidebar of one, and moves by ends and pages", async () => {
+    await withLive(async (page) => {
+      await page.getByRole("button", { name: /^All games/ }).click();
+      await page.getByRole("textbox", { name: "Search your library" }).focus();
+      let presses = 0;
+      while (!(await focusIn(page, '[role="grid"]')) && presses < 12) {
+        await page.keyboard.press("Tab");
+        presses++;
+      }
+      // Add game, the check button, the sidebar, the two layout buttons, the list.
+      expect(presses).toBeLessThanOrEqual(6);
+      const grid = page.getByRole("grid", { name: "Games" });
+      expect(await grid.evaluate((g) => g === document.activeElement)).toBe(true);
+
+      await page.keyboard.press("End");
+      await expect.poll(() => selectedTitle(page)).toBe("Game 01");
+      expect(await grid.getAttribute("aria-activedescendant")).toBe("game-1");
+      await page.keyboard.press("Home");
+      await expect.poll(() => selectedTitle(page)).toBe("Game 40");
+      const step = Number(await grid.getAttribute("data-page-step"));
+      expect(step).toBeGreaterThan(1);
+      await page.keyboard.press("PageDown");
+      await expect.poll(() => page.locator('.tr[aria-selected="true"]').getAttribute("aria-rowindex")).toBe(String(2 + step));
+      await page.keyboard.press("PageUp");
+      await expect.poll(() => selectedTitle(page)).toBe("Game 40");
+    });
+  });
+
+  it("moves within the sidebar by arrow keys, and Tab leaves it", async () => {
+    await withLive(async (page) => {
+      const current = page.getByRole("button", { name: /^Up Next/ });
+      await current.focus();
+      await page.keyboard.press("ArrowDown");
+      expect((await focused(page)).text).toMatch(/^New to play/);
+      await page.keyboard.press("End");
+      expect((await focused(page)).text).toBe("Settings");
+      await page.keyboard.press("Home");
+      expect((await focused(page)).text).toMatch(/^Up Next/);
+      await page.keyboard.press("Tab");
+      expect(await focusIn(page, "nav")).toBe(false);
+    });
+  });
+});
+
+describe("menus and dialogs", () => {
+  it("focus the menu's active item itself, in a fill that stands out", async () => {
+    await withLive(async (page) => {
+      await page.getByRole("grid", { name: "Games" }).focus();
+      await page.keyboard.press("Shift+F10");
+      const menu = page.getByRole("menu");
+      await menu.waitFor();
+      await page.keyboard.press("ArrowDown");
+      const item = await page.evaluate(() => {
+        const el = document.activeElement!;
+        const menu = el.closest('[role="menu"]')!;
+        return { role: el.getAttribute("role"), active: el.classList.contains("cmenu__item--active"), bg: getComputedStyle(el).backgroundColor, under: getComputedStyle(menu).backgroundColor };
+      });
+      expect(item.role).toBe("menuitem");
+      expect(item.active).toBe(true);
+      expect(contrast(item.bg, item.under)).toBeGreaterThanOrEqual(3);
+      expect(await axeFindings(page, '[role="menu"]')).toEqual([]);
+    });
+  });
+
+  it.each([
+    ["opened by its button", (page: Page) => page.getByRole("button", { name: "Add game" }).focus(), "Enter"],
+    ["opened by its shortcut from the list", (page: Page) => page.getByRole("grid", { name: "Games" }).focus(), "Control+n"],
+  ])("the add dialog %s holds Tab inside and gives the focus back on Escape", async (_, focusOpener, key) => {
+    await withLive(async (page) => {
+      await focusOpener(page);
+      const opener = await focused(page);
+      await page.keyboard.press(key);
+      const dialog = page.getByRole("dialog", { name: "Add a game" });
+      await dialog.waitFor();
+      for (const press of ["Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Shift+Tab", "Shift+Tab", "Shift+Tab", "Shift+Tab", "Shift+Tab", "Shift+Tab", "Shift+Tab"]) {
+        await page.keyboard.press(press);
+        expect(await focusIn(page, '[role="dialog"]'), press).toBe(true);
+      }
+      await page.keyboard.press("Escape");
+      await dialog.waitFor({ state: "detached" });
+      expect(await focused(page)).toEqual(opener);
+    });
+  });
+
+  it("gives the focus back to the list when a menu closes with Escape", async () => {
+    await withLive(async (page) => {
+      const grid = page.getByRole("grid", { name: "Games" });
+      await grid.focus();
+      await page.keyboard.press("Shift+F10");
+      await page.getByRole("menu").waitFor();
+      await page.keyboard.press("ArrowDown");
+      await page.keyboard.press("Escape");
+      await page.getByRole("menu").waitFor({ state: "detached" });
+      expect(await grid.evaluate((g) => g === document.activeElement)).toBe(true);
+    });
+  });
+});
+
+describe("notices", () => {
+  it("go into one status region that stays in the page", async () => {
+    await withLive(async (page) => {
+      const region = notice(page);
+      await region.waitFor({ state: "attached" });
+      expect(await region.textContent()).toBe("");
+      await region.evaluate((el) => ((el as any).__first = true));
+      await waitListening(page, "game:session");
+      await emit(page, "game:session", { id: 1, title: "Game 01", secs: 59 });
+      await region.getByText("Played Game 01 for under a minute.").waitFor();
+      await emit(page, "game:session", { id: 2, title: "Game 02", secs: 120 });
+      await region.getByText("Played Game 02 for 2 min.").waitFor();
+      expect(await region.evaluate((el) => (el as any).__first)).toBe(true);
+    });
+  });
+});
+
+/** A folder scan that found two versions of one game: the older one is left unticked. */
+const SCANNED = {
+  dir: "/home/me/Games",
+  found: ["0.9", "1.0"].map((version) => ({
+    folder: `/home/me/Games/Tide-${version}`,
+    name: `Tide-${version}`,
+    engine: "renPy",
+    version,
+    guess: "Tide",
+    hit: { entry: { threadId: 60, title: "Tide", creator: "Maker", version: "v1.0", cover: null, ts: 1, prefixes: [] }, engine: "renPy", devStatus: "ongoing", inLibrary: false },
+    sure: true,
+    owner: null,
+  })),
+  known: 0,
+  skipped: [],
+  error: null,
+  stopped: false,
+};
+
+describe("axe finds nothing", () => {
+  const HITS = [1, 2].map((n) => ({
+    entry: { threadId: 70 + n, title: `Hit ${n}`, creator: "Maker", version: "v1.0", cover: null, ts: 1, prefixes: [] },
+    engine: "renPy",
+    devStatus: "ongoing",
+    inLibrary: false,
+  }));
+
+  it.each([
+    ["the list", async () => {}],
+    ["the covers", async (page: Page) => page.getByRole("button", { name: "Covers" }).click()],
+    ["Settings", async (page: Page) => page.getByRole("button", { name: "Settings" }).click()],
+    [
+      "the add dialog's search hits",
+      async (page: Page) => {
+        await page.keyboard.press("Control+n");
+        const field = page.getByRole("textbox", { name: "Thread link or game name" });
+        await field.fill("hit");
+        await field.press("Enter");
+        await page.locator(".hit").first().waitFor();
+      },
+    ],
+    [
+      "a folder scan under way",
+      async (page: Page) => {
+        await waitListening(page, "dragdrop");
+        await emit(page, "dragdrop", { type: "drop", paths: ["/home/me/Games"] });
+        await waitHeld(page, "scan_folder");
+        await emit(page, "scan:progress", { done: 1, total: 2, name: "Tide" });
+        await page.getByRole("progressbar").waitFor();
+      },
+    ],
+    [
+      "a folder scan's games, one unticked",
+      async (page: Page) => {
+        await waitListening(page, "dragdrop");
+        await emit(page, "dragdrop", { type: "drop", paths: ["/home/me/Games"] });
+        await waitHeld(page, "scan_folder");
+        await settle(page, "scan_folder", SCANNED);
+        await page.locator(".hit--off").waitFor();
+      },
+    ],
+  ] as [string, (page: Page) => Promise<void>][])("in %s, in both schemes", async (_, reach) => {
+    for (const scheme of ["dark", "light"] as const) {
+      await withLive(
+        async (page) => {
+          await reach(page);
+          expect(await axeFindings(page), scheme).toEqual([]);
+        },
+        { search_games: HITS, scan_stop: null },
+        { scheme, width: 960, height: 600 },
+        ["scan_folder"],
+      );
+    }
+  });
+});
+
+/** The contrast ratio of two CSS colours given as rgb() or rgba() over each other. */
+function contrast(a: string, b: string): number {
+  const lum = (css: string) => {
+    const [r, g, bl] = css.match(/[\d.]+/g)!.map(Number);
+    const ch = [r, g, bl].map((v) => {
+      const s = v / 255;
+      return s <= 0.03928 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * ch[0] + 0.7152 * ch[1] + 0.0722 * ch[2];
+  };
+  const [hi, lo] = [lum(a), lum(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}
