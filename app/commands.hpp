@@ -8,6 +8,8 @@
 
 #include <platform/platform.hpp>
 
+#include <asio/awaitable.hpp>
+
 #include <optional>
 #include <span>
 #include <string_view>
@@ -21,15 +23,17 @@ enum class Runs : std::uint8_t {
     Task,   // on the runtime, concurrently
 };
 
-// A body gets arguments that already passed their checks.
+// A body gets arguments that already passed their checks. An in-place command has a plain body;
+// a task command's body is a coroutine on the runtime that awaits (never waits for) its work.
 using CommandBody = CommandResult (*)(App& app, Arguments const& args);
+using TaskBody = asio::awaitable<CommandResult> (*)(App& app, Arguments const& args);
 
 struct Command {
     std::string_view name;
     Runs runs;
     std::span<ArgSpec const> args;
-    // None while the subsystem behind the command is not in this build.
-    CommandBody body;
+    CommandBody body = nullptr; // Inline
+    TaskBody task = nullptr;    // Task
 };
 
 // All 41 commands.

@@ -13,9 +13,6 @@
 
 namespace veskaro {
 
-// What a command answers while the subsystem behind it is not part of this build.
-inline constexpr char const* NOT_AVAILABLE_TEXT = "Not available in this build.";
-
 // "library database: {}" around a store failure's text.
 [[nodiscard]] std::string db_error_text(std::string_view failure);
 

@@ -62,8 +62,6 @@ struct Pending {
     Locked<UpdatePhase> phase;
     // Set while a self-update check runs.
     std::atomic<bool> busy { false };
-    // Set when the program ends, so that a download under way stops instead of holding the exit.
-    std::atomic<bool> stopping { false };
 };
 
 }

@@ -1,5 +1,9 @@
 #include "app/runtime.hpp"
 
+#include <asio/associated_executor.hpp>
+#include <asio/async_result.hpp>
+#include <asio/execution/outstanding_work.hpp>
+
 #include <future>
 
 namespace veskaro {
@@ -85,22 +89,34 @@ void Runtime::stop()
 
 void Runtime::begin_stop()
 {
-    // Under the count's lock, so that no task is counted after the wait began.
+    // Under the count's lock, so that no task is counted and no wait armed after the signal.
     std::lock_guard lock(m_tasks_mutex);
     m_stopping = true;
+    for (auto& [id, timer] : m_waits)
+        timer->cancel();
 }
 
-void Runtime::spawn_task(asio::awaitable<void> task)
+bool Runtime::spawn_task(asio::awaitable<void> task)
+{
+    return spawn_task(asio::make_strand(m_tasks), std::move(task), {});
+}
+
+bool Runtime::spawn_task(Strand strand, asio::awaitable<void> task, std::function<void()> ended)
 {
     {
         std::lock_guard lock(m_tasks_mutex);
         if (m_stopping)
-            return;
+            return false;
         ++m_live_tasks;
     }
     // The count drops however the task ends; an exception that escapes a task is dropped with it
     // rather than taking the runtime's thread down.
-    asio::co_spawn(m_tasks, std::move(task), [this](std::exception_ptr) { task_ended(); });
+    asio::co_spawn(std::move(strand), std::move(task), [this, ended = std::move(ended)](std::exception_ptr) {
+        if (ended)
+            ended();
+        task_ended();
+    });
+    return true;
 }
 
 void Runtime::task_ended()
@@ -120,27 +136,28 @@ bool Runtime::wait_for_tasks(std::chrono::steady_clock::duration limit)
 
 asio::awaitable<bool> Runtime::sleep(std::chrono::steady_clock::duration duration)
 {
-    constexpr auto slice = std::chrono::milliseconds(100);
-    auto const deadline = std::chrono::steady_clock::now() + duration;
-    asio::steady_timer timer(co_await asio::this_coro::executor);
-    while (!m_stopping) {
-        auto const now = std::chrono::steady_clock::now();
-        if (now >= deadline)
-            co_return true;
-        timer.expires_at(std::min(deadline, now + slice));
-        co_await timer.async_wait(asio::use_awaitable);
-    }
-    co_return false;
-}
-
-void Runtime::spawn(std::function<void()> task)
-{
-    asio::post(m_tasks, std::move(task));
-}
-
-void Runtime::spawn_blocking(std::function<void()> work)
-{
-    asio::post(m_blocking, std::move(work));
+    co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
+        [this, duration](auto handler) {
+            // The task resumes on its own executor, which counts the wait as its work meanwhile.
+            auto executor = asio::prefer(asio::get_associated_executor(handler), asio::execution::outstanding_work.tracked);
+            auto timer = std::make_shared<asio::steady_timer>(m_tasks.get_executor(), duration);
+            std::lock_guard lock(m_tasks_mutex);
+            if (m_stopping) {
+                asio::post(executor, std::move(handler));
+                return;
+            }
+            auto const id = ++m_next_wait;
+            m_waits.emplace(id, timer);
+            timer->async_wait([this, id, timer, handler = std::move(handler), executor = std::move(executor)](std::error_code) mutable {
+                {
+                    std::lock_guard lock(m_tasks_mutex);
+                    m_waits.erase(id);
+                }
+                asio::post(executor, std::move(handler));
+            });
+        },
+        asio::use_awaitable);
+    co_return !m_stopping;
 }
 
 void Runtime::run_serial(std::function<void()> work)

@@ -2,9 +2,11 @@
 
 // Where the application's work runs. The main thread only runs the desktop's loop, so:
 // - commands that run in place go, in arrival order, to one serial worker thread;
-// - tasks (network work, schedules, servers) go to a few runtime threads;
-// - blocking work (folder walks, trash moves, large copies) goes to a pool of its own, so it
-//   never starves the tasks.
+// - tasks (task commands, network work, schedules, servers, session watchers) are coroutines on a
+//   few runtime threads; none of them ever blocks its thread, so any number can run at once;
+// - blocking work (folder walks, trash moves, large copies) goes to a pool of its own and is
+//   awaited, so it never starves the tasks.
+// One stop signal ends it all: it cancels every wait and lets no new task start.
 
 #include <asio.hpp>
 
@@ -12,9 +14,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <type_traits>
 
 namespace veskaro {
 
@@ -55,17 +62,22 @@ public:
     Runtime(Runtime const&) = delete;
     Runtime& operator=(Runtime const&) = delete;
 
-    // Starts a task on the runtime; nobody keeps its handle.
-    void spawn(std::function<void()> task);
-    // Starts a coroutine task on the runtime (an update check, the check schedule). The runtime
-    // counts it until it ends, so that the program's end can wait for it; once stopping, nothing
-    // new starts.
-    void spawn_task(asio::awaitable<void> task);
-    // Waits for the duration inside a task, in short slices so that stopping ends the wait
-    // early; answers false when the runtime began stopping.
+    // Starts a coroutine task on the runtime (a task command, an update check, the check
+    // schedule, a session watcher). Each task runs on a strand of its own; the runtime counts it
+    // until it ends, so that the program's end can wait for it. Once stopping, nothing new
+    // starts: the answer is false and the task is dropped unrun.
+    bool spawn_task(asio::awaitable<void> task);
+    // As above, on a strand the caller also posts to (a server's), calling `ended` on it when the
+    // task ends.
+    using Strand = asio::strand<asio::thread_pool::executor_type>;
+    bool spawn_task(Strand strand, asio::awaitable<void> task, std::function<void()> ended);
+    // Waits for the duration inside a task on a timer that the stop signal cancels; answers false
+    // when the runtime began stopping.
     [[nodiscard]] asio::awaitable<bool> sleep(std::chrono::steady_clock::duration duration);
-    // Runs blocking work on the blocking pool.
-    void spawn_blocking(std::function<void()> work);
+    // Runs blocking work on the blocking pool and resumes the awaiting task with its result; an
+    // exception the work throws is rethrown in the task.
+    template<typename Work>
+    [[nodiscard]] asio::awaitable<std::invoke_result_t<Work>> blocking(Work work);
     // Runs a command body on the serial worker, after every command posted before it.
     void run_serial(std::function<void()> work);
 
@@ -81,6 +93,8 @@ public:
     // ended; `stop` then ends the pools and the serial worker, waiting for the work that runs.
     void begin_stop();
     [[nodiscard]] bool stopping() const { return m_stopping; }
+    // The stop signal as a flag, for blocking work that looks at it between steps.
+    [[nodiscard]] std::atomic<bool> const& stop_flag() const { return m_stopping; }
     bool wait_for_tasks(std::chrono::steady_clock::duration limit);
     void stop();
 
@@ -88,7 +102,11 @@ private:
     void task_ended();
 
     std::atomic<bool> m_stopping { false };
+    // Guards the count, the stopping flag's change and the pending waits: a wait is armed and
+    // cancelled under it, so the stop signal can't slip between the look at the flag and the arm.
     std::mutex m_tasks_mutex;
+    std::map<std::uint64_t, std::shared_ptr<asio::steady_timer>> m_waits; // guarded by m_tasks_mutex
+    std::uint64_t m_next_wait = 0;                                      // guarded by m_tasks_mutex
     std::condition_variable m_tasks_ended;
     std::size_t m_live_tasks = 0; // guarded by m_tasks_mutex
     bool m_stopped = false;
@@ -98,4 +116,24 @@ private:
     SerialWorker m_serial;
 };
 
+template<typename Work>
+asio::awaitable<std::invoke_result_t<Work>> Runtime::blocking(Work work)
+{
+    using Result = std::invoke_result_t<Work>;
+    // The completion comes back to the awaiting task's own executor, never to the pool. Its
+    // value travels in an optional: the completion needs a type that can be made empty.
+    if constexpr (std::is_void_v<Result>) {
+        co_await asio::co_spawn(
+            m_blocking, [work = std::move(work)]() mutable -> asio::awaitable<void> {
+                work();
+                co_return;
+            },
+            asio::use_awaitable);
+    } else {
+        auto result = co_await asio::co_spawn(
+            m_blocking, [work = std::move(work)]() mutable -> asio::awaitable<std::optional<Result>> { co_return work(); },
+            asio::use_awaitable);
+        co_return std::move(*result);
+    }
+}
 }

@@ -4,6 +4,7 @@
 #include "app/commands.hpp"
 #include "app/dispatcher.hpp"
 #include "app/link/link_state.hpp"
+#include "app/link/server.hpp"
 #include "app/messages.hpp"
 #include "app/tray.hpp"
 
@@ -122,14 +123,18 @@ void Shell::on_second_instance(std::vector<std::string> const&)
 
 void Shell::on_exit()
 {
-    // A check waits for the forum at most a request's length after the client shut down; the
-    // limit only guards against a task that never ends.
-    constexpr auto task_limit = std::chrono::seconds(10);
-    // A self-update download under way stops instead of holding the end of the program.
-    m_pending.stopping.store(true);
-    // The server's handle refers to the runtime's threads, so it goes first; its tasks end with them.
-    m_link.task.with([](std::shared_ptr<LinkTask>& task) { task.reset(); });
+    // Every wait ends on the stop signal and a forum transfer within about a second of the
+    // client's shut-down, so the tasks end well inside the limit; it only guards the program's
+    // end against blocking work that runs long (a walk of a huge folder), which is then dropped.
+    constexpr auto task_limit = std::chrono::milliseconds(1500);
+    if (m_exited)
+        return;
+    m_exited = true;
+    // The one stop signal: waits end, nothing new starts, a self-update download stops.
     m_runtime->begin_stop();
+    // The server stops listening; its handle refers to the runtime's threads, so it goes first.
+    if (auto task = m_link.task.with([](std::shared_ptr<LinkTask>& stored) { return std::exchange(stored, nullptr); }))
+        task->abort();
     if (m_state)
         m_state->f95->shut_down();
     (void)m_runtime->wait_for_tasks(task_limit);

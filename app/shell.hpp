@@ -58,6 +58,7 @@ private:
     Link m_link;
     std::unique_ptr<AppState> m_state;
     std::optional<App> m_app;
+    bool m_exited = false; // on the main thread's stopper only
     // Created last and ended first: its threads stop before the state they use goes away.
     std::unique_ptr<Runtime> m_runtime;
 };

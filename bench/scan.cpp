@@ -8,6 +8,7 @@
 // The gap is the program's own (500 ms, a run of about three minutes) unless the first argument
 // gives another number of milliseconds; a shorter gap shows the scan's own costs more plainly.
 
+#include "app/await.hpp"
 #include "app/scan/scan_folder.hpp"
 #include "bench/app_support.hpp"
 #include "bench/bench_support.hpp"
@@ -100,7 +101,7 @@ int main(int argc, char** argv)
         double const find = bench::best_seconds(5, [&tree] { bench::run_program({ "find", tree.string() }); });
 
         auto const start = Clock::now();
-        auto const result = scan_folder(bench_app.app(), tree.string());
+        auto const result = run_to_end(scan_folder(bench_app.app(), tree.string()));
         double const wall = std::chrono::duration<double>(Clock::now() - start).count();
         if (!result) {
             std::fprintf(stderr, "%s\n", result.error().c_str());

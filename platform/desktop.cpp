@@ -48,6 +48,8 @@ public:
             m_quitting = true;
             m_exit_code = exit_code;
             m_before_quit();
+            // An open picker runs a loop of its own inside the main loop: it ends first.
+            close_open_dialogs();
             gtk_main_quit();
         });
     }

@@ -11,6 +11,10 @@ namespace {
 
 using Picked = std::optional<std::filesystem::path>;
 
+// The pickers running now, innermost last (a second picker runs inside the first one's loop).
+// Touched on the main thread only.
+std::vector<GtkNativeDialog*> open_choosers;
+
 Picked run_chooser(std::string const& title, GtkFileChooserAction action, std::vector<FileFilter> const& filters,
     std::optional<std::filesystem::path> const& start = std::nullopt)
 {
@@ -32,7 +36,10 @@ Picked run_chooser(std::string const& title, GtkFileChooserAction action, std::v
     if (start)
         gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), start->c_str());
     Picked picked;
-    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
+    open_choosers.push_back(GTK_NATIVE_DIALOG(chooser));
+    auto const response = gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser));
+    std::erase(open_choosers, GTK_NATIVE_DIALOG(chooser));
+    if (response == GTK_RESPONSE_ACCEPT) {
         if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser))) {
             picked = std::filesystem::path(name);
             g_free(name);
@@ -42,6 +49,13 @@ Picked run_chooser(std::string const& title, GtkFileChooserAction action, std::v
     return picked;
 }
 
+}
+
+void close_open_dialogs()
+{
+    // Hiding a picker ends its run loop with no answer.
+    for (auto* chooser : std::vector(open_choosers))
+        gtk_native_dialog_hide(chooser);
 }
 
 Picked GtkDialogs::pick_folder(std::string const& title, std::optional<std::filesystem::path> const& start)

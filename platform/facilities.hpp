@@ -32,6 +32,10 @@ public:
     std::optional<std::filesystem::path> pick_file(std::string const& title, std::vector<FileFilter> const& filters) override;
 };
 
+// Closes every picker that is open, as cancelled, so the program's end never waits for the user.
+// Main thread only.
+void close_open_dialogs();
+
 // The freedesktop trash through g_file_trash.
 class GioTrash final : public Trash {
 public:

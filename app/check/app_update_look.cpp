@@ -7,10 +7,9 @@ namespace veskaro {
 
 asio::awaitable<void> look_for_app_update(App& app)
 {
-    // The look blocks for the feed and a download; it runs on the check's own runtime thread.
+    // The look blocks for the feed and a download: it runs on the blocking pool, awaited.
     if (auto_update_enabled(app))
-        check_app_update(app);
-    co_return;
+        co_await app.runtime.blocking([&app] { check_app_update(app); });
 }
 
 }

@@ -1,6 +1,5 @@
 #include "app/games/adding.hpp"
 
-#include "app/await.hpp"
 #include "app/check/cover_cache.hpp"
 #include "app/events.hpp"
 #include "app/messages.hpp"
@@ -192,22 +191,25 @@ asio::awaitable<AddAnswer<Json>> search_games(App& app, std::string query)
     co_return hits;
 }
 
-platform::CommandResult add_game_command(App& app, std::string const& input)
+asio::awaitable<platform::CommandResult> add_game_command(App& app, std::string input)
 {
-    return command_result(answer_of(run_to_end(add_by_link(app, input))));
+    auto added = co_await add_by_link(app, std::move(input));
+    co_return command_result(answer_of(std::move(added)));
 }
 
-platform::CommandResult add_found_command(App& app, Json const& entry)
+asio::awaitable<platform::CommandResult> add_found_command(App& app, Json entry)
 {
     auto read = deserialize_feed_entry(entry);
     if (!read)
-        return std::unexpected(std::move(read.error()));
-    return command_result(answer_of(run_to_end(add_found(app, std::move(*read)))));
+        co_return std::unexpected(std::move(read.error()));
+    auto added = co_await add_found(app, std::move(*read));
+    co_return command_result(answer_of(std::move(added)));
 }
 
-platform::CommandResult search_games_command(App& app, std::string const& query)
+asio::awaitable<platform::CommandResult> search_games_command(App& app, std::string query)
 {
-    return command_result(run_to_end(search_games(app, query)));
+    auto found = co_await search_games(app, std::move(query));
+    co_return command_result(std::move(found));
 }
 
 }

@@ -65,8 +65,8 @@ using AddAnswer = std::expected<T, std::string>;
 [[nodiscard]] nlohmann::ordered_json build_search_hit(FeedEntry const& entry, bool in_library);
 
 // The commands, run as tasks: `add_game` ("input"), `add_found` ("entry"), `search_games` ("query").
-[[nodiscard]] platform::CommandResult add_game_command(App& app, std::string const& input);
-[[nodiscard]] platform::CommandResult add_found_command(App& app, nlohmann::ordered_json const& entry);
-[[nodiscard]] platform::CommandResult search_games_command(App& app, std::string const& query);
+[[nodiscard]] asio::awaitable<platform::CommandResult> add_game_command(App& app, std::string input);
+[[nodiscard]] asio::awaitable<platform::CommandResult> add_found_command(App& app, nlohmann::ordered_json entry);
+[[nodiscard]] asio::awaitable<platform::CommandResult> search_games_command(App& app, std::string query);
 
 }

@@ -1,5 +1,6 @@
 #include "app/games/folder_commands.hpp"
 
+#include "app/await.hpp"
 #include "app/events.hpp"
 #include "app/games/blocking_call.hpp"
 #include "app/games/busy_game.hpp"
@@ -69,20 +70,21 @@ bool names_something_else(fs::path const& path)
 
 }
 
-std::expected<std::optional<fs::path>, std::string> pick_folder(App& app, std::string const& title,
-    std::optional<fs::path> const& start)
+asio::awaitable<std::optional<fs::path>> pick_folder(App& app, std::string title, std::optional<fs::path> start)
 {
-    return run_blocking(app, [&app, title, start] { return app.desktop.dialogs.pick_folder(title, start); });
+    co_return co_await on_main_thread(app, [&app, title, start] { return app.desktop.dialogs.pick_folder(title, start); });
 }
 
-platform::CommandResult locate_game(App& app, std::int64_t id, bool update)
+asio::awaitable<platform::CommandResult> locate_game(App& app, std::int64_t id, bool update)
 {
-    auto const game = TRY(load_game(app.state, id));
-    auto const title = update ? "Where did you unpack " + game.title + " " + game.latest_version + "?" : "Where is " + game.title + "?";
-    auto const picked = TRY(pick_folder(app, title, picker_start(game)));
+    auto const game = load_game(app.state, id);
+    if (!game)
+        co_return std::unexpected(game.error());
+    auto const title = update ? "Where did you unpack " + game->title + " " + game->latest_version + "?" : "Where is " + game->title + "?";
+    auto const picked = co_await pick_folder(app, title, picker_start(*game));
     if (!picked)
-        return Json(nullptr);
-    return answer_of(set_folder_and_notify(app, id, *picked, update));
+        co_return Json(nullptr);
+    co_return answer_of(set_folder_and_notify(app, id, *picked, update));
 }
 
 platform::CommandResult set_game_folder(App& app, std::int64_t id, std::string const& path, bool update)
@@ -90,29 +92,34 @@ platform::CommandResult set_game_folder(App& app, std::int64_t id, std::string c
     return answer_of(set_folder_and_notify(app, id, fs::path(path), update));
 }
 
-platform::CommandResult bin_old_folder(App& app, std::int64_t id)
+asio::awaitable<platform::CommandResult> bin_old_folder(App& app, std::int64_t id)
 {
     auto const folder = find_old_folder_entry(app.state, id);
     if (!folder)
-        return std::unexpected(std::string("Veskaro doesn't have an old folder for that game."));
+        co_return std::unexpected(std::string("Veskaro doesn't have an old folder for that game."));
     // Held busy until the move ends, so the game cannot be started or moved back into the folder
     // while it goes to the trash.
     auto busy = BusyGame::claim(app.state, id);
     if (!busy)
-        return std::unexpected(std::string("Close the game first."));
-    auto const game = TRY(load_game(app.state, id));
-    if (old_folder_in_use(app.state, game, *folder)) {
+        co_return std::unexpected(std::string("Close the game first."));
+    auto const game = load_game(app.state, id);
+    if (!game)
+        co_return std::unexpected(game.error());
+    if (old_folder_in_use(app.state, *game, *folder)) {
         forget_old_folder_entry(app.state, id);
-        return std::unexpected(std::string("That folder is in use now, so Veskaro left it where it is."));
+        co_return std::unexpected(std::string("That folder is in use now, so Veskaro left it where it is."));
     }
     auto const name = folder_name_string(*folder);
-    auto const moved = TRY(run_blocking(app, [&app, folder = *folder] { return app.desktop.trash.move_to_trash(folder); }));
+    auto const trashed = co_await run_blocking(app, [&app, folder = *folder] { return app.desktop.trash.move_to_trash(folder); });
+    if (!trashed)
+        co_return std::unexpected(trashed.error());
+    auto const& moved = *trashed;
     if (!moved)
-        return std::unexpected("Couldn't move " + name + " to the Trash (" + moved.error() + "). Is something in it still open?");
+        co_return std::unexpected("Couldn't move " + name + " to the Trash (" + moved.error() + "). Is something in it still open?");
     forget_old_folder_entry(app.state, id);
     busy->release();
     emit_library_changed(app);
-    return Json(name);
+    co_return Json(name);
 }
 
 platform::CommandResult keep_old_folder(App& app, std::int64_t id)

@@ -16,14 +16,14 @@
 
 namespace veskaro {
 
-// Shows the system's folder picker, opening in `start` when given, and waits for the user on the
-// blocking pool. None when the user cancels; the failure's text when the dialog could not run.
-[[nodiscard]] std::expected<std::optional<std::filesystem::path>, std::string> pick_folder(App& app,
-    std::string const& title, std::optional<std::filesystem::path> const& start);
+// Shows the system's folder picker on the main thread, opening in `start` when given, and awaits
+// the user's answer. None when the user cancels.
+[[nodiscard]] asio::awaitable<std::optional<std::filesystem::path>> pick_folder(App& app, std::string title,
+    std::optional<std::filesystem::path> start);
 
 // A task: asks where the game is (or where its update was unpacked) and assigns the folder picked.
 // Answers the LocateResult, null when the user cancels, or the message.
-[[nodiscard]] platform::CommandResult locate_game(App& app, std::int64_t id, bool update);
+[[nodiscard]] asio::awaitable<platform::CommandResult> locate_game(App& app, std::int64_t id, bool update);
 
 // The same assignment for a given path, without a picker.
 [[nodiscard]] platform::CommandResult set_game_folder(App& app, std::int64_t id, std::string const& path, bool update);
@@ -31,7 +31,7 @@ namespace veskaro {
 // A task: moves the game's remembered old folder to the trash (never deletes it) and answers the
 // folder's name. A folder still in use by a game, or holding the user's own folders, is refused
 // and forgotten.
-[[nodiscard]] platform::CommandResult bin_old_folder(App& app, std::int64_t id);
+[[nodiscard]] asio::awaitable<platform::CommandResult> bin_old_folder(App& app, std::int64_t id);
 
 // Forgets the game's old folder and leaves it on disk; null.
 [[nodiscard]] platform::CommandResult keep_old_folder(App& app, std::int64_t id);

@@ -11,7 +11,6 @@
 #include <core/text/unicode.hpp>
 #include <core/util/try.hpp>
 
-#include <asio/co_spawn.hpp>
 
 namespace veskaro {
 
@@ -98,18 +97,27 @@ void emit_game_running(App& app, std::int64_t id, bool running)
     app.desktop.events.emit(GAME_RUNNING_EVENT, payload);
 }
 
+namespace {
+
+// Counted by the runtime until the session ends or the program does; a session cut short by the
+// program's end is not recorded, as if the program had been closed, and the game keeps running.
+asio::awaitable<void> watch_play_session(App& app, asio::awaitable<std::optional<std::int64_t>> session, std::int64_t id,
+    std::string title)
+{
+    auto const seconds = co_await std::move(session);
+    if (!seconds)
+        co_return;
+    co_await app.runtime.blocking([&app, id, &title, seconds = *seconds] { finish_play_session(app, id, title, seconds); });
+}
+
+}
+
 void track_play_session(App& app, std::unique_ptr<ChildProcess> child, std::filesystem::path game_dir, std::int64_t id,
     std::string title)
 {
-    auto wait = wait_for_game_exit(std::move(child), std::move(game_dir), app.state.play);
-    asio::co_spawn(app.runtime.task_executor(), std::move(wait),
-        [&app, id, title = std::move(title)](std::exception_ptr failure, std::int64_t seconds) {
-            // The wait only fails when the runtime stops with the program; the session then
-            // ends unrecorded, as it would had the program been closed.
-            if (failure)
-                return;
-            app.runtime.spawn_blocking([&app, id, title, seconds] { finish_play_session(app, id, title, seconds); });
-        });
+    auto sleep = [&app](std::chrono::milliseconds interval) { return app.runtime.sleep(interval); };
+    app.runtime.spawn_task(watch_play_session(app,
+        watch_game_exit(std::move(child), std::move(game_dir), app.state.play, sleep), id, std::move(title)));
 }
 
 }

@@ -1,7 +1,9 @@
 #include "app/import/checker_import.hpp"
 
+#include "app/await.hpp"
 #include "app/check/check.hpp"
 #include "app/events.hpp"
+#include "app/games/blocking_call.hpp"
 #include "app/import/checker_merge.hpp"
 #include "app/import/cover_copy.hpp"
 #include "app/messages.hpp"
@@ -13,8 +15,6 @@
 #include <core/util/try.hpp>
 
 #include <cstdlib>
-#include <exception>
-#include <future>
 #include <memory>
 #include <unordered_set>
 
@@ -100,23 +100,12 @@ ImportPreview count_preview(std::unordered_set<std::int64_t> const& known, Check
     return preview;
 }
 
-std::expected<std::optional<fs::path>, std::string> wait_for_pick(App& app)
+asio::awaitable<std::optional<fs::path>> wait_for_pick(App& app)
 {
-    auto picked = std::make_shared<std::promise<std::optional<fs::path>>>();
-    auto answer = picked->get_future();
-    app.runtime.spawn_blocking([&app, picked] {
-        try {
-            std::vector<platform::FileFilter> const filters { { CHECKER_FILTER_NAME, { "*.sqlite3", "*.sqlite", "*.db" } } };
-            picked->set_value(app.desktop.dialogs.pick_file(CHECKER_PICK_TITLE, filters));
-        } catch (...) {
-            picked->set_exception(std::current_exception());
-        }
+    co_return co_await on_main_thread(app, [&app] {
+        std::vector<platform::FileFilter> const filters { { CHECKER_FILTER_NAME, { "*.sqlite3", "*.sqlite", "*.db" } } };
+        return app.desktop.dialogs.pick_file(CHECKER_PICK_TITLE, filters);
     });
-    try {
-        return answer.get();
-    } catch (std::exception const& error) {
-        return std::unexpected("The file dialog failed: " + std::string(error.what()));
-    }
 }
 
 }
@@ -179,12 +168,16 @@ std::expected<ImportResult, std::string> import_checker_library(App& app, fs::pa
     return result;
 }
 
-std::expected<std::optional<ImportPreview>, std::string> pick_checker_library(App& app)
+asio::awaitable<std::expected<std::optional<ImportPreview>, std::string>> pick_checker_library(App& app)
 {
-    auto const picked = TRY(wait_for_pick(app));
+    auto const picked = co_await wait_for_pick(app);
     if (!picked)
-        return std::nullopt;
-    return preview_checker_import(app, *picked);
+        co_return std::nullopt;
+    // Reading the picked database is file work: it runs on the blocking pool.
+    auto preview = co_await run_blocking(app, [&app, path = *picked] { return preview_checker_import(app, path); });
+    if (!preview)
+        co_return std::unexpected(std::move(preview).error());
+    co_return std::move(*preview);
 }
 
 void start_check_after_import(App& app)
@@ -234,9 +227,12 @@ CommandResult f95checker_preview(App& app, std::optional<std::string> const& pat
     return import_preview_to_json(TRY(preview_checker_import(app, source)));
 }
 
-CommandResult f95checker_pick(App& app)
+asio::awaitable<CommandResult> f95checker_pick(App& app)
 {
-    return import_preview_to_json(TRY(pick_checker_library(app)));
+    auto picked = co_await pick_checker_library(app);
+    if (!picked)
+        co_return std::unexpected(std::move(picked).error());
+    co_return import_preview_to_json(*picked);
 }
 
 CommandResult f95checker_import(App& app, std::string const& path)

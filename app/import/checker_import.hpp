@@ -66,7 +66,7 @@ using CheckStarter = std::function<void(App&)>;
     CheckStarter const& start_check);
 
 // Asks the user for the database in the system's file dialog; none when the user cancels.
-[[nodiscard]] std::expected<std::optional<ImportPreview>, std::string> pick_checker_library(App& app);
+[[nodiscard]] asio::awaitable<std::expected<std::optional<ImportPreview>, std::string>> pick_checker_library(App& app);
 
 // Starts the update check in the background, without waiting for it.
 void start_check_after_import(App& app);
@@ -78,7 +78,7 @@ void start_check_after_import(App& app);
 // The commands "f95checker_preview" {path: optional text}, "f95checker_pick" and
 // "f95checker_import" {path: text}.
 [[nodiscard]] CommandResult f95checker_preview(App& app, std::optional<std::string> const& path);
-[[nodiscard]] CommandResult f95checker_pick(App& app);
+[[nodiscard]] asio::awaitable<CommandResult> f95checker_pick(App& app);
 [[nodiscard]] CommandResult f95checker_import(App& app, std::string const& path);
 
 }

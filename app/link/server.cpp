@@ -349,7 +349,9 @@ void LinkTask::abort()
 std::shared_ptr<LinkTask> serve_browser_link(App& app)
 {
     auto listener = std::make_shared<Listener>(app);
-    asio::co_spawn(listener->strand, serve(listener), [listener](std::exception_ptr) { listener->finished = true; });
+    // Counted with the program's tasks; refused once the program is ending.
+    if (!app.runtime.spawn_task(listener->strand, serve(listener), [listener] { listener->finished = true; }))
+        listener->finished = true;
     return std::make_shared<LinkTask>(std::move(listener));
 }
 

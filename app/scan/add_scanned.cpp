@@ -1,6 +1,6 @@
 #include "app/scan/add_scanned.hpp"
 
-#include "app/await.hpp"
+#include "app/games/blocking_call.hpp"
 #include "app/check/cover_cache.hpp"
 #include "app/events.hpp"
 #include "app/games/folder_assign.hpp"
@@ -98,26 +98,33 @@ std::expected<AddScannedResult, std::string> add_scanned(App& app, std::vector<S
             ++result.placed;
     }
     services.notify_changed(app);
-    app.runtime.spawn([&app, ids = std::move(added_ids), services] { fetch_covers_after_scan(app, ids, services); });
+    app.runtime.spawn_task(fetch_covers_after_scan(app, std::move(added_ids), services));
     return result;
 }
 
-void fetch_covers_after_scan(App& app, std::vector<std::int64_t> const& ids, AddScannedServices const& services)
+asio::awaitable<void> fetch_covers_after_scan(App& app, std::vector<std::int64_t> ids, AddScannedServices services)
 {
     for (std::size_t k = 0; k < ids.size(); ++k) {
-        // The program's end waits for the task threads: a long list must not hold it up.
+        // The program's end waits for its tasks: a long list must not hold it up.
         if (app.runtime.stopping())
-            return;
-        services.cache_cover(app, ids[k]);
+            co_return;
+        co_await services.cache_cover(app, ids[k]);
         if (k % covers_per_notice == covers_per_notice - 1 || k + 1 == ids.size())
             services.notify_changed(app);
     }
 }
 
-CommandResult add_scanned_command(App& app, Json const& picks)
+asio::awaitable<CommandResult> add_scanned_command(App& app, Json picks)
 {
-    auto const read = TRY(read_scan_picks(picks));
-    return add_scanned_result_to_json(TRY(add_scanned(app, read, default_add_scanned_services())));
+    auto read = read_scan_picks(picks);
+    if (!read)
+        co_return std::unexpected(std::move(read).error());
+    auto added = co_await run_blocking(app, [&app, read = std::move(*read)] { return add_scanned(app, read, default_add_scanned_services()); });
+    if (!added)
+        co_return std::unexpected(std::move(added).error());
+    if (!*added)
+        co_return std::unexpected(std::move(*added).error());
+    co_return add_scanned_result_to_json(**added);
 }
 
 AddScannedServices default_add_scanned_services()
@@ -129,7 +136,7 @@ AddScannedServices default_add_scanned_services()
         TRY(assign_game_folder(app, id, folder, false));
         return {};
     };
-    services.cache_cover = [](App& app, std::int64_t id) { run_to_end(cache_cover(app.state, id)); };
+    services.cache_cover = [](App& app, std::int64_t id) -> asio::awaitable<void> { co_await cache_cover(app.state, id); };
     services.notify_changed = notify_library_changed;
     return services;
 }

@@ -49,8 +49,8 @@ struct AddScannedServices {
     std::function<std::expected<PickGame, PickGameFailure>(App&, FeedEntry const&)> ensure_game;
     // Makes the folder the game's folder, as a manual locate without the update flag does.
     std::function<std::expected<void, std::string>(App&, std::int64_t id, std::filesystem::path const& folder)> assign_folder;
-    // Downloads one game's cover and waits for it; the outcome is not looked at.
-    std::function<void(App&, std::int64_t id)> cache_cover;
+    // Downloads one game's cover; the outcome is not looked at.
+    std::function<asio::awaitable<void>(App&, std::int64_t id)> cache_cover;
     // Tells the page (and the tray) that the library changed.
     std::function<void(App&)> notify_changed;
 };
@@ -76,9 +76,9 @@ struct AddScannedResult {
 
 // Fetches the added games' covers one after another, telling the page after every fifth and
 // after the last; gives up when the program begins to end.
-void fetch_covers_after_scan(App& app, std::vector<std::int64_t> const& ids, AddScannedServices const& services);
+[[nodiscard]] asio::awaitable<void> fetch_covers_after_scan(App& app, std::vector<std::int64_t> ids, AddScannedServices services);
 
-// The command `add_scanned` {picks}, run as a task.
-[[nodiscard]] CommandResult add_scanned_command(App& app, nlohmann::ordered_json const& picks);
+// The command `add_scanned` {picks}, run as a task: the library's writes on the blocking pool.
+[[nodiscard]] asio::awaitable<CommandResult> add_scanned_command(App& app, nlohmann::ordered_json picks);
 
 }

@@ -1,6 +1,5 @@
 #include "app/scan/scan_folder.hpp"
 
-#include "app/await.hpp"
 #include "app/events.hpp"
 #include "app/games/adding.hpp"
 #include "app/games/blocking_call.hpp"
@@ -57,13 +56,13 @@ public:
     RowBuilder(App& app, std::vector<FolderOwner> const& owners)
         : m_app(app)
         , m_owners(owners)
-        , m_cache([&app](std::string const& query) { return run_to_end(search_forum(*app.state.f95, query)); })
+        , m_cache([&app](std::string query) { return search_forum(*app.state.f95, std::move(query)); })
     {
         for (std::size_t i = 0; i < owners.size(); ++i)
             m_owner_by_id.try_emplace(owners[i].id, i);
     }
 
-    Json row(FoundPair const& entry, std::uint64_t done, std::uint64_t total)
+    asio::awaitable<Json> row(FoundPair const& entry, std::uint64_t done, std::uint64_t total)
     {
         auto const& [inspected, game] = entry;
         auto name = folder_name_string(inspected);
@@ -76,7 +75,7 @@ public:
             if (m_app.state.scan_stop_requested.load())
                 m_stopped = true;
             else
-                match = look_up(names);
+                match = co_await look_up(names);
         }
 
         Json row;
@@ -89,21 +88,21 @@ public:
         row["hit"] = match ? build_search_hit(match->entry, owner != nullptr) : Json(nullptr);
         row["sure"] = match && match->sure;
         row["owner"] = owner ? folder_owner_to_json(*owner) : Json(nullptr);
-        return row;
+        co_return row;
     }
 
     [[nodiscard]] std::optional<std::string> const& error() const { return m_error; }
     [[nodiscard]] bool stopped() const { return m_stopped; }
 
 private:
-    std::optional<ScanMatch> look_up(std::vector<std::string> const& names)
+    asio::awaitable<std::optional<ScanMatch>> look_up(std::vector<std::string> const& names)
     {
-        auto found = look_up_folder(names, m_cache);
+        auto found = co_await look_up_folder(names, m_cache);
         if (!found) {
             m_error = "Stopped looking games up: " + describe_f95_error(found.error()) + ".";
-            return std::nullopt;
+            co_return std::nullopt;
         }
-        return std::move(*found);
+        co_return std::move(*found);
     }
 
     FolderOwner const* owner_of(FeedEntry const& entry) const
@@ -167,32 +166,39 @@ void emit_scan_progress(App& app, std::uint64_t done, std::uint64_t total, std::
     app.desktop.events.emit(SCAN_PROGRESS_EVENT, payload);
 }
 
-std::expected<Json, std::string> scan_folder(App& app, std::optional<std::string> const& path)
+asio::awaitable<std::expected<Json, std::string>> scan_folder(App& app, std::optional<std::string> path)
 {
     fs::path folder;
     if (path) {
         folder = fs::path(*path);
     } else {
-        auto picked = TRY(pick_folder(app, SCAN_PICK_TITLE, std::nullopt));
+        auto picked = co_await pick_folder(app, SCAN_PICK_TITLE, std::nullopt);
         if (!picked)
-            return Json(nullptr);
+            co_return Json(nullptr);
         folder = std::move(*picked);
     }
     if (!text::is_valid_utf8(folder.native()))
         return std::unexpected(unusable_folder_text(folder));
     // The path as the user gave it, unchanged but for bytes that are no text.
     auto dir = path ? text::lossy_utf8(*path) : text::path_to_text(folder);
-    TRY_VOID(check_scan_path(folder, dir));
+    if (auto checked = check_scan_path(folder, dir); !checked)
+        co_return std::unexpected(checked.error());
 
     app.state.scan_stop_requested.exchange(false);
     emit_scan_progress(app, 0, 0, "");
-    auto walked = TRY(run_blocking(app, [folder] { return scan_one_folder(folder); }));
+    auto walk = co_await run_blocking(app, [folder] { return scan_one_folder(folder); });
+    if (!walk)
+        co_return std::unexpected(walk.error());
+    auto& walked = *walk;
     if (walked.found.size() > MAX_SCANNED_FOLDERS) {
-        return std::unexpected(dir + " holds " + std::to_string(walked.found.size())
+        co_return std::unexpected(dir + " holds " + std::to_string(walked.found.size())
             + " folders with programs in them. Choose the folder your games are in.");
     }
 
-    auto const owners = TRY(read_owners(app));
+    auto const read = read_owners(app);
+    if (!read)
+        co_return std::unexpected(read.error());
+    auto const& owners = *read;
     auto const walked_count = walked.found.size();
     auto const entries = drop_known_folders(std::move(walked.found), owners);
     auto const total = entries.size();
@@ -200,8 +206,10 @@ std::expected<Json, std::string> scan_folder(App& app, std::optional<std::string
     RowBuilder builder(app, owners);
     Json found = Json::array();
     found.get_ref<Json::array_t&>().reserve(total);
-    for (std::size_t i = 0; i < total; ++i)
-        found.push_back(builder.row(entries[i], i, total));
+    for (std::size_t i = 0; i < total; ++i) {
+        auto row = co_await builder.row(entries[i], i, total);
+        found.push_back(std::move(row));
+    }
     emit_scan_progress(app, total, total, "");
 
     Json result;
@@ -211,12 +219,15 @@ std::expected<Json, std::string> scan_folder(App& app, std::optional<std::string
     result["skipped"] = std::move(walked.skipped);
     result["error"] = builder.error() ? Json(*builder.error()) : Json(nullptr);
     result["stopped"] = builder.stopped();
-    return result;
+    co_return result;
 }
 
-CommandResult scan_folder_command(App& app, std::optional<std::string> const& path)
+asio::awaitable<CommandResult> scan_folder_command(App& app, std::optional<std::string> path)
 {
-    return TRY(scan_folder(app, path));
+    auto scanned = co_await scan_folder(app, std::move(path));
+    if (!scanned)
+        co_return std::unexpected(std::move(scanned).error());
+    co_return std::move(*scanned);
 }
 
 CommandResult scan_stop(App& app)

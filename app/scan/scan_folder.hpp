@@ -50,11 +50,11 @@ void emit_scan_progress(App& app, std::uint64_t done, std::uint64_t total, std::
 
 // The scan of the folder at `path`, or of one the user picks when none is given (null when the
 // user cancels): the ScanResult, or the message for the user.
-[[nodiscard]] std::expected<nlohmann::ordered_json, std::string> scan_folder(App& app, std::optional<std::string> const& path);
+[[nodiscard]] asio::awaitable<std::expected<nlohmann::ordered_json, std::string>> scan_folder(App& app, std::optional<std::string> path);
 
 // The commands: `scan_folder` {path: optional text}, run as a task, and `scan_stop`, which
 // only raises the stop flag and answers null.
-[[nodiscard]] CommandResult scan_folder_command(App& app, std::optional<std::string> const& path);
+[[nodiscard]] asio::awaitable<CommandResult> scan_folder_command(App& app, std::optional<std::string> path);
 [[nodiscard]] CommandResult scan_stop(App& app);
 
 }

@@ -72,14 +72,14 @@ ScanQueries scan_queries(std::vector<std::string> const& names)
     return out;
 }
 
-std::expected<std::vector<FeedEntry> const*, F95Error> SearchCache::results(std::string const& query)
+asio::awaitable<std::expected<std::vector<FeedEntry> const*, F95Error>> SearchCache::results(std::string query)
 {
     if (auto const found = m_answers.find(query); found != m_answers.end())
-        return &found->second;
-    auto answer = m_search(query);
+        co_return &found->second;
+    auto answer = co_await m_search(query);
     if (!answer)
-        return std::unexpected(std::move(answer).error());
-    return &m_answers.emplace(query, std::move(*answer)).first->second;
+        co_return std::unexpected(std::move(answer).error());
+    co_return &m_answers.emplace(std::move(query), std::move(*answer)).first->second;
 }
 
 std::optional<ScanMatch> match_results(std::vector<std::string> const& names, std::vector<FeedEntry> const& results)
@@ -112,7 +112,7 @@ std::optional<ScanMatch> match_results(std::vector<std::string> const& names, st
     return candidate;
 }
 
-std::expected<std::optional<ScanMatch>, F95Error> look_up_folder(std::vector<std::string> const& names, SearchCache& cache)
+asio::awaitable<std::expected<std::optional<ScanMatch>, F95Error>> look_up_folder(std::vector<std::string> names, SearchCache& cache)
 {
     auto const plan = scan_queries(names);
     std::optional<ScanMatch> best;
@@ -121,14 +121,16 @@ std::expected<std::optional<ScanMatch>, F95Error> look_up_folder(std::vector<std
         // The shorter queries are only worth a request while nothing was found.
         if (best && j >= plan.full_count)
             break;
-        auto const* results = TRY(cache.results(plan.queries[j]));
-        auto match = match_results(names, *results);
+        auto const results = co_await cache.results(plan.queries[j]);
+        if (!results)
+            co_return std::unexpected(results.error());
+        auto match = match_results(names, **results);
         if (match && match->sure)
-            return match;
+            co_return match;
         if (match && !best)
             best = std::move(match);
     }
-    return best;
+    co_return best;
 }
 
 }

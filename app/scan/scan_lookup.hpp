@@ -7,6 +7,8 @@
 #include <core/f95/error.hpp>
 #include <core/f95/feed_entry.hpp>
 
+#include <asio/awaitable.hpp>
+
 #include <cstddef>
 #include <expected>
 #include <functional>
@@ -35,7 +37,7 @@ struct ScanMatch {
     bool sure = false; // the title's key equals a search name's key
 };
 
-using ForumSearch = std::function<std::expected<std::vector<FeedEntry>, F95Error>(std::string const& query)>;
+using ForumSearch = std::function<asio::awaitable<std::expected<std::vector<FeedEntry>, F95Error>>(std::string query)>;
 
 // The forum's answers of one scan, by exact query text; only successful answers are kept, so
 // several folders of one game cost one request per distinct query.
@@ -46,7 +48,7 @@ public:
     {
     }
 
-    [[nodiscard]] std::expected<std::vector<FeedEntry> const*, F95Error> results(std::string const& query);
+    [[nodiscard]] asio::awaitable<std::expected<std::vector<FeedEntry> const*, F95Error>> results(std::string query);
 
 private:
     ForumSearch m_search;
@@ -59,7 +61,7 @@ private:
 
 // Looks a folder up under its search names; none when nothing matched; the forum's failure ends
 // the look-up.
-[[nodiscard]] std::expected<std::optional<ScanMatch>, F95Error> look_up_folder(std::vector<std::string> const& names,
+[[nodiscard]] asio::awaitable<std::expected<std::optional<ScanMatch>, F95Error>> look_up_folder(std::vector<std::string> names,
     SearchCache& cache);
 
 }

@@ -73,7 +73,7 @@ std::expected<void, std::string> look_for_update(App& app)
     if (!pending_update_info(app.pending))
         set_update_phase(app, UpdatePhase::checking());
 
-    auto updater = Updater::create(app.pending.updater, &app.pending.stopping);
+    auto updater = Updater::create(app.pending.updater, &app.runtime.stop_flag());
     if (!updater)
         return std::unexpected(update_error_text(updater.error()));
     auto release = updater->check();
@@ -113,7 +113,7 @@ std::string update_error_text(UpdateError const& error)
 
 void check_app_update(App& app)
 {
-    if (app.pending.stopping.load() || app.pending.busy.exchange(true))
+    if (app.runtime.stopping() || app.pending.busy.exchange(true))
         return;
     BusyFlag busy(app.pending.busy);
 
@@ -144,7 +144,7 @@ std::expected<void, std::string> restart_to_update(App& app)
     // The slot stays locked through the install, so a check can't replace the update meanwhile.
     return app.pending.update.with([&app](std::optional<PendingUpdate>& waiting) -> std::expected<void, std::string> {
         // A restart already under way has started the installer once; it is not started twice.
-        if (app.pending.stopping.load())
+        if (app.runtime.stopping())
             return std::unexpected(std::string(UPDATE_UNAVAILABLE_TEXT));
         if (!waiting)
             return std::unexpected(std::string(NO_UPDATE_WAITING_TEXT));
@@ -157,7 +157,8 @@ std::expected<void, std::string> restart_to_update(App& app)
         if (auto started = updater->install(waiting->release, waiting->installer); !started)
             return std::unexpected("Couldn't start the update: " + started.error().message);
 
-        app.pending.stopping.store(true);
+        // The program's end begins here: a download under way stops, and nothing new starts.
+        app.runtime.begin_stop();
         auto& application = app.desktop.application;
         application.run_on_main([&application] { application.quit(0); });
         return {};

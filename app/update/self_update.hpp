@@ -22,8 +22,8 @@ inline constexpr char const* NO_UPDATE_WAITING_TEXT = "There's no update waiting
 // The sentence the user reads for a self-updater failure.
 [[nodiscard]] std::string update_error_text(UpdateError const& error);
 
-// One self-update check. Blocks for the feed request and the download, so it runs on a runtime
-// task (the update check's, or one of its own), never on the main thread or the command worker.
+// One self-update check. Blocks for the feed request and the download, so it runs on the blocking
+// pool (awaited by a task), never on a runtime thread, the main thread or the command worker.
 // Returns at once, changing nothing, while another check runs.
 void check_app_update(App& app);
 

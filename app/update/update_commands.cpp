@@ -1,11 +1,11 @@
 #include "app/update/update_commands.hpp"
 
+#include "app/check/check.hpp"
 #include "app/update/self_update.hpp"
 #include "app/update/update_status.hpp"
 #include "app/update/whats_new.hpp"
 
 #include <chrono>
-#include <thread>
 
 namespace veskaro {
 
@@ -20,21 +20,24 @@ CommandResult update_status(App& app)
     return update_status_json(build_update_status(app));
 }
 
-CommandResult check_for_update(App& app)
+asio::awaitable<CommandResult> check_for_update(App& app)
 {
-    check_app_update(app);
+    co_await app.runtime.blocking([&app] { check_app_update(app); });
     // When another check was running, this call's check returned at once: the answer waits for
-    // that one to end, so it always follows a finished check.
-    while (app.pending.busy.load())
-        std::this_thread::sleep_for(BUSY_LOOK_INTERVAL);
-    return update_status(app);
+    // that one to end, so it always follows a finished check. The program's end cuts it short.
+    while (app.pending.busy.load()) {
+        bool const waited = co_await app.runtime.sleep(BUSY_LOOK_INTERVAL);
+        if (!waited)
+            break;
+    }
+    co_return update_status(app);
 }
 
 CommandResult set_update_auto(App& app, bool on)
 {
     if (on) {
         write_meta(app, UPDATE_AUTO_OFF_KEY, std::nullopt);
-        app.runtime.spawn([&app] { check_app_update(app); });
+        app.runtime.spawn_task(look_for_app_update(app));
     } else {
         write_meta(app, UPDATE_AUTO_OFF_KEY, "1");
     }

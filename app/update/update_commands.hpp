@@ -14,7 +14,7 @@ using platform::CommandResult;
 [[nodiscard]] CommandResult update_status(App& app);
 
 // Runs a self-update check (or waits for the one running) and answers the status after it.
-[[nodiscard]] CommandResult check_for_update(App& app);
+[[nodiscard]] asio::awaitable<CommandResult> check_for_update(App& app);
 
 // Switches automatic checks; turning them on also starts a check, not waited for.
 [[nodiscard]] CommandResult set_update_auto(App& app, bool on);

@@ -78,7 +78,7 @@ void set_update_phase(App& app, UpdatePhase phase)
 {
     // Once the program is ending (a restart into the update, or the end of the run) nobody
     // follows the phase, and the desktop it would be sent through may be going away.
-    if (app.pending.stopping.load())
+    if (app.runtime.stopping())
         return;
     app.pending.phase.with([&phase](UpdatePhase& held) { held = std::move(phase); });
     app.desktop.events.emit(APP_UPDATE_EVENT, update_status_json(build_update_status(app)));

@@ -94,6 +94,7 @@ F95Client::~F95Client() = default;
 void F95Client::shut_down()
 {
     m_closed = true;
+    m_throttle.close();
 }
 
 asio::awaitable<std::expected<HttpAnswer, TransferFailure>> F95Client::transfer(HttpRequest request)

@@ -4,7 +4,6 @@
 #include <asio/async_result.hpp>
 #include <asio/execution/outstanding_work.hpp>
 #include <asio/post.hpp>
-#include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
@@ -83,6 +82,38 @@ void Throttle::unlock(Clock::time_point next_start)
     wake();
 }
 
+void Throttle::close()
+{
+    std::lock_guard guard(m_mutex);
+    m_closed = true;
+    if (m_sleep)
+        m_sleep->cancel();
+}
+
+asio::awaitable<void> Throttle::sleep_until(Clock::time_point start)
+{
+    co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
+        [this, start](auto handler) {
+            auto executor = asio::prefer(asio::get_associated_executor(handler), asio::execution::outstanding_work.tracked);
+            std::lock_guard guard(m_mutex);
+            if (m_closed) {
+                asio::post(executor, std::move(handler));
+                return;
+            }
+            // The timer runs on the caller's executor; only the lock holder ever sleeps here.
+            m_sleep = std::make_shared<asio::steady_timer>(executor, start);
+            m_sleep->async_wait([this, timer = m_sleep, handler = std::move(handler), executor](std::error_code) mutable {
+                {
+                    std::lock_guard guard(m_mutex);
+                    if (m_sleep == timer)
+                        m_sleep.reset();
+                }
+                asio::post(executor, std::move(handler));
+            });
+        },
+        asio::use_awaitable);
+}
+
 asio::awaitable<Throttle::Turn> Throttle::take_turn(Clock::duration gap)
 {
     co_await lock();
@@ -93,11 +124,8 @@ asio::awaitable<Throttle::Turn> Throttle::take_turn(Clock::duration gap)
         std::lock_guard guard(m_mutex);
         start = m_next_start;
     }
-    if (start > Clock::now()) {
-        asio::steady_timer timer(co_await asio::this_coro::executor, start);
-        std::error_code ignored;
-        co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
-    }
+    if (start > Clock::now())
+        co_await sleep_until(start);
     co_return turn;
 }
 

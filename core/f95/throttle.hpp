@@ -4,10 +4,12 @@
 // holds the earliest instant at which the next request may start.
 
 #include <asio/awaitable.hpp>
+#include <asio/steady_timer.hpp>
 
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace veskaro {
@@ -41,14 +43,22 @@ public:
     // one left behind. Never busy-waits: waiting callers are suspended coroutines.
     [[nodiscard]] asio::awaitable<Turn> take_turn(Clock::duration gap);
 
+    // Ends every wait for good as the program quits: the holder's sleep ends at once, and each
+    // later turn starts without one, so a queue of callers drains at once.
+    void close();
+
 private:
     [[nodiscard]] asio::awaitable<void> lock();
+    [[nodiscard]] asio::awaitable<void> sleep_until(Clock::time_point start);
     void unlock(Clock::time_point next_start);
 
     std::mutex m_mutex;
     bool m_locked = false;
     Clock::time_point m_next_start; // written by each turn as it ends
     std::deque<std::move_only_function<void()>> m_waiters;
+    bool m_closed = false;
+    // The holder's sleep, armed and cancelled under m_mutex.
+    std::shared_ptr<asio::steady_timer> m_sleep;
 };
 
 }

@@ -21,21 +21,33 @@ std::optional<std::int64_t> ExitWatch::check(Clock::time_point now, bool child_r
     return seconds > 0 ? seconds : 0;
 }
 
-asio::awaitable<std::int64_t> wait_for_game_exit(std::unique_ptr<ChildProcess> child, std::filesystem::path game_dir,
-    PlayConfig config, ProcessSource& processes)
+asio::awaitable<std::optional<std::int64_t>> watch_game_exit(std::unique_ptr<ChildProcess> child, std::filesystem::path game_dir,
+    PlayConfig config, CheckSleep sleep, ProcessSource& processes)
 {
     ExitWatch watch(ExitWatch::Clock::now());
     auto const folder_key = game_folder_key(game_dir);
     auto const own_pid = processes.own_pid();
     auto const others_running = [&] { return any_runs_from_folder(processes.list(), folder_key, own_pid); };
 
-    asio::steady_timer timer(co_await asio::this_coro::executor);
     while (true) {
-        timer.expires_after(config.check_interval);
-        co_await timer.async_wait(asio::use_awaitable);
+        bool const waited = co_await sleep(config.check_interval);
+        if (!waited)
+            co_return std::nullopt;
         if (auto const seconds = watch.check(ExitWatch::Clock::now(), !child->has_ended(), others_running))
             co_return *seconds;
     }
+}
+
+asio::awaitable<std::int64_t> wait_for_game_exit(std::unique_ptr<ChildProcess> child, std::filesystem::path game_dir,
+    PlayConfig config, ProcessSource& processes)
+{
+    auto const timer_sleep = [](std::chrono::milliseconds interval) -> asio::awaitable<bool> {
+        asio::steady_timer timer(co_await asio::this_coro::executor, interval);
+        co_await timer.async_wait(asio::use_awaitable);
+        co_return true;
+    };
+    auto const seconds = co_await watch_game_exit(std::move(child), std::move(game_dir), config, timer_sleep, processes);
+    co_return *seconds;
 }
 
 }

@@ -45,4 +45,11 @@ private:
 [[nodiscard]] asio::awaitable<std::int64_t> wait_for_game_exit(std::unique_ptr<ChildProcess> child,
     std::filesystem::path game_dir, PlayConfig config, ProcessSource& processes = system_processes());
 
+// One wait between checks; false when the waiting must end for good (the program ends).
+using CheckSleep = std::function<asio::awaitable<bool>(std::chrono::milliseconds interval)>;
+
+// As `wait_for_game_exit`, each wait taken by `sleep`; none when a wait was cut short.
+[[nodiscard]] asio::awaitable<std::optional<std::int64_t>> watch_game_exit(std::unique_ptr<ChildProcess> child,
+    std::filesystem::path game_dir, PlayConfig config, CheckSleep sleep, ProcessSource& processes = system_processes());
+
 }

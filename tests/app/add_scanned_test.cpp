@@ -1,5 +1,6 @@
 #include "app_fixture.hpp"
 
+#include <app/await.hpp>
 #include <app/scan/add_scanned.hpp>
 #include <core/store/store.hpp>
 
@@ -43,10 +44,11 @@ protected:
                 return std::unexpected(failure->second);
             return {};
         };
-        services.cache_cover = [this](App&, std::int64_t id) {
+        services.cache_cover = [this](App&, std::int64_t id) -> asio::awaitable<void> {
             std::lock_guard lock(mutex);
             covers.push_back(id);
             journal.push_back("cover " + std::to_string(id));
+            co_return;
         };
         services.notify_changed = [this](App&) {
             std::lock_guard lock(mutex);
@@ -113,7 +115,7 @@ TEST_F(AddScannedTest, TellsThePageAfterEveryFifthCoverAndTheLast)
         std::vector<std::int64_t> ids;
         for (std::size_t i = 0; i < added; ++i)
             ids.push_back(static_cast<std::int64_t>(100 + i));
-        fetch_covers_after_scan(app(), ids, services);
+        run_to_end(fetch_covers_after_scan(app(), ids, services));
         std::vector<std::size_t> seen;
         std::size_t fetched = 0;
         for (auto const& line : journal) {
@@ -130,11 +132,11 @@ TEST_F(AddScannedTest, TellsThePageAfterEveryFifthCoverAndTheLast)
 TEST_F(AddScannedTest, TheCoverTaskGivesUpWhenTheProgramBeginsToEnd)
 {
     auto const fetch = services.cache_cover;
-    services.cache_cover = [fetch](App& app, std::int64_t id) {
-        fetch(app, id);
+    services.cache_cover = [fetch](App& app, std::int64_t id) -> asio::awaitable<void> {
+        co_await fetch(app, id);
         app.runtime.begin_stop();
     };
-    fetch_covers_after_scan(app(), { 1, 2, 3 }, services);
+    run_to_end(fetch_covers_after_scan(app(), { 1, 2, 3 }, services));
     EXPECT_EQ(covers, (std::vector<std::int64_t> { 1 }));
 }
 

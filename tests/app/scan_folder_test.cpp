@@ -1,6 +1,7 @@
 #include "app_fakes.hpp"
 #include "f95/fake_forum.hpp"
 
+#include <app/await.hpp>
 #include <app/events.hpp>
 #include <app/messages.hpp>
 #include <app/scan/scan_folder.hpp>
@@ -115,7 +116,7 @@ protected:
 
     std::expected<Json, std::string> scan(std::optional<std::string> path)
     {
-        return scan_folder(app(), path);
+        return run_to_end(scan_folder(app(), std::move(path)));
     }
 
     std::expected<Json, std::string> scan_games() { return scan(games().string()); }
