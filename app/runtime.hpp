@@ -116,6 +116,25 @@ private:
     SerialWorker m_serial;
 };
 
+namespace runtime_detail {
+
+// The blocking side of `Runtime::blocking`, as named coroutines: g++ 12 destroys the captures of a
+// lambda coroutine twice.
+template<typename Work>
+asio::awaitable<void> run_void(Work work)
+{
+    work();
+    co_return;
+}
+
+template<typename Work>
+asio::awaitable<std::optional<std::invoke_result_t<Work>>> run_for_value(Work work)
+{
+    co_return work();
+}
+
+}
+
 template<typename Work>
 asio::awaitable<std::invoke_result_t<Work>> Runtime::blocking(Work work)
 {
@@ -123,17 +142,11 @@ asio::awaitable<std::invoke_result_t<Work>> Runtime::blocking(Work work)
     // The completion comes back to the awaiting task's own executor, never to the pool. Its
     // value travels in an optional: the completion needs a type that can be made empty.
     if constexpr (std::is_void_v<Result>) {
-        co_await asio::co_spawn(
-            m_blocking, [work = std::move(work)]() mutable -> asio::awaitable<void> {
-                work();
-                co_return;
-            },
-            asio::use_awaitable);
+        co_await asio::co_spawn(m_blocking, runtime_detail::run_void(std::move(work)), asio::use_awaitable);
     } else {
-        auto result = co_await asio::co_spawn(
-            m_blocking, [work = std::move(work)]() mutable -> asio::awaitable<std::optional<Result>> { co_return work(); },
-            asio::use_awaitable);
+        auto result = co_await asio::co_spawn(m_blocking, runtime_detail::run_for_value(std::move(work)), asio::use_awaitable);
         co_return std::move(*result);
     }
 }
+
 }

@@ -67,13 +67,13 @@ std::expected<void, std::string> Shell::setup(platform::Desktop& desktop)
     if (m_options.check_schedule)
         m_runtime->spawn_task(run_check_loop(*m_app, *m_options.check_schedule));
     // What a killed run left behind: half-written backups and copies of F95Checker's database.
-    m_runtime->spawn_blocking([vault = m_state->vault_dir] {
+    m_runtime->spawn_task(m_runtime->blocking([vault = m_state->vault_dir] {
         remove_all_unfinished_backups(vault);
         std::error_code error;
         auto const temp = std::filesystem::temp_directory_path(error);
         if (!error)
             checker::DatabaseCopy::remove_stale(temp);
-    });
+    }));
     return {};
 }
 

@@ -68,6 +68,15 @@ inline double timed_seconds(std::function<void()> const& work, std::function<voi
     return seconds;
 }
 
+// The shortest of `runs` timings of `work`; `reset` runs untimed after each.
+inline double best_seconds(int runs, std::function<void()> const& work, std::function<void()> const& reset = [] {})
+{
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i)
+        best = std::min(best, timed_seconds(work, reset));
+    return best;
+}
+
 // The timings of two sides measured in turns, run by run, so a change in the machine's speed
 // (other work starting or stopping) falls on both alike.
 struct Paired {

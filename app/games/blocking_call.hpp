@@ -12,7 +12,9 @@
 
 namespace veskaro {
 
-// The call's answer, or the text of an exception it threw.
+// The call's answer, or the text of an exception it threw. Callers capture by reference (the
+// awaiting task outlives the call): g++ 12 destroys the owned captures of a lambda made inside a
+// coroutine's co_await twice.
 template<typename Function>
 [[nodiscard]] asio::awaitable<std::expected<std::invoke_result_t<Function>, std::string>> run_blocking(App& app, Function function)
 {

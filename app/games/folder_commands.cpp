@@ -72,7 +72,7 @@ bool names_something_else(fs::path const& path)
 
 asio::awaitable<std::optional<fs::path>> pick_folder(App& app, std::string title, std::optional<fs::path> start)
 {
-    co_return co_await on_main_thread(app, [&app, title, start] { return app.desktop.dialogs.pick_folder(title, start); });
+    co_return co_await on_main_thread(app, [&app, &title, &start] { return app.desktop.dialogs.pick_folder(title, start); });
 }
 
 asio::awaitable<platform::CommandResult> locate_game(App& app, std::int64_t id, bool update)
@@ -110,7 +110,7 @@ asio::awaitable<platform::CommandResult> bin_old_folder(App& app, std::int64_t i
         co_return std::unexpected(std::string("That folder is in use now, so Veskaro left it where it is."));
     }
     auto const name = folder_name_string(*folder);
-    auto const trashed = co_await run_blocking(app, [&app, folder = *folder] { return app.desktop.trash.move_to_trash(folder); });
+    auto const trashed = co_await run_blocking(app, [&app, &folder = *folder] { return app.desktop.trash.move_to_trash(folder); });
     if (!trashed)
         co_return std::unexpected(trashed.error());
     auto const& moved = *trashed;

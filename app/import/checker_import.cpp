@@ -174,7 +174,7 @@ asio::awaitable<std::expected<std::optional<ImportPreview>, std::string>> pick_c
     if (!picked)
         co_return std::nullopt;
     // Reading the picked database is file work: it runs on the blocking pool.
-    auto preview = co_await run_blocking(app, [&app, path = *picked] { return preview_checker_import(app, path); });
+    auto preview = co_await run_blocking(app, [&app, &path = *picked] { return preview_checker_import(app, path); });
     if (!preview)
         co_return std::unexpected(std::move(preview).error());
     co_return std::move(*preview);

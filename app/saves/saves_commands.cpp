@@ -72,7 +72,7 @@ platform::CommandResult restore_backup(App& app, std::int64_t id, std::string co
         .locations = context ? context->locations : std::vector<SaveLocation> {},
         .is_save_folder = [&](std::filesystem::path const& folder) {
             return context && is_save_folder_of_game(folder, context->engine, context->game_dir, *game.launch_path, game.title,
-                       app.state.save_roots);
+                       app.state.save_roots.current());
         },
     }));
     emit_saves_changed(app, id);

@@ -119,7 +119,7 @@ asio::awaitable<CommandResult> add_scanned_command(App& app, Json picks)
     auto read = read_scan_picks(picks);
     if (!read)
         co_return std::unexpected(std::move(read).error());
-    auto added = co_await run_blocking(app, [&app, read = std::move(*read)] { return add_scanned(app, read, default_add_scanned_services()); });
+    auto added = co_await run_blocking(app, [&app, &read = *read] { return add_scanned(app, read, default_add_scanned_services()); });
     if (!added)
         co_return std::unexpected(std::move(added).error());
     if (!*added)

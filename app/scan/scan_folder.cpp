@@ -178,7 +178,7 @@ asio::awaitable<std::expected<Json, std::string>> scan_folder(App& app, std::opt
         folder = std::move(*picked);
     }
     if (!text::is_valid_utf8(folder.native()))
-        return std::unexpected(unusable_folder_text(folder));
+        co_return std::unexpected(unusable_folder_text(folder));
     // The path as the user gave it, unchanged but for bytes that are no text.
     auto dir = path ? text::lossy_utf8(*path) : text::path_to_text(folder);
     if (auto checked = check_scan_path(folder, dir); !checked)
@@ -186,7 +186,7 @@ asio::awaitable<std::expected<Json, std::string>> scan_folder(App& app, std::opt
 
     app.state.scan_stop_requested.exchange(false);
     emit_scan_progress(app, 0, 0, "");
-    auto walk = co_await run_blocking(app, [folder] { return scan_one_folder(folder); });
+    auto walk = co_await run_blocking(app, [&folder] { return scan_one_folder(folder); });
     if (!walk)
         co_return std::unexpected(walk.error());
     auto& walked = *walk;

@@ -70,6 +70,7 @@ protected:
         auto set_up = shell.setup(*desktop);
         ASSERT_TRUE(set_up) << set_up.error();
         seed_game(ID, "Lighthouse", "2.0");
+        settle(); // the tray's first refresh
         fake.journal.clear();
     }
 

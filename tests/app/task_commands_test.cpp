@@ -205,12 +205,13 @@ TEST_F(TaskCommandsTest, TwentyAtOnceDuringACheckAllAnswerWhileAPickerStaysOpen)
     ASSERT_EQ(waiters.size(), 20u);
 
     // Everything but the pickers answers while the first picker is still open.
+    std::vector<platform::CommandResult> answers;
     for (std::size_t i = 0; i < others.size(); ++i) {
-        auto const answer = others[i]->get();
-        EXPECT_NE(answer.has_value() ? std::string() : answer.error(), "no reply") << "command " << i;
+        answers.push_back(others[i]->get());
+        EXPECT_NE(answers.back().has_value() ? std::string() : answers.back().error(), "no reply") << "command " << i;
     }
     for (int i = 0; i < 10; ++i) {
-        auto const hits = others[static_cast<std::size_t>(i)]->get();
+        auto const& hits = answers[static_cast<std::size_t>(i)];
         ASSERT_TRUE(hits) << hits.error();
         EXPECT_EQ(Json::parse(hits->dump()).size(), 2u);
     }

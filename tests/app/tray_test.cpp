@@ -153,8 +153,10 @@ TEST_F(TrayTest, ThePlaySubmenuPicksWhatTheWholeLibraryWould)
     }
     ASSERT_EQ(expected.size(), TRAY_PLAY_LIMIT);
     refresh_tray(app());
+    auto const play = item("play");
+    ASSERT_TRUE(play);
     std::vector<std::string> shown;
-    for (auto const& child : item("play")->children)
+    for (auto const& child : play->children)
         shown.push_back(child.id + " " + child.label);
     std::vector<std::string> wanted;
     for (auto const& game : expected)
