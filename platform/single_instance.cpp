@@ -34,6 +34,7 @@ std::string system_text(int error)
 
 // An abstract socket address: it needs no file, so any data folder will do (one on a file system
 // without sockets, or one whose path is longer than a socket path may be), and none is left behind.
+// The name fills the whole address, padded with zeros, as libuv's clients (Node among them) send it.
 struct SocketAddress {
     sockaddr_un address {};
     socklen_t length = 0;
@@ -45,7 +46,7 @@ SocketAddress socket_address(std::string const& name)
     socket.address.sun_family = AF_UNIX;
     auto const size = std::min(name.size(), sizeof(socket.address.sun_path) - 1);
     std::memcpy(socket.address.sun_path + 1, name.data(), size);
-    socket.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + size);
+    socket.length = static_cast<socklen_t>(sizeof(socket.address));
     return socket;
 }
 

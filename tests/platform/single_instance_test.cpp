@@ -68,8 +68,7 @@ int connect_to(fs::path const& folder)
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path + 1, name->data(), name->size());
-    auto const length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name->size());
-    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr const*>(&address), length), 0);
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr const*>(&address), sizeof(address)), 0);
     return fd;
 }
 

@@ -37,6 +37,25 @@ export function Dialog({ title, intro, wide, onClose, onEscape, children }: Prop
     window.addEventListener("keydown", onKey, true);
     return () => window.removeEventListener("keydown", onKey, true);
   }, []);
+  // Focus that leaves the dialog all the same (a Shift+Tab the host delivers without its
+  // modifier, a click on the window's own buttons) comes back to the end it left from. Removed
+  // before the focus is given back below.
+  useLayoutEffect(() => {
+    let lastInside: Element | null = null;
+    const onFocusIn = (e: FocusEvent) => {
+      const box = ref.current;
+      if (!box || !(e.target instanceof Element)) return;
+      if (box.contains(e.target)) {
+        lastInside = e.target;
+        return;
+      }
+      const stops = tabStops(box);
+      const back = lastInside === stops[0] ? stops[stops.length - 1] : stops[0];
+      (back ?? box).focus();
+    };
+    document.addEventListener("focusin", onFocusIn, true);
+    return () => document.removeEventListener("focusin", onFocusIn, true);
+  }, []);
   // Given back while the dialog is still in the page, before anything that opens next takes it.
   useLayoutEffect(() => () => returnFocus(opener), [opener]);
   return (
