@@ -15,12 +15,8 @@ import os from "node:os";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
-const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), "..");
-const args = process.argv.slice(2);
-const option = (name, fallback) => {
-  const i = args.indexOf(name);
-  return i >= 0 ? args[i + 1] : fallback;
-};
+import { option, root } from "./cli.mjs";
+
 const seconds = Number(option("--seconds", 60));
 const program = path.resolve(option("--program", path.join(root, "build", "bench", "app", "veskaro")));
 const SETTLE_SECONDS = 10;

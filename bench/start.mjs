@@ -21,14 +21,10 @@ import os from "node:os";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
-const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), "..");
-const args = process.argv.slice(2);
-const option = (name, fallback) => {
-  const i = args.indexOf(name);
-  return i >= 0 ? args[i + 1] : fallback;
-};
+import { flag, option, root } from "./cli.mjs";
+
 const runs = Number(option("--runs", 7));
-const accelerated = args.includes("--accelerated");
+const accelerated = flag("--accelerated");
 const build = path.resolve(process.env.BENCH_BUILD ?? path.join(root, "build", "bench"));
 const program = path.resolve(option("--program", path.join(build, "app", "veskaro")));
 const seedTool = process.env.VESKARO_E2E_SEED ?? path.join(root, "build", "test", "e2e", "veskaro_e2e_seed");
