@@ -88,6 +88,9 @@ try {
   console.log(`idle wake-ups: ${perSecond.toFixed(2)}/s over ${seconds} s (${total} in all; goal ≤ ${GOAL}/s)`);
   process.exitCode = perSecond <= GOAL ? 0 : 1;
 } finally {
+  // Under dbus-run-session the program is the session's child: it is ended itself, not only the session.
+  const pid = programPid();
+  if (pid && pid !== child.pid) process.kill(pid, "SIGTERM");
   child.kill("SIGTERM");
   await sleep(2000);
   fs.rmSync(folder, { recursive: true, force: true });
