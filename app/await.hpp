@@ -38,7 +38,7 @@ template<typename Function>
 }
 
 // Runs one coroutine to its end on the calling thread, on a context of its own. Only for callers
-// that are no runtime thread (a route of the browser link on the blocking pool, a test).
+// that are no runtime thread (a benchmark, a test).
 template<typename T>
 T run_to_end(asio::awaitable<T> task)
 {
