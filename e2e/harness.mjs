@@ -241,6 +241,8 @@ export async function startProgram({ args = [], seed = 0, link = false, folders 
       { what: "WebKitWebDriver" },
     );
     await program.open(args);
+    // The session can begin before the page has loaded; commands go through its host bridge.
+    await waitFor(() => program.exec("return typeof window.veskaroHost?.invoke === 'function';"), { what: "the page's host bridge" });
   } catch (error) {
     await program.close();
     throw error;
