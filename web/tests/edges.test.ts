@@ -5,7 +5,7 @@ import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { badlyCut } from "./clipping";
 import { lowContrast } from "./contrast";
-import { openList, useBrowser, type OpenOptions } from "./harness";
+import { openList, selectRow, useBrowser, type OpenOptions } from "./harness";
 import { card, emit, notice, openListLive, startAnswers, waitListening } from "./host";
 
 const env = useBrowser();
@@ -44,7 +44,7 @@ describe("folders", () => {
   it("show in Linux form, from ~ for the home folder", async () => {
     await withPage({}, async (page) => {
       await showAll(page);
-      await row(page, "Marrow & Co.").click();
+      await selectRow(page, "Marrow & Co.");
       const folder = page.locator('.facts dt:text-is("Folder") + dd .facts__path');
       expect(await folder.textContent()).toBe("~/Games/Marrow  Co");
     });
@@ -56,7 +56,7 @@ describe("contrast", () => {
     await withPage({ scheme }, async (page) => {
       await showAll(page);
       // A game with an update shows the amber button; the list shows every standing and chip.
-      await row(page, "Paper Crowns").click();
+      await selectRow(page, "Paper Crowns");
       await page.locator(".act--amber").waitFor();
       expect(await lowContrast(page)).toEqual([]);
     });
@@ -107,7 +107,7 @@ describe("long texts in the list", () => {
   it.each(SIZES)("cut only with an ellipsis and a title to hover, at %i×%i", async (width, height) => {
     const { context, page } = await openEdges({ width, height });
     try {
-      await row(page, "Seeded game 1414").click();
+      await selectRow(page, "Seeded game 1414");
       expect(await badlyCut(page.getByRole("grid", { name: "Games" }))).toEqual([]);
       expect(await badlyCut(page.getByRole("complementary"))).toEqual([]);
     } finally {

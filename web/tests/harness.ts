@@ -126,9 +126,17 @@ export function useBrowser(): { server: PageServer; browser: Browser } {
   return env;
 }
 
-/** Opens the page and waits until it lists games. */
+/** Opens the page and waits until it lists games and shows the selected one. */
 export async function openList(env: { server: PageServer; browser: Browser }, opts: OpenOptions = {}) {
   const { context, page } = await openPage(env.browser, env.server, opts);
   await page.getByRole("grid", { name: "Games" }).waitFor();
+  // The inspector fills in a frame after the list; tests start from the whole page.
+  await page.locator("aside.inspector:not([aria-busy])").waitFor();
   return { context, page };
+}
+
+/** Clicks a game's row and waits until the inspector shows that game: it follows the list by a frame. */
+export async function selectRow(page: Page, title: string) {
+  await page.getByRole("row", { name: new RegExp(title) }).click();
+  await page.getByRole("complementary", { name: `${title} details`, exact: true }).waitFor();
 }

@@ -3,7 +3,7 @@
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import type { FakeHostConfig } from "./fakeHost";
-import { openList, useBrowser, type OpenOptions } from "./harness";
+import { openList, selectRow, useBrowser, type OpenOptions } from "./harness";
 import { callsOf, card, openListLive, emit, notice, setAnswer, setReject, startAnswers, waitListening } from "./host";
 
 const env = useBrowser();
@@ -44,13 +44,13 @@ describe("the inspector in the preview", () => {
         expect(await pane.getAttribute("data-game")).toMatch(/^9001\d\d$/);
       }
       // Completed games count their latest version as on disk, and the plain action has no icon.
-      await row(page, "The Long Thaw").click();
+      await selectRow(page, "The Long Thaw");
       expect(await fact(page, "On disk").textContent()).toBe("1.0");
       expect(await inspector(page, "The Long Thaw").locator(".inspector__do .tool svg").count()).toBe(0);
       expect(await fact(page, "Thread").textContent()).toBe("#900109");
-      await row(page, "Ninefold").click();
+      await selectRow(page, "Ninefold");
       expect(await fact(page, "Folder").textContent()).toBe("Locate…");
-      await row(page, "Marrow & Co.").click();
+      await selectRow(page, "Marrow & Co.");
       expect(await fact(page, "Folder").textContent()).toBe("~/Games/Marrow  CoChange");
       expect(await fact(page, "Engine").textContent()).toBe("HTML");
     } finally {
