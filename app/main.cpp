@@ -4,6 +4,7 @@
 #include "app/shell.hpp"
 
 #include <core/f95/config.hpp>
+#include <core/util/environment.hpp>
 #include <core/update/config.hpp>
 
 #include <string>
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     SetupOptions options {
         .environment = SetupEnvironment::from_process(),
         .forum = f95_config_from_environment(),
+        .link = { .port = link_port_from(environment_value("VESKARO_LINK_PORT")) },
         .update = updater_config_from(UpdaterEnvironment::from_process()),
         .background = has_background_arg(arguments),
     };

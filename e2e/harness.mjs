@@ -68,8 +68,7 @@ export function makeFolders() {
   return folders;
 }
 
-// Seeds `count` games. The browser link is switched off unless `link` is set: its port is fixed,
-// so runs side by side would fight over it.
+// Seeds `count` games. The browser link is switched off unless `link` is set.
 export function seedLibrary(folders, count, { link = false } = {}) {
   fs.mkdirSync(folders.data, { recursive: true });
   const args = [folders.library, String(count)];
@@ -220,15 +219,17 @@ export function removeFolders(folders) {
 }
 
 // Starts the program through the driver. Options: args (besides --automation), seed (games to
-// seed), link (leave the browser link on; off by default), folders (to reuse), env (extra variables),
-// trayHost (false: the desktop shows no tray).
+// seed), link (leave the browser link on, on a free port of its own: `program.linkPort`; off by
+// default), folders (to reuse), env (extra variables), trayHost (false: the desktop shows no tray).
 export async function startProgram({ args = [], seed = 0, link = false, folders = makeFolders(), env: extra = {}, trayHost = true } = {}) {
   if (seed > 0 || !link) seedLibrary(folders, seed, { link });
   const bus = await startBus(folders.root, trayHost);
-  const env = programEnv(folders, bus, extra);
+  const linkPort = link ? await freePort() : null;
+  const env = programEnv(folders, bus, linkPort === null ? extra : { VESKARO_LINK_PORT: String(linkPort), ...extra });
   const port = await freePort();
   const driver = spawn(driverPath, [`--port=${port}`], { env, stdio: ["ignore", "ignore", "inherit"] });
   const program = new Program(folders, bus, driver, port, env);
+  program.linkPort = linkPort;
   try {
     await waitFor(
       async () => {

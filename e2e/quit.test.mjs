@@ -10,7 +10,6 @@ import { after, before, test } from "node:test";
 import { startProgram, waitFor } from "./harness.mjs";
 
 const QUIT_LIMIT_MS = 2000;
-const LINK_PORT = 47295;
 
 // A server that takes every request and never answers it: a forum or release site gone slow.
 let stalled;
@@ -100,8 +99,8 @@ const situations = [
   {
     what: "a browser-link client that sends nothing",
     link: true,
-    async start() {
-      const socket = net.connect(LINK_PORT, "127.0.0.1");
+    async start(program) {
+      const socket = net.connect(program.linkPort, "127.0.0.1");
       await new Promise((resolve, reject) => socket.once("connect", resolve).once("error", reject));
       return () => socket.destroy();
     },

@@ -2,6 +2,7 @@
 
 #include "app/games/adding.hpp"
 
+#include <charconv>
 #include <system_error>
 
 namespace veskaro {
@@ -21,6 +22,18 @@ std::optional<std::filesystem::path> program_resource_folder()
     if (error || !program.has_parent_path())
         return std::nullopt;
     return program.parent_path();
+}
+
+std::uint16_t link_port_from(std::optional<std::string> const& value)
+{
+    if (!value)
+        return LINK_PORT;
+    unsigned port = 0;
+    auto const* end = value->data() + value->size();
+    auto const [stop, error] = std::from_chars(value->data(), end, port);
+    if (error != std::errc {} || stop != end || port < 1024 || port > 65535)
+        return LINK_PORT;
+    return static_cast<std::uint16_t>(port);
 }
 
 }

@@ -41,6 +41,10 @@ using AddByLink = std::function<asio::awaitable<std::expected<LinkAddResult, std
 // can't tell.
 [[nodiscard]] std::optional<std::filesystem::path> program_resource_folder();
 
+// The port VESKARO_LINK_PORT names when it is a whole number from 1024 to 65535; otherwise the
+// extension's own port. Only tests set it, so that programs started side by side don't share one.
+[[nodiscard]] std::uint16_t link_port_from(std::optional<std::string> const& value);
+
 struct LinkOptions {
     std::uint16_t port = LINK_PORT;
     // Each single read of a request.
