@@ -5,6 +5,7 @@
 
 #include <asio/detached.hpp>
 #include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
 #include <asio/thread_pool.hpp>
 
 #include <future>
@@ -30,13 +31,13 @@ TEST(F95Client, ThreeCallersRunOneAtATimeInArrivalOrderWithTheGap)
     });
     auto client = make_client(test_config(forum, gap));
 
-    // Several runtime threads, so the callers really are concurrent; they arrive 20 ms apart.
+    // Several runtime threads, so the callers really are concurrent. One strand starts them in
+    // turn, and each reaches the throttle before its first wait, so they arrive as /a, /b, /c.
     asio::thread_pool runtime(3);
+    auto const arrivals = asio::make_strand(runtime);
     std::vector<std::future<std::expected<Fetched, F95Error>>> results;
-    for (std::string path : { "/a", "/b", "/c" }) {
-        results.push_back(asio::co_spawn(runtime, client->fetch_throttled(forum.base() + path, gap), asio::use_future));
-        std::this_thread::sleep_for(20ms);
-    }
+    for (std::string path : { "/a", "/b", "/c" })
+        results.push_back(asio::co_spawn(arrivals, client->fetch_throttled(forum.base() + path, gap), asio::use_future));
     auto a = results[0].get();
     auto b = results[1].get();
     auto c = results[2].get();
