@@ -213,7 +213,7 @@ protected:
     }
 
     std::uint16_t port = free_port();
-    TempDir temp;
+    TempFolder temp;
     TestDesktop fake;
     std::function<void()> before_setup;
     std::expected<LinkAddResult, std::string> add_answer = std::unexpected(std::string("not set"));
