@@ -3,7 +3,7 @@
 #include "core/saves/saves_util.hpp"
 #include "core/saves/temporary_names.hpp"
 
-#include <core/util/descriptor.hpp>
+#include <base/descriptor.hpp>
 
 #include <set>
 #include <fcntl.h>
