@@ -1,5 +1,7 @@
 #include "core/saves/save_files.hpp"
 
+#include <base/ascii.hpp>
+
 #include "core/saves/saves_util.hpp"
 #include "core/saves/temporary_names.hpp"
 
@@ -95,7 +97,7 @@ std::vector<fs::path> list_files_with_extension(fs::path const& folder, std::str
         auto const& path = entries->path();
         std::string const name = path.filename().native();
         auto const found = saves::file_extension(name);
-        if (found && saves::equals_ascii_case_insensitive(*found, extension) && saves::is_regular_file(path))
+        if (found && ascii_iequals(*found, extension) && saves::is_regular_file(path))
             files.push_back(path);
     }
     saves::sort_paths(files);
