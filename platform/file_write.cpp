@@ -1,5 +1,8 @@
 #include "platform/file_write.hpp"
 
+#include <base/atomic_file.hpp>
+#include <base/descriptor_io.hpp>
+
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -13,46 +16,6 @@ namespace veskaro::platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(Descriptor const&) = delete;
-    Descriptor& operator=(Descriptor const&) = delete;
-    int get() const { return m_fd; }
-    // Closes now and tells whether the kernel reported a failure of the last writes.
-    bool close()
-    {
-        int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
-
-bool write_all(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        auto written = ::write(fd, data.data(), data.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
 
 std::string failure(std::string_view what, fs::path const& path, int error)
 {
@@ -77,26 +40,19 @@ std::expected<void, std::string> write_file_durably(fs::path const& file, std::s
         return std::unexpected("can't create " + folder.string() + ": " + error.message());
 
     auto temporary = unfinished_write_path(file);
-    {
-        Descriptor out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-        if (out.get() < 0)
-            return std::unexpected(failure("can't write", temporary, errno));
-        if (!write_all(out.get(), text) || ::fsync(out.get()) != 0 || !out.close()) {
-            auto message = failure("can't write", temporary, errno);
-            fs::remove(temporary, error);
-            return std::unexpected(message);
-        }
-    }
-    if (::rename(temporary.c_str(), file.c_str()) != 0) {
-        auto message = failure("can't write", file, errno);
-        fs::remove(temporary, error);
-        return std::unexpected(message);
-    }
-    // The new name lives in the folder: flush it too, or a power cut may bring the old file back.
-    // The file itself is complete either way, so a folder that can't be flushed is no failure.
     Descriptor directory(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.get() >= 0)
-        ::fsync(directory.get());
+    if (!directory.valid())
+        return std::unexpected(failure("can't write", temporary, errno));
+    auto out = TemporaryFile::create(directory.get(), { .mode = 0666, .name = temporary.filename().native() });
+    if (!out)
+        return std::unexpected(failure("can't write", temporary, out.error().value()));
+    auto written = write_all(out->fd(), text);
+    if (written)
+        written = out->finish();
+    if (!written)
+        return std::unexpected(failure("can't write", temporary, written.error().value()));
+    if (auto placed = out->put_in_place(file.filename().native()); !placed)
+        return std::unexpected(failure("can't write", file, placed.error().value()));
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include "platform/route.hpp"
 
+#include <base/ascii.hpp>
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -103,8 +105,7 @@ std::string_view mime_type(std::string_view path)
     auto dot = name.rfind('.');
     if (dot == std::string_view::npos)
         return "application/octet-stream";
-    std::string extension(name.substr(dot + 1));
-    std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    auto const extension = ascii_lowercase(name.substr(dot + 1));
     for (auto const& [known, type] : mime_types)
         if (known == extension)
             return type;

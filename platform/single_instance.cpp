@@ -19,6 +19,8 @@
 
 #include "platform/paths.hpp"
 
+#include <base/descriptor_io.hpp>
+
 namespace veskaro::platform {
 
 namespace fs = std::filesystem;
@@ -76,19 +78,6 @@ void set_timeout(int fd, std::chrono::milliseconds timeout)
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof(value));
 }
 
-bool write_all(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        auto written = send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 // Reads up to the first newline; none on a time-out, an error or an oversized message.
 std::optional<std::string> read_line(int fd)
 {
@@ -144,7 +133,7 @@ bool hand_over(std::string const& name, std::string const& message, std::chrono:
     bool done = false;
     if (connect(fd, reinterpret_cast<sockaddr const*>(&address.address), address.length) == 0 && peer_is_same_user(fd)) {
         set_timeout(fd, timeout);
-        done = write_all(fd, message) && read_line(fd) == "ok";
+        done = send_all(fd, message) && read_line(fd) == "ok";
     }
     close(fd);
     return done;
@@ -247,7 +236,7 @@ private:
             return std::chrono::steady_clock::now() >= connection.deadline;
         // The answer is three bytes into an empty socket buffer: it never has to wait.
         auto handover = parse_handover(connection.received.substr(0, end));
-        if (handover && write_all(connection.fd, "ok\n"))
+        if (handover && send_all(connection.fd, "ok\n"))
             m_on_handover(std::move(*handover));
         return true;
     }

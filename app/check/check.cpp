@@ -6,6 +6,7 @@
 #include "app/events.hpp"
 #include "app/library_commands.hpp"
 #include "app/messages.hpp"
+#include "app/running_flag.hpp"
 #include "app/tray.hpp"
 
 #include <core/f95/details.hpp>
@@ -25,27 +26,6 @@ using Json = nlohmann::ordered_json;
 
 // The texts of the updates found, or the sentence of the failure.
 using CheckOutcome = std::expected<std::vector<std::string>, std::string>;
-
-// Clears the running flag when the check ends, however it ends.
-class CheckingFlag {
-public:
-    explicit CheckingFlag(std::atomic<bool>& flag)
-        : m_flag(&flag)
-    {
-    }
-    CheckingFlag(CheckingFlag const&) = delete;
-    CheckingFlag& operator=(CheckingFlag const&) = delete;
-    ~CheckingFlag() { clear(); }
-
-    void clear()
-    {
-        if (m_flag)
-            std::exchange(m_flag, nullptr)->store(false);
-    }
-
-private:
-    std::atomic<bool>* m_flag;
-};
 
 std::expected<std::vector<std::int64_t>, std::string> read_ids(App& app)
 {
@@ -211,7 +191,7 @@ asio::awaitable<void> run_check(App& app)
 {
     if (app.state.checking.exchange(true))
         co_return;
-    CheckingFlag flag(app.state.checking);
+    RunningFlag flag(app.state.checking);
     auto const outcome = co_await check_games(app);
     flag.clear();
     // A check cut short by the program's end tells nobody: the page and the tray are going.

@@ -8,16 +8,13 @@
 
 #include <core/util/try.hpp>
 
-#include <atomic>
-#include <cerrno>
+#include <base/atomic_file.hpp>
+
 #include <charconv>
-#include <cstring>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <vector>
 #include <system_error>
-#include <unistd.h>
 
 namespace veskaro {
 
@@ -95,33 +92,6 @@ bool is_cached_cover(std::string const& cover_file)
 bool is_unusable_cover_url(AppState& state, std::string const& url)
 {
     return state.unusable_cover_urls.with([&url](std::set<std::string>& urls) { return urls.contains(url); });
-}
-
-std::expected<void, std::string> write_file_atomically(std::filesystem::path const& target, std::string const& bytes)
-{
-    // A name of this process and call alone, so that two writers of one cover never share it.
-    static std::atomic<unsigned> counter { 0 };
-    auto temporary = target;
-    temporary += ".part-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::string const reason = std::strerror(errno);
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return std::unexpected("can't write " + text::path_to_text(temporary) + ": " + reason);
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, target, error);
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return std::unexpected(error.message());
-    }
-    return {};
 }
 
 asio::awaitable<void> cache_cover(AppState& state, std::int64_t id)

@@ -10,7 +10,6 @@
 #include <asio/awaitable.hpp>
 
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -37,9 +36,5 @@ void remove_cover_files(std::filesystem::path const& covers_dir, std::int64_t id
 // Removes the cover files that no game keeps: those of games no longer in the library and those
 // of a game whose stored cover is another file. Run at start.
 [[nodiscard]] DbResult<void> remove_unkept_covers(Database& db, std::filesystem::path const& covers_dir);
-
-// Writes the bytes to a temporary file beside `target` and renames it into place, so that a
-// reader never sees a cut-off file. The failure is the system's text.
-[[nodiscard]] std::expected<void, std::string> write_file_atomically(std::filesystem::path const& target, std::string const& bytes);
 
 }

@@ -5,6 +5,7 @@
 // writes its hits with `build_search_hit` and reads cards back with `read_card_or_missing`.
 
 #include "app/app.hpp"
+#include "app/games/add_result.hpp"
 
 #include <core/f95/feed_entry.hpp>
 #include <core/store/card.hpp>
@@ -20,12 +21,6 @@
 #include <vector>
 
 namespace veskaro {
-
-// The answer of an add: the game as it now stands, and whether this request put it in.
-struct AddResult {
-    GameCard card;
-    bool added = false;
-};
 
 // {"card", "added"}.
 [[nodiscard]] nlohmann::ordered_json add_result_json(AddResult const& result);

@@ -1,8 +1,12 @@
 #include "app/import/cover_copy.hpp"
 
+#include <base/atomic_file.hpp>
+#include <base/descriptor_io.hpp>
+
 #include <fstream>
-#include <system_error>
-#include <unistd.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace veskaro {
 
@@ -22,30 +26,6 @@ std::optional<std::string> first_bytes(fs::path const& file)
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     return bytes;
 }
-
-// Removes the temporary file unless it was renamed into place.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(fs::path path)
-        : m_path(std::move(path))
-    {
-    }
-    ~TemporaryFile()
-    {
-        if (m_path.empty())
-            return;
-        std::error_code error;
-        fs::remove(m_path, error);
-    }
-    TemporaryFile(TemporaryFile const&) = delete;
-    TemporaryFile& operator=(TemporaryFile const&) = delete;
-
-    fs::path const& path() const { return m_path; }
-    void release() { m_path.clear(); }
-
-private:
-    fs::path m_path;
-};
 
 }
 
@@ -75,19 +55,18 @@ std::optional<fs::path> copy_cover(fs::path const& picture, fs::path const& cove
         return std::nullopt;
     auto const target = covers_dir / (std::to_string(id) + "." + std::string(*extension));
 
-    auto pattern = (covers_dir / ".import-XXXXXX").native();
-    int const fd = ::mkstemp(pattern.data());
-    if (fd < 0)
+    Descriptor in(::open(picture.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (!in.valid() || ::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
-    ::close(fd);
-    TemporaryFile temporary { fs::path(pattern) };
-    std::error_code error;
-    if (!fs::copy_file(picture, temporary.path(), fs::copy_options::overwrite_existing, error) || error)
+    Descriptor folder(::open(covers_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid())
         return std::nullopt;
-    fs::rename(temporary.path(), target, error);
-    if (error)
+    auto out = TemporaryFile::create(folder.get());
+    // The copy keeps the picture's permissions, as a copy of a file does.
+    if (!out || !copy_all(in.get(), out->fd()) || ::fchmod(out->fd(), info.st_mode & 07777) != 0 || !out->finish()
+        || !out->put_in_place(target.filename().native()))
         return std::nullopt;
-    temporary.release();
     return target;
 }
 

@@ -7,12 +7,9 @@
 
 namespace veskaro {
 
-asio::awaitable<std::expected<LinkAddResult, std::string>> link_add_by_link(App& app, std::string input)
+asio::awaitable<std::expected<AddResult, std::string>> link_add_by_link(App& app, std::string input)
 {
-    auto added = co_await add_by_link(app, std::move(input));
-    if (!added)
-        co_return std::unexpected(std::move(added.error()));
-    co_return LinkAddResult { std::move(added->card), added->added };
+    co_return co_await add_by_link(app, std::move(input));
 }
 
 std::optional<std::filesystem::path> program_resource_folder()

@@ -4,9 +4,8 @@
 // ship and how a thread is added. Production values by default; tests pass a free port, short
 // deadlines and stand-ins.
 
+#include "app/games/add_result.hpp"
 #include "app/link/request_reader.hpp"
-
-#include <core/store/card.hpp>
 
 #include <asio/awaitable.hpp>
 
@@ -23,19 +22,12 @@ namespace veskaro {
 
 struct App;
 
-// What adding a thread by its link answers: the game as it now stands, and whether this request
-// put it into the library.
-struct LinkAddResult {
-    GameCard card;
-    bool added = false;
-};
-
 // Adds the thread that the text names; fails with a message for the user. A coroutine on the
 // runtime: it awaits the forum and never blocks the thread it runs on.
-using AddByLink = std::function<asio::awaitable<std::expected<LinkAddResult, std::string>>(App& app, std::string input)>;
+using AddByLink = std::function<asio::awaitable<std::expected<AddResult, std::string>>(App& app, std::string input)>;
 
 // The program's own add-by-link operation, as the page's add dialog uses it.
-[[nodiscard]] asio::awaitable<std::expected<LinkAddResult, std::string>> link_add_by_link(App& app, std::string input);
+[[nodiscard]] asio::awaitable<std::expected<AddResult, std::string>> link_add_by_link(App& app, std::string input);
 
 // The folder holding the running program, where its resource files ship; none when the system
 // can't tell.

@@ -1,5 +1,7 @@
 #include "app/link/request_reader.hpp"
 
+#include <base/ascii.hpp>
+
 #include <core/text/unicode.hpp>
 
 #include <algorithm>
@@ -19,15 +21,6 @@ constexpr LinkRefusal WRONG_ORIGIN { 403, "only Veskaro's browser extension can 
 constexpr LinkRefusal WRONG_METHOD { 403, "POST only" };
 constexpr LinkRefusal WRONG_TYPE { 403, "JSON only" };
 constexpr LinkRefusal BODY_TOO_LARGE { 413, "request too large" };
-
-std::string lower_ascii_letters(std::string text)
-{
-    for (auto& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
 
 // The value of the header, if present.
 std::optional<std::string_view> header(LinkRequest const& request, std::string const& name)
@@ -70,7 +63,7 @@ LinkRequest parse_link_head(std::string_view head)
             }
             first = false;
         } else if (auto const colon = line.find(':'); colon != std::string_view::npos) {
-            auto name = lower_ascii_letters(text::trim_white_space(line.substr(0, colon)));
+            auto name = ascii_lowercase(text::trim_white_space(line.substr(0, colon)));
             request.headers.insert_or_assign(std::move(name), text::trim_white_space(line.substr(colon + 1)));
         }
         if (end == std::string_view::npos)

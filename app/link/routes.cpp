@@ -133,7 +133,7 @@ asio::awaitable<LinkResponse> add_link_route(App& app, std::string body)
     if (!url)
         co_return failed(EXPECTED_URL);
     // A failing add must still be answered, and must not take the connection's task down.
-    std::expected<LinkAddResult, std::string> result = std::unexpected(std::string("internal error"));
+    std::expected<AddResult, std::string> result = std::unexpected(std::string("internal error"));
     try {
         result = co_await app.link.options.add_by_link(app, *url);
     } catch (std::exception const& error) {

@@ -1,5 +1,6 @@
 #include "app/update/self_update.hpp"
 
+#include "app/running_flag.hpp"
 #include "app/tray.hpp"
 #include "app/update/download_percent.hpp"
 #include "app/update/update_status.hpp"
@@ -13,24 +14,6 @@
 namespace veskaro {
 
 namespace {
-
-// Holds the busy flag for one check and clears it when the check ends, however it ends, so that
-// a caller waiting for the flag never waits forever.
-class BusyFlag {
-public:
-    explicit BusyFlag(std::atomic<bool>& flag)
-        : m_flag(flag)
-    {
-    }
-    ~BusyFlag() { clear(); }
-    BusyFlag(BusyFlag const&) = delete;
-    BusyFlag& operator=(BusyFlag const&) = delete;
-
-    void clear() { m_flag.store(false); }
-
-private:
-    std::atomic<bool>& m_flag;
-};
 
 // Tells the user once per version that it is ready: the notice is left out while the user is
 // looking at the window, but the version counts as told all the same.
@@ -115,7 +98,7 @@ void check_app_update(App& app)
 {
     if (app.runtime.stopping() || app.pending.busy.exchange(true))
         return;
-    BusyFlag busy(app.pending.busy);
+    RunningFlag busy(app.pending.busy);
 
     std::expected<void, std::string> looked;
     try {

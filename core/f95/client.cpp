@@ -1,5 +1,7 @@
 #include "core/f95/client.hpp"
 
+#include <base/ascii.hpp>
+
 #include "core/text/unicode.hpp"
 
 #include <asio/associated_executor.hpp>
@@ -17,14 +19,6 @@ namespace {
 
 constexpr std::size_t challenge_scan_bytes = 4096;
 constexpr char const* closing_text = "Veskaro is closing";
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)
-{
-    return std::ranges::equal(a, b, [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
 
 std::string size_text(std::size_t bytes)
 {
@@ -62,7 +56,7 @@ std::expected<Fetched, F95Error> map_answer(std::expected<HttpAnswer, TransferFa
 std::optional<std::string_view> Fetched::header(std::string_view name) const
 {
     for (auto const& [field, value] : headers) {
-        if (equal_ignoring_ascii_case(field, name))
+        if (ascii_iequals(field, name))
             return value;
     }
     return std::nullopt;

@@ -1,6 +1,6 @@
 #include "core/f95/transfer.hpp"
 
-#include <curl/curl.h>
+#include "core/http/curl_transfer.hpp"
 
 #include <algorithm>
 #include <mutex>
@@ -61,17 +61,11 @@ int check_abort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return abort != nullptr && abort->load() ? 1 : 0;
 }
 
-void init_curl_once()
-{
-    static std::once_flag flag;
-    std::call_once(flag, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 }
 
 std::expected<std::unique_ptr<HttpSession>, std::string> HttpSession::create()
 {
-    init_curl_once();
+    http::init_curl_once();
     CURL* handle = curl_easy_init();
     if (handle == nullptr)
         return std::unexpected("the HTTP client could not be started");
@@ -92,27 +86,14 @@ std::expected<HttpAnswer, TransferFailure> HttpSession::get(HttpRequest const& r
     Receiver receiver;
     receiver.limit = request.body_limit;
     char error_text[CURL_ERROR_SIZE] = {};
-    char const* protocols = request.allow_http ? "http,https" : "https";
-
-    curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, request.user_agent.c_str());
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.body_limit));
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, write_body);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &receiver);
+    // The test forum's own pages redirect to each other over plain http; the real forum's are
+    // https only.
+    http::set_up_transfer(handle, { .url = request.url, .user_agent = request.user_agent, .allow_http = request.allow_http,
+        .redirect_to_http = request.allow_http, .timeout = request.timeout, .body_limit = request.body_limit,
+        .error_text = error_text, .take_body = write_body, .body_data = &receiver, .progress = check_abort,
+        .progress_data = const_cast<std::atomic<bool>*>(request.abort) });
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, write_header);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &receiver);
-    // libcurl reports progress about once a second even on a stalled connection, so an abort
-    // never waits for the whole time-out.
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, check_abort);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(request.abort));
 
     CURLcode const code = curl_easy_perform(handle);
     // The error buffer points into this frame; never leave it set on the reused handle.
@@ -121,12 +102,7 @@ std::expected<HttpAnswer, TransferFailure> HttpSession::get(HttpRequest const& r
     if (receiver.too_large || code == CURLE_FILESIZE_EXCEEDED)
         return std::unexpected(TransferFailure { TransferFailure::Kind::TooLarge, {} });
     if (code != CURLE_OK) {
-        std::string description = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
-        // One line: libcurl's detail texts may end in (or hold) line breaks.
-        std::ranges::replace(description, '\n', ' ');
-        std::ranges::replace(description, '\r', ' ');
-        while (!description.empty() && description.back() == ' ')
-            description.pop_back();
+        auto description = http::failure_description(error_text, code);
         return std::unexpected(TransferFailure { TransferFailure::Kind::Transport, std::move(description) });
     }
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &receiver.answer.status);

@@ -1,5 +1,7 @@
 #include "core/f95checker/checker_library.hpp"
 
+#include <base/ascii.hpp>
+
 #include "core/f95/details.hpp"
 #include "core/f95checker/checker_values.hpp"
 #include "core/f95checker/database_copy.hpp"
@@ -36,13 +38,6 @@ constexpr std::array<std::string_view, 20> GAME_COLUMNS {
 // F95Checker's type id when the row has none.
 constexpr std::int64_t DEFAULT_TYPE_ID = 9;
 constexpr std::int64_t DEFAULT_STATUS_ID = 1;
-
-std::string lower_ascii(std::string_view text)
-{
-    std::string lower(text);
-    std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return lower;
-}
 
 DbResult<bool> table_exists(Database& db, std::string_view table)
 {
@@ -118,7 +113,7 @@ DbResult<std::string> games_select(Database& db)
     std::set<std::string> present;
     auto statement = TRY(db.prepare("SELECT name FROM pragma_table_info('games')"));
     while (TRY(statement.step()))
-        present.insert(lower_ascii(TRY(statement.text(0))));
+        present.insert(ascii_lowercase(TRY(statement.text(0))));
     if (!present.contains("id"))
         return std::unexpected(DbError { "the games table has no id column" });
     std::string sql = "SELECT ";

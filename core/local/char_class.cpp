@@ -1,5 +1,7 @@
 #include "core/local/char_class.hpp"
 
+#include <base/ascii.hpp>
+
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -48,10 +50,7 @@ void append_utf8(std::string& out, char32_t code_point)
 void append_lower_case(std::string& out, char32_t code_point)
 {
     if (code_point < 0x80) {
-        auto c = static_cast<char>(code_point);
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        out += c;
+        out += ascii_lower(static_cast<char>(code_point));
         return;
     }
     icu::UnicodeString one(static_cast<UChar32>(code_point));

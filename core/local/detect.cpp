@@ -1,5 +1,7 @@
 #include "core/local/detect.hpp"
 
+#include <base/ascii.hpp>
+
 #include "core/local/folder_entries.hpp"
 #include "core/local/folder_index.hpp"
 #include "core/local/launch_choice.hpp"
@@ -119,7 +121,7 @@ std::vector<fs::path> launch_candidates(FolderIndex const& index)
 std::optional<fs::path> candidate_named_game_exe(std::vector<fs::path> const& candidates)
 {
     auto const it = std::ranges::find_if(candidates, [](fs::path const& path) {
-        return local::ascii_iequals(path.filename().native(), "Game.exe");
+        return ascii_iequals(path.filename().native(), "Game.exe");
     });
     if (it == candidates.end())
         return std::nullopt;
@@ -132,7 +134,7 @@ fs::path renpy_launch(FolderIndex const& index, std::vector<fs::path> const& can
     for (auto const& script : index.files_with_extension("py")) {
         auto const stem = file_stem_string(script);
         auto const it = std::ranges::find_if(candidates, [&](fs::path const& candidate) {
-            return local::ascii_iequals(file_stem_string(candidate), stem);
+            return ascii_iequals(file_stem_string(candidate), stem);
         });
         if (it != candidates.end())
             return *it;

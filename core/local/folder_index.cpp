@@ -1,5 +1,7 @@
 #include "core/local/folder_index.hpp"
 
+#include <base/ascii.hpp>
+
 #include <algorithm>
 #include <system_error>
 
@@ -8,11 +10,6 @@ namespace veskaro::local {
 namespace fs = std::filesystem;
 
 namespace {
-
-char ascii_lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 IndexedEntry index_entry(fs::directory_entry const& entry)
 {
@@ -37,17 +34,6 @@ IndexedEntry index_entry(fs::directory_entry const& entry)
     return out;
 }
 
-}
-
-bool ascii_iequals(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_lower(a[i]) != ascii_lower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 bool has_extension(fs::path const& path, std::string_view extension)

@@ -20,9 +20,6 @@ struct IndexedEntry {
     bool is_symlink = false;
 };
 
-// Whether two texts are equal when ASCII letters are folded; other bytes must match exactly.
-[[nodiscard]] bool ascii_iequals(std::string_view a, std::string_view b);
-
 // Whether the path's extension (without the dot) equals `extension`, ASCII case folded.
 [[nodiscard]] bool has_extension(std::filesystem::path const& path, std::string_view extension);
 

@@ -1,5 +1,7 @@
 #include "core/local/folder_paths.hpp"
 
+#include <base/ascii.hpp>
+
 #include "core/text/unicode.hpp"
 
 #include <algorithm>
@@ -21,16 +23,6 @@ std::optional<fs::path> canonical_path(fs::path const& path)
     if (error)
         return std::nullopt;
     return resolved;
-}
-
-char ascii_lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equal_ignoring_ascii_case(std::string const& a, std::string const& b)
-{
-    return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
 }
@@ -62,7 +54,7 @@ bool ResolvedFolder::same_as(ResolvedFolder const& other) const
 {
     if (m_canonical && other.m_canonical)
         return *m_canonical == *other.m_canonical;
-    return equal_ignoring_ascii_case(m_text, other.m_text);
+    return ascii_iequals(m_text, other.m_text);
 }
 
 bool same_folder(fs::path const& a, fs::path const& b)

@@ -1,5 +1,7 @@
 #include "core/local/launch_choice.hpp"
 
+#include <base/ascii.hpp>
+
 #include "core/local/folder_entries.hpp"
 #include "core/local/folder_index.hpp"
 #include "core/local/name_key.hpp"
@@ -29,7 +31,7 @@ bool is_32bit_twin(fs::path const& candidate, std::vector<fs::path> const& candi
         return false;
     std::string_view const base(stem.data(), stem.size() - 3);
     return std::ranges::any_of(candidates, [&](fs::path const& other) {
-        return local::ascii_iequals(file_stem_string(other), base);
+        return ascii_iequals(file_stem_string(other), base);
     });
 }
 
@@ -68,7 +70,7 @@ std::optional<fs::path> choose_launch_exe(fs::path const& folder, std::vector<fs
 std::optional<fs::path> pick_html_page(std::vector<fs::path> const& pages)
 {
     for (auto const& page : pages) {
-        if (local::ascii_iequals(page.filename().native(), "index.html"))
+        if (ascii_iequals(page.filename().native(), "index.html"))
             return page;
     }
     if (pages.size() == 1)

@@ -1,10 +1,12 @@
 #include "core/saves/no_follow.hpp"
 
-#include "core/saves/temporary_names.hpp"
 #include "core/saves/vault_files.hpp"
+#include "core/util/try.hpp"
+
+#include <base/atomic_file.hpp>
+#include <base/descriptor_io.hpp>
 
 #include <cerrno>
-#include <cstdio>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -64,41 +66,19 @@ std::expected<Descriptor, std::error_code> open_folder_below(fs::path const& anc
 
 namespace {
 
-// Copies the regular file `from` into the open folder under a new temporary name and answers
-// that name; nothing of a failed copy stays.
-std::expected<std::string, std::error_code> copy_to_temporary(fs::path const& from, int folder)
+// Copies the regular file `from` into the open folder under a temporary name and renames it to
+// `name`; nothing of a failed copy stays.
+std::expected<void, std::error_code> copy_through_temporary(fs::path const& from, int folder, std::string const& name,
+    Existing existing)
 {
     auto const opened = open_regular_for_reading(from);
     if (!opened)
         return std::unexpected(opened.error());
     Descriptor in(*opened);
-    auto temporary = temporary_name();
-    Descriptor out(::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (out.get() < 0)
-        return std::unexpected(last_error());
-    auto copied = copy_descriptor_contents(in.get(), out.get());
-    if (copied && !out.close())
-        copied = std::unexpected(last_error());
-    if (!copied) {
-        ::unlinkat(folder, temporary.c_str(), 0);
-        return std::unexpected(copied.error());
-    }
-    return temporary;
-}
-
-// Gives the temporary file its final name without replacing anything that is there: a file
-// system that cannot rename so gets a hard link, which refuses an existing name too.
-std::expected<void, std::error_code> rename_no_replace(int folder, std::string const& temporary, std::string const& name)
-{
-    int rc = ::renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_NOREPLACE);
-    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-        rc = ::linkat(folder, temporary.c_str(), folder, name.c_str(), 0);
-        if (rc == 0)
-            ::unlinkat(folder, temporary.c_str(), 0);
-    }
-    if (rc != 0)
-        return std::unexpected(last_error());
-    return {};
+    auto out = TRY(TemporaryFile::create(folder));
+    TRY_VOID(copy_all(in.get(), out.fd()));
+    TRY_VOID(out.finish());
+    return out.put_in_place(name, existing);
 }
 
 }
@@ -115,26 +95,12 @@ std::expected<void, std::error_code> copy_into_folder(fs::path const& from, int 
         return std::unexpected(last_error());
     }
 
-    auto const temporary = copy_to_temporary(from, folder);
-    if (!temporary)
-        return std::unexpected(temporary.error());
-    if (::renameat(folder, temporary->c_str(), folder, name.c_str()) != 0) {
-        auto const error = last_error();
-        ::unlinkat(folder, temporary->c_str(), 0);
-        return std::unexpected(error);
-    }
-    return {};
+    return copy_through_temporary(from, folder, name, Existing::Replace);
 }
 
 std::expected<void, std::error_code> copy_new_into_folder(fs::path const& from, int folder, std::string const& name)
 {
-    auto const temporary = copy_to_temporary(from, folder);
-    if (!temporary)
-        return std::unexpected(temporary.error());
-    auto renamed = rename_no_replace(folder, *temporary, name);
-    if (!renamed)
-        ::unlinkat(folder, temporary->c_str(), 0);
-    return renamed;
+    return copy_through_temporary(from, folder, name, Existing::Keep);
 }
 
 }

@@ -4,7 +4,7 @@
 // A game's folder comes from a download: a link planted in it must not let a restore write
 // somewhere else on the disk.
 
-#include <core/util/descriptor.hpp>
+#include <base/descriptor.hpp>
 
 #include <expected>
 #include <filesystem>

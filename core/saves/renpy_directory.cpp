@@ -1,5 +1,7 @@
 #include "core/saves/renpy_directory.hpp"
 
+#include <base/ascii.hpp>
+
 #include "core/saves/saves_util.hpp"
 
 #include <re2/re2.h>
@@ -81,7 +83,7 @@ std::vector<fs::path> compiled_candidates(fs::path const& folder)
         auto const& path = entries->path();
         auto const name = path.filename().native();
         auto const extension = saves::file_extension(name);
-        if (!extension || !saves::equals_ascii_case_insensitive(*extension, "rpyc") || name == "options.rpyc")
+        if (!extension || !ascii_iequals(*extension, "rpyc") || name == "options.rpyc")
             continue;
         if (saves::is_regular_file(path))
             extra.push_back(path);

@@ -4,6 +4,8 @@
 #include "core/saves/vault_files.hpp"
 #include "core/text/unicode.hpp"
 
+#include <base/atomic_file.hpp>
+
 #include <nlohmann/json.hpp>
 #include <zip.h>
 
@@ -102,7 +104,7 @@ std::optional<fs::path> extract_thumbnail(zip_t* archive, fs::path const& thumb)
     if (error)
         return std::nullopt;
     // Written beside its place and renamed, so the page never shows half a picture.
-    if (!write_file(thumb, screenshot->bytes))
+    if (!write_file_atomically(thumb, screenshot->bytes))
         return std::nullopt;
     return thumb;
 }

@@ -1,9 +1,10 @@
 #include "core/saves/save_files.hpp"
 
+#include "core/local/folder_entries.hpp"
 #include "core/saves/saves_util.hpp"
 #include "core/saves/temporary_names.hpp"
 
-#include <core/util/descriptor.hpp>
+#include <base/descriptor.hpp>
 
 #include <set>
 #include <fcntl.h>
@@ -86,29 +87,13 @@ std::vector<fs::path> list_files_recursive(fs::path const& folder, std::vector<f
     return files;
 }
 
-std::vector<fs::path> list_files_with_extension(fs::path const& folder, std::string_view extension)
-{
-    std::vector<fs::path> files;
-    std::error_code error;
-    fs::directory_iterator entries(folder, error);
-    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
-        auto const& path = entries->path();
-        std::string const name = path.filename().native();
-        auto const found = saves::file_extension(name);
-        if (found && saves::equals_ascii_case_insensitive(*found, extension) && saves::is_regular_file(path))
-            files.push_back(path);
-    }
-    saves::sort_paths(files);
-    return files;
-}
-
 std::vector<fs::path> list_save_files(LocalEngine kind, SaveLocation const& location, fs::path const& folder)
 {
     if (!saves::is_folder(folder))
         return {};
     std::vector<fs::path> kept;
     if (location.filter) {
-        for (auto& file : list_files_with_extension(folder, location.filter->extension)) {
+        for (auto& file : files_with_extension(folder, location.filter->extension)) {
             std::string const name = file.filename().native();
             if (saves::is_valid_utf8(name) && name.starts_with(location.filter->prefix))
                 kept.push_back(std::move(file));
@@ -116,7 +101,7 @@ std::vector<fs::path> list_save_files(LocalEngine kind, SaveLocation const& loca
         return kept;
     }
     if (auto const extension = save_extension(kind)) {
-        for (auto& file : list_files_with_extension(folder, *extension)) {
+        for (auto& file : files_with_extension(folder, *extension)) {
             std::string const name = file.filename().native();
             auto const stem = saves::file_stem(name);
             if (stem != "global" && stem != "config")

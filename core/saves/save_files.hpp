@@ -24,11 +24,6 @@ namespace veskaro {
 [[nodiscard]] std::vector<std::filesystem::path> list_files_recursive(std::filesystem::path const& folder,
     std::vector<std::filesystem::path>* stale_temporaries = nullptr);
 
-// The regular files directly in the folder whose extension equals `extension`, ASCII case
-// ignored.
-[[nodiscard]] std::vector<std::filesystem::path> list_files_with_extension(std::filesystem::path const& folder,
-    std::string_view extension);
-
 // The save files of one location, one per save slot: the filter's files, or the engine's save
 // files (Ren'Py, RPG Maker MV and MZ, without "global" and "config"), or every file below.
 [[nodiscard]] std::vector<std::filesystem::path> list_save_files(LocalEngine kind, SaveLocation const& location,

@@ -91,12 +91,6 @@ std::string_view file_stem(std::string_view file_name)
     return file_name.substr(0, dot);
 }
 
-bool equals_ascii_case_insensitive(std::string_view a, std::string_view b)
-{
-    auto const fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
-}
-
 std::optional<fs::path> relative_below(fs::path const& file, fs::path const& folder)
 {
     auto [folder_end, file_at] = std::ranges::mismatch(folder, file);

@@ -33,8 +33,6 @@ void sort_paths(std::vector<std::filesystem::path>& paths);
 // The file name without its extension.
 [[nodiscard]] std::string_view file_stem(std::string_view file_name);
 
-[[nodiscard]] bool equals_ascii_case_insensitive(std::string_view a, std::string_view b);
-
 // The file's path below the folder, component by component; none when it lies elsewhere or is
 // the folder itself.
 [[nodiscard]] std::optional<std::filesystem::path> relative_below(std::filesystem::path const& file,

@@ -11,6 +11,8 @@
 #include "core/text/unicode.hpp"
 #include "core/util/try.hpp"
 
+#include <base/atomic_file.hpp>
+
 #include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
@@ -150,7 +152,7 @@ std::expected<void, std::string> write_manifest(Backup const& backup, fs::path c
     auto const text = manifest_text(backup);
     if (!text)
         return Failure("couldn't describe the backup: " + text.error().message);
-    if (auto written = write_file(backup_folder / "backup.json", *text); !written)
+    if (auto written = write_file_atomically(backup_folder / "backup.json", *text); !written)
         return Failure(error_with_cause("couldn't write the backup", written.error()));
     return {};
 }

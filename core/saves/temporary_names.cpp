@@ -1,6 +1,5 @@
 #include "core/saves/temporary_names.hpp"
 
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <optional>
@@ -15,10 +14,8 @@ namespace veskaro {
 
 namespace {
 
-constexpr std::string_view prefix = ".veskaro-";
+constexpr std::string_view prefix = temporary_name_prefix;
 constexpr std::string_view old_marker = ".tmp-";
-
-std::atomic<unsigned> counter { 0 };
 
 bool all_digits(std::string_view text)
 {
@@ -48,11 +45,6 @@ std::optional<pid_t> temporary_pid(std::string_view name)
     return pid_of(name.substr(marker + old_marker.size()));
 }
 
-}
-
-std::string temporary_name()
-{
-    return std::string(prefix) + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
 }
 
 bool is_temporary_name(std::string_view name)

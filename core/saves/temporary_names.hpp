@@ -1,20 +1,19 @@
 #pragma once
 
-// The names under which the vault writes a file beside its final place before renaming it there.
-// They are short, so a save of the longest name the file system allows still gets one, and
+// The names under which the vault writes a file beside its final place before renaming it there
+// (`temporary_name`, <base/atomic_file.hpp>). They are short, so a save of the longest name the file system allows still gets one, and
 // recognisable, so the files a killed run left behind are never taken for saves and are removed
 // the next time that folder is written or backed up.
+
+#include <base/atomic_file.hpp>
 
 #include <string>
 #include <string_view>
 
 namespace veskaro {
 
-// A new name, unique in this process: ".veskaro-<pid>-<counter>".
-[[nodiscard]] std::string temporary_name();
-
-// Whether a file name is one of ours: the form above, or "<name>.tmp-<pid>-<counter>" that
-// earlier versions used.
+// Whether a file name is one of ours: the form of `temporary_name`, or
+// "<name>.tmp-<pid>-<counter>" that earlier versions used.
 [[nodiscard]] bool is_temporary_name(std::string_view name);
 
 // Whether a file of that name is left over from a process that is gone: one of ours whose

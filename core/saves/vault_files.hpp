@@ -1,7 +1,7 @@
 #pragma once
 
-// File writing for the save vault: whole files replaced in one step, save files copied as they
-// are, and the metadata a backup reads of each save file.
+// File reading and copying for the save vault: save files copied as they are, and the metadata
+// a backup reads of each save file.
 
 #include "core/saves/backup_plan.hpp"
 
@@ -13,10 +13,6 @@
 
 namespace veskaro {
 
-// Creates or replaces the file with exactly these bytes. They go to a temporary file beside it
-// first and are renamed into place, so a reader never sees half a file.
-[[nodiscard]] std::expected<void, std::error_code> write_file(std::filesystem::path const& path, std::string_view bytes);
-
 // Opens a regular file for reading, links followed. It is opened without blocking, so that a
 // named pipe put in its place cannot stall the caller; anything but a regular file is refused.
 [[nodiscard]] std::expected<int, std::error_code> open_regular_for_reading(std::filesystem::path const& path);
@@ -24,9 +20,6 @@ namespace veskaro {
 // Copies a file's contents (links followed) to a new file at `to`, replacing one that is there.
 [[nodiscard]] std::expected<void, std::error_code> copy_file_contents(std::filesystem::path const& from,
     std::filesystem::path const& to);
-
-// Copies everything from one open file to another, each from its current position.
-[[nodiscard]] std::expected<void, std::error_code> copy_descriptor_contents(int in, int out);
 
 // The size and last-write time of a file, links followed; zeros when they cannot be read.
 [[nodiscard]] FileStamp read_file_stamp(std::filesystem::path const& path);

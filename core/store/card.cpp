@@ -1,5 +1,7 @@
 #include "core/store/card.hpp"
 
+#include <base/ascii.hpp>
+
 #include "core/store/json_text.hpp"
 #include "core/store/labels.hpp"
 #include "core/text/unicode.hpp"
@@ -244,7 +246,7 @@ DbResult<void> append_card_row(std::string& out, Statement const& row, CardColum
 void append_title_key(std::string& keys, std::string_view title)
 {
     for (char const c : title)
-        keys += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        keys += ascii_lower(c);
 }
 
 // One answer's cards in the order they were read, each title's key beside it, before they are put

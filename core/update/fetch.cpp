@@ -1,10 +1,8 @@
 #include "core/update/fetch.hpp"
 
-#include <curl/curl.h>
+#include "core/http/curl_transfer.hpp"
 
-#include <algorithm>
 #include <memory>
-#include <mutex>
 
 namespace veskaro {
 
@@ -49,21 +47,11 @@ int check_stop(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return stop != nullptr && stop->load() ? 1 : 0;
 }
 
-std::string one_line(std::string text)
-{
-    std::ranges::replace(text, '\n', ' ');
-    std::ranges::replace(text, '\r', ' ');
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
-}
-
 }
 
 std::expected<void, FetchFailure> fetch(FetchRequest const& request, ChunkSink const& sink)
 {
-    static std::once_flag curl_ready;
-    std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    http::init_curl_once();
 
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), curl_easy_cleanup);
     if (!handle)
@@ -71,25 +59,12 @@ std::expected<void, FetchFailure> fetch(FetchRequest const& request, ChunkSink c
 
     Transfer transfer { .handle = handle.get(), .request = &request, .sink = &sink };
     char error_text[CURL_ERROR_SIZE] = {};
-    char const* protocols = request.allow_http ? "http,https" : "https";
     CURL* curl = handle.get();
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocols);
     // A redirect may only lead to https: a plain-http loopback feed must not send the download
     // anywhere else in the clear.
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, request.user_agent.c_str());
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.body_limit));
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, take_chunk);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, check_stop);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    http::set_up_transfer(curl, { .url = request.url, .user_agent = request.user_agent, .allow_http = request.allow_http,
+        .redirect_to_http = false, .timeout = request.timeout, .body_limit = request.body_limit, .error_text = error_text,
+        .take_body = take_chunk, .body_data = &transfer, .progress = check_stop, .progress_data = &transfer });
 
     CURLcode const code = curl_easy_perform(curl);
     if (transfer.failure)
@@ -97,7 +72,7 @@ std::expected<void, FetchFailure> fetch(FetchRequest const& request, ChunkSink c
     if (code == CURLE_FILESIZE_EXCEEDED)
         return std::unexpected(FetchFailure { FetchFailure::Kind::TooLarge, 0, "the answer is larger than expected" });
     if (code != CURLE_OK)
-        return std::unexpected(FetchFailure { FetchFailure::Kind::Transport, 0, one_line(error_text[0] != '\0' ? error_text : curl_easy_strerror(code)) });
+        return std::unexpected(FetchFailure { FetchFailure::Kind::Transport, 0, http::failure_description(error_text, code) });
 
     // An answer without a body never reached the chunk callback, so its status is looked at here.
     long status = 0;

@@ -1,7 +1,8 @@
 #include "core/update/install.hpp"
 
 #include <core/text/unicode.hpp>
-#include <core/util/descriptor.hpp>
+#include <base/descriptor.hpp>
+#include <base/descriptor_io.hpp>
 #include <core/util/try.hpp>
 
 #include <fcntl.h>
@@ -30,15 +31,9 @@ std::expected<void, UpdateError> write_file(std::filesystem::path const& path, s
     Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file.valid())
         return std::unexpected(file_failure("can't create the installer file", errno));
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        auto const result = ::write(file.get(), bytes.data() + written, bytes.size() - written);
-        if (result < 0 && errno == EINTR)
-            continue;
-        if (result < 0)
-            return std::unexpected(file_failure("can't write the installer file", errno));
-        written += static_cast<std::size_t>(result);
-    }
+    auto const text = std::string_view(reinterpret_cast<char const*>(bytes.data()), bytes.size());
+    if (auto written = write_all(file.get(), text); !written)
+        return std::unexpected(file_failure("can't write the installer file", written.error().value()));
     if (::fsync(file.get()) != 0 || !file.close())
         return std::unexpected(file_failure("can't write the installer file", errno));
     return {};

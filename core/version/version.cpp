@@ -1,5 +1,7 @@
 #include "core/version/version.hpp"
 
+#include <base/ascii.hpp>
+
 #include "core/text/unicode.hpp"
 
 #include <algorithm>
@@ -27,12 +29,7 @@ std::string normalize_ascii(std::string_view version)
         version.remove_prefix(1);
     while (!version.empty() && is_ascii_white_space(version.back()))
         version.remove_suffix(1);
-    std::string out(version);
-    for (auto& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
+    return ascii_lowercase(version);
 }
 
 }

@@ -9,6 +9,7 @@
 #include <platform/platform.hpp>
 
 #include "support/fake_desktop.hpp"
+#include "support/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -109,28 +110,6 @@ struct TestDesktop {
     OrderedTray tray { journal, fakes.tray };
     platform::Desktop desktop { fakes.application, events, fakes.notifier, fakes.opener, fakes.dialogs, fakes.trash, fakes.window,
         fakes.autostart, tray, fakes.files };
-};
-
-// A fresh temporary folder, removed at the end of the test.
-class TempDir {
-public:
-    TempDir()
-    {
-        auto base = std::filesystem::temp_directory_path();
-        auto const* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("veskaro-app-") + (info ? info->name() : "test") + "-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-        m_path = base / name;
-        std::filesystem::create_directories(m_path);
-    }
-    ~TempDir()
-    {
-        std::error_code error;
-        std::filesystem::remove_all(m_path, error);
-    }
-    std::filesystem::path const& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
 };
 
 // Set-up options whose data folder is `data` and whose environment names nothing else. No check

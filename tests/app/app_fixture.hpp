@@ -107,7 +107,7 @@ protected:
         return sent;
     }
 
-    TempDir temp;
+    TempFolder temp;
     TestDesktop fake;
     Shell shell { options_for(temp.path() / "data") };
 };

@@ -194,7 +194,7 @@ TEST_F(ShellTest, ATaskRefusalIsAnsweredFromTheTask)
 
 TEST(ShellBeforeSetUp, AnswersEveryCallWithoutState)
 {
-    TempDir temp;
+    TempFolder temp;
     Shell shell(options_for(temp.path() / "data"));
     ReplyWaiter known;
     shell.on_command("library", Json::object(), known.reply());

@@ -479,7 +479,7 @@ TEST_F(OldFolderTest, TheUsersOwnFoldersAndTheDataFolderNeverGo)
 {
     // The game now lives elsewhere, and a game was unpacked straight into the folder that holds
     // the data folder: only the data folder inside it keeps it from going.
-    TempDir elsewhere;
+    TempFolder elsewhere;
     place(ID, make_game(elsewhere.path() / "Lighthouse 3.0"));
     make_game(temp.path());
     auto const* home = std::getenv("HOME");

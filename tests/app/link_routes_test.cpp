@@ -43,7 +43,7 @@ TEST_F(LinkRoutes, AddAnswersTheAddedFlagAndTheGamesSummary)
     card.id = 42;
     card.title = "Added game";
     card.latest_version = "0.3";
-    add_answer = LinkAddResult { card, true };
+    add_answer = AddResult { card, true };
     auto answer = post("/v1/add", R"({"url": "https://f95zone.to/threads/added-game.42/", "other": [1, {"url": 2}]})");
     EXPECT_EQ(answer.status_line, "HTTP/1.1 200 OK");
     EXPECT_EQ(answer.body, R"({"added":true,"game":{"id":42,"latestVersion":"0.3","standing":{"kind":"notInstalled"},"title":"Added game"}})");

@@ -157,7 +157,7 @@ protected:
         auto options = options_for(temp.path() / "data");
         options.link.port = port;
         options.link.resource_folder = temp.path() / "resources";
-        options.link.add_by_link = [this](App&, std::string input) -> asio::awaitable<std::expected<LinkAddResult, std::string>> {
+        options.link.add_by_link = [this](App&, std::string input) -> asio::awaitable<std::expected<AddResult, std::string>> {
             std::lock_guard lock(m_add_mutex);
             added_inputs.push_back(std::move(input));
             co_return add_answer;
@@ -213,10 +213,10 @@ protected:
     }
 
     std::uint16_t port = free_port();
-    TempDir temp;
+    TempFolder temp;
     TestDesktop fake;
     std::function<void()> before_setup;
-    std::expected<LinkAddResult, std::string> add_answer = std::unexpected(std::string("not set"));
+    std::expected<AddResult, std::string> add_answer = std::unexpected(std::string("not set"));
     std::vector<std::string> added_inputs;
     std::unique_ptr<Shell> shell;
 

@@ -121,7 +121,7 @@ protected:
 
     std::expected<Json, std::string> scan_games() { return scan(games().string()); }
 
-    TempDir temp;
+    TempFolder temp;
     std::mutex m_mutex;
     std::map<std::string, Json> m_answers;
     std::set<std::string> m_failing;

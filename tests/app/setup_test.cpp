@@ -45,7 +45,7 @@ TEST(BackgroundArg, MatchesOnlyTheExactArgument)
 
 TEST(SetUp, CreatesAMissingDataFolderWithItsFoldersAndLibrary)
 {
-    TempDir temp;
+    TempFolder temp;
     TestDesktop fake;
     auto data = temp.path() / "a" / "b";
     Shell shell(options_for(data));
@@ -69,7 +69,7 @@ TEST(SetUp, CreatesAMissingDataFolderWithItsFoldersAndLibrary)
 
 TEST(SetUp, InTheBackgroundTheWindowStaysHidden)
 {
-    TempDir temp;
+    TempFolder temp;
     TestDesktop fake;
     auto options = options_for(temp.path());
     options.background = true;
@@ -81,7 +81,7 @@ TEST(SetUp, InTheBackgroundTheWindowStaysHidden)
 
 TEST(SetUp, RootsDirWinsOverTheThreeVariables)
 {
-    TempDir temp;
+    TempFolder temp;
     TestDesktop fake;
     auto options = options_for(temp.path());
     options.environment.roots = { .roots_dir = "/profile", .app_data = "/r", .local_app_data = "/l", .user_profile = "/u" };
@@ -92,7 +92,7 @@ TEST(SetUp, RootsDirWinsOverTheThreeVariables)
 
 TEST(SetUp, ADataFolderThatIsAFileFails)
 {
-    TempDir temp;
+    TempFolder temp;
     TestDesktop fake;
     auto data = temp.path() / "data";
     std::ofstream(data) << "in the way";
@@ -107,7 +107,7 @@ TEST(SetUp, ADataFolderThatIsAFileFails)
 
 TEST(SetUp, AThumbsFolderInTheWayFailsWithTheSystemTextAlone)
 {
-    TempDir temp;
+    TempFolder temp;
     TestDesktop fake;
     std::filesystem::create_directories(temp.path() / "covers");
     std::ofstream(temp.path() / "thumbs") << "in the way";
@@ -121,7 +121,7 @@ TEST(SetUp, AThumbsFolderInTheWayFailsWithTheSystemTextAlone)
 
 TEST(SetUp, AFolderThePageCannotBeGivenFailsWithTheScopesText)
 {
-    TempDir temp;
+    TempFolder temp;
     TestDesktop fake;
     fake.fakes.files.fail_with("no such folder");
     Shell shell(options_for(temp.path()));
@@ -134,7 +134,7 @@ TEST(SetUp, AFolderThePageCannotBeGivenFailsWithTheScopesText)
 
 TEST(SetUp, ANewerLibraryIsRefused)
 {
-    TempDir temp;
+    TempFolder temp;
     TestDesktop fake;
     {
         auto database = Database::open(temp.path() / "library.sqlite3");
@@ -149,7 +149,7 @@ TEST(SetUp, ANewerLibraryIsRefused)
 
 TEST(SetUp, CoverPathsFollowTheLibraryToTheCurrentCoversFolder)
 {
-    TempDir temp;
+    TempFolder temp;
     TestDesktop fake;
     std::filesystem::create_directories(temp.path() / "covers");
     std::ofstream(temp.path() / "covers" / "7.png") << "image";

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/autostart.hpp"
-#include "temp_folder.hpp"
+#include "support/temp_folder.hpp"
+
+using veskaro::testing::TempFolder;
 
 using namespace veskaro::platform;
 namespace fs = std::filesystem;

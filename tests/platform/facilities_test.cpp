@@ -6,7 +6,9 @@
 
 #include "platform/drop.hpp"
 #include "platform/facilities.hpp"
-#include "temp_folder.hpp"
+#include "support/temp_folder.hpp"
+
+using veskaro::testing::TempFolder;
 
 using namespace veskaro::platform;
 namespace fs = std::filesystem;

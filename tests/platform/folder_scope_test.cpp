@@ -4,7 +4,9 @@
 
 #include "platform/folder_scope.hpp"
 #include "platform/route.hpp"
-#include "temp_folder.hpp"
+#include "support/temp_folder.hpp"
+
+using veskaro::testing::TempFolder;
 
 using namespace veskaro::platform;
 namespace fs = std::filesystem;

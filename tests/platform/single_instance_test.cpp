@@ -16,7 +16,9 @@
 #include <unistd.h>
 
 #include "platform/single_instance.hpp"
-#include "temp_folder.hpp"
+#include "support/temp_folder.hpp"
+
+using veskaro::testing::TempFolder;
 
 using namespace veskaro::platform;
 using namespace std::chrono_literals;

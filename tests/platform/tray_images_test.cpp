@@ -6,7 +6,9 @@
 #include <cstdint>
 
 #include "platform/tray.hpp"
-#include "temp_folder.hpp"
+#include "support/temp_folder.hpp"
+
+using veskaro::testing::TempFolder;
 
 using namespace veskaro::platform;
 

@@ -6,7 +6,9 @@
 #include "platform/file_write.hpp"
 #include "platform/window_state.hpp"
 #include "support/unprivileged.hpp"
-#include "temp_folder.hpp"
+#include "support/temp_folder.hpp"
+
+using veskaro::testing::TempFolder;
 
 using namespace veskaro::platform;
 namespace fs = std::filesystem;

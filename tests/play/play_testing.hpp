@@ -2,6 +2,8 @@
 
 // Fixture helpers for the play tests: a temporary folder with scripts and copied programs.
 
+#include "support/temp_folder.hpp"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,30 +14,15 @@
 
 namespace veskaro::testing {
 
-class GameFolder {
+// A temporary folder with scripts and copied programs.
+class GameFolder : public TempFolder {
 public:
-    GameFolder()
-    {
-        auto pattern = (std::filesystem::temp_directory_path() / "veskaro-play-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        m_root = std::filesystem::canonical(pattern);
-    }
-    ~GameFolder()
-    {
-        std::error_code error;
-        std::filesystem::remove_all(m_root, error);
-    }
-    GameFolder(GameFolder const&) = delete;
-    GameFolder& operator=(GameFolder const&) = delete;
-
-    [[nodiscard]] std::filesystem::path const& root() const { return m_root; }
-    [[nodiscard]] std::filesystem::path operator/(std::string_view relative) const { return m_root / relative; }
+    [[nodiscard]] std::filesystem::path const& root() const { return path(); }
 
     // A file with the bytes, its folders created; executable when asked.
     std::filesystem::path write(std::string_view relative, std::string_view bytes, bool executable = false) const
     {
-        auto const path = m_root / relative;
+        auto const path = root() / relative;
         std::filesystem::create_directories(path.parent_path());
         {
             std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -49,14 +36,11 @@ public:
     // A copy of a system program, so that its process runs from inside this folder.
     std::filesystem::path copy_program(std::filesystem::path const& program, std::string_view relative) const
     {
-        auto const path = m_root / relative;
+        auto const path = root() / relative;
         std::filesystem::create_directories(path.parent_path());
         std::filesystem::copy_file(program, path);
         return path;
     }
-
-private:
-    std::filesystem::path m_root;
 };
 
 // The whole content of a file, "" when it cannot be read.

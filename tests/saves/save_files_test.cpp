@@ -76,15 +76,7 @@ TEST(SaveFiles, MissingOrNonFolderGivesNothing)
         EXPECT_TRUE(list_save_files(LocalEngine::Unity, in_game_location("x", ""), folder).empty());
         EXPECT_TRUE(list_save_files(LocalEngine::RenPy, renpy_location, folder).empty());
         EXPECT_TRUE(list_files_recursive(folder).empty());
-        EXPECT_TRUE(list_files_with_extension(folder, "save").empty());
     }
-}
-
-TEST(SaveFiles, SortedWhateverTheListingOrder)
-{
-    TempFolder temp;
-    files(temp.path(), { "b.save", "a.save", "c.save", "B.save" });
-    EXPECT_EQ(names_of(list_files_with_extension(temp.path(), "SAVE")), (Names { "B.save", "a.save", "b.save", "c.save" }));
 }
 
 TEST(SaveFiles, RecursiveListingFollowsLinksAndEndsOnLoops)

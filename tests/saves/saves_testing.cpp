@@ -14,21 +14,6 @@ namespace veskaro::testing {
 
 namespace fs = std::filesystem;
 
-TempFolder::TempFolder()
-{
-    auto pattern = (fs::temp_directory_path() / "veskaro-saves-XXXXXX").string();
-    char const* made = ::mkdtemp(pattern.data());
-    if (!made)
-        throw std::runtime_error("mkdtemp failed");
-    m_path = made;
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code error;
-    fs::remove_all(m_path, error);
-}
-
 void write_file(fs::path const& path, std::string_view bytes)
 {
     fs::create_directories(path.parent_path());

@@ -3,6 +3,8 @@
 // Fixture helpers: a temporary folder per test, files written into it, zlib streams and compiled
 // Ren'Py files built in memory.
 
+#include "support/temp_folder.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -11,20 +13,6 @@
 #include <vector>
 
 namespace veskaro::testing {
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(TempFolder const&) = delete;
-    TempFolder& operator=(TempFolder const&) = delete;
-
-    [[nodiscard]] std::filesystem::path const& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 // Writes the bytes, creating missing parent folders.
 void write_file(std::filesystem::path const& path, std::string_view bytes);

@@ -24,7 +24,7 @@ Game versions(std::optional<std::string> installed, std::string latest, std::opt
 }
 
 // A library whose games are the rows `insert` adds through SQL of its own, opened by the store.
-Database library_with(veskaro::testing::TempDir const& dir, std::string const& insert)
+Database library_with(veskaro::testing::TempFolder const& dir, std::string const& insert)
 {
     auto const file = dir.path() / "library.sqlite3";
     EXPECT_TRUE(open_library(file));
@@ -152,7 +152,7 @@ TEST(GameCardJson, StandingsNumbersAndListsMatchTheObjectForm)
 
 TEST(LibraryCardsJson, ReadsEveryGameInListOrderWithItsRunningFlag)
 {
-    veskaro::testing::TempDir dir;
+    veskaro::testing::TempFolder dir;
     auto db = open_library(dir.path() / "library.sqlite3");
     ASSERT_TRUE(db) << db.error().message;
     EXPECT_EQ(library_cards_json(*db, nullptr).value(), "[]");
@@ -190,7 +190,7 @@ TEST(LibraryCardsJson, ReadsEveryGameInListOrderWithItsRunningFlag)
 // Odd stored values read the same through the library's own writer as through Game and GameCard.
 TEST(LibraryCardsJson, WritesOddRowsAsTheirCards)
 {
-    veskaro::testing::TempDir dir;
+    veskaro::testing::TempFolder dir;
     auto db = library_with(dir, R"(
         INSERT INTO games (id, title, developer, engine, dev_status, latest_version, added_at, installed_version,
             played_version, local_engine, rating, labels, muted, notes, last_played, thread_updated, cover_file, game_dir)
@@ -220,7 +220,7 @@ TEST(LibraryCardsJson, WritesOddRowsAsTheirCards)
 // folds A to Z alone, sorts by unsigned bytes and puts a prefix first, with equal titles by id.
 TEST(LibraryCardsJson, ListsInTheOrderOfTitlesWithoutCaseThenIds)
 {
-    veskaro::testing::TempDir dir;
+    veskaro::testing::TempFolder dir;
     auto db = library_with(dir, R"(
         INSERT INTO games (id, title, developer, engine, dev_status, latest_version, added_at)
         SELECT id, title, '', 'renPy', 'ongoing', '1', 0 FROM (
@@ -247,7 +247,7 @@ TEST(LibraryCardsJson, ListsInTheOrderOfTitlesWithoutCaseThenIds)
 // the cards show.
 TEST(StandingCounts, CountTheStandingsTheCardsShow)
 {
-    veskaro::testing::TempDir dir;
+    veskaro::testing::TempFolder dir;
     auto db = library_with(dir, R"(
         INSERT INTO games (id, title, developer, engine, dev_status, latest_version, added_at, installed_version, played_version)
         VALUES
@@ -280,7 +280,7 @@ TEST(StandingCounts, CountTheStandingsTheCardsShow)
 // with U+FFFD in their place, and the answer is valid JSON.
 TEST(LibraryCardsJson, DecodesBytesThatAreNoUtf8)
 {
-    veskaro::testing::TempDir dir;
+    veskaro::testing::TempFolder dir;
     auto db = library_with(dir, R"(
         INSERT INTO games (id, title, developer, engine, dev_status, latest_version, added_at, installed_version,
             played_version, notes, labels, cover_file)

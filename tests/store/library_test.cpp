@@ -10,7 +10,7 @@
 using namespace veskaro;
 using veskaro::testing::raw_exec;
 using veskaro::testing::raw_query;
-using veskaro::testing::TempDir;
+using veskaro::testing::TempFolder;
 
 namespace {
 
@@ -43,7 +43,7 @@ std::string journal_mode(std::filesystem::path const& file)
 
 TEST(OpenLibrary, CreatesANewLibraryAtTheCurrentSchema)
 {
-    TempDir dir;
+    TempFolder dir;
     auto const file = dir.path() / "library.sqlite3";
     {
         auto db = open_library(file);
@@ -69,7 +69,7 @@ TEST(OpenLibrary, UpgradesOldSchemasKeepingTheirRows)
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        TempFolder dir;
         auto const file = dir.path() / "library.sqlite3";
         raw_exec(file, c.schema + R"(
             INSERT INTO games (id, title, developer, engine, dev_status, latest_version, thread_updated,
@@ -109,7 +109,7 @@ TEST(OpenLibrary, UpgradesOldSchemasKeepingTheirRows)
 
 TEST(OpenLibrary, ReopeningACurrentLibraryChangesNothingButTheVersion)
 {
-    TempDir dir;
+    TempFolder dir;
     auto const file = dir.path() / "library.sqlite3";
     ASSERT_TRUE(open_library(file));
     raw_exec(file, "INSERT INTO meta (key, value) VALUES ('k', 'v'); PRAGMA user_version = 3;");
@@ -121,7 +121,7 @@ TEST(OpenLibrary, ReopeningACurrentLibraryChangesNothingButTheVersion)
 
 TEST(OpenLibrary, RefusesANewerSchemaWithoutTouchingIt)
 {
-    TempDir dir;
+    TempFolder dir;
     auto const file = dir.path() / "library.sqlite3";
     raw_exec(file, "CREATE TABLE games (id INTEGER PRIMARY KEY, title TEXT, future TEXT);"
                    "INSERT INTO games VALUES (1, 'x', 'y'); PRAGMA user_version = 4;");
@@ -165,7 +165,7 @@ TEST(OpenLibrary, FinishesAnUpgradeCutShortOnTheNextOpen)
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        TempFolder dir;
         auto const file = dir.path() / "library.sqlite3";
         raw_exec(file, c.state + "INSERT INTO games (id, title, engine, dev_status, latest_version, added_at)"
                                  " VALUES (7, 'Kept', 'unity', 'ongoing', '1.0', 1);");
@@ -212,7 +212,7 @@ TEST(OpenLibrary, RefusesAnotherProgramsDatabaseLeavingEveryByte)
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        TempFolder dir;
         auto const file = dir.path() / "library.sqlite3";
         raw_exec(file, c.schema);
         auto const read_bytes = [&] {
@@ -232,7 +232,7 @@ TEST(OpenLibrary, RefusesAnotherProgramsDatabaseLeavingEveryByte)
 
 TEST(OpenLibrary, AnswersSqlitesOwnMessageWhenTheFileCannotBeOpened)
 {
-    TempDir dir;
+    TempFolder dir;
     auto const inside_missing_folder = dir.path() / "no-such-folder" / "library.sqlite3";
     auto db = open_library(inside_missing_folder);
     ASSERT_FALSE(db);
@@ -262,7 +262,7 @@ TEST(OpenLibrary, AnswersSqlitesOwnMessageWhenTheFileCannotBeOpened)
 
 TEST(RelocateCoverPaths, PointsOutsidePathsAtTheCoversFolderWhereTheFileExists)
 {
-    TempDir dir;
+    TempFolder dir;
     auto const covers = dir.path() / "data" / "covers";
     std::filesystem::create_directories(covers);
     std::filesystem::create_directories(dir.path() / "data" / "COVERS");
@@ -309,7 +309,7 @@ TEST(RelocateCoverPaths, PointsOutsidePathsAtTheCoversFolderWhereTheFileExists)
 
 TEST(RelocateCoverPaths, FailsOnAnUnreadableRowBeforeChangingAny)
 {
-    TempDir dir;
+    TempFolder dir;
     auto const covers = dir.path() / "covers";
     std::filesystem::create_directories(covers);
     std::ofstream(covers / "1.jpg") << "img";
@@ -327,7 +327,7 @@ TEST(RelocateCoverPaths, FailsOnAnUnreadableRowBeforeChangingAny)
 
 TEST(RelocateCoverPaths, LeavesAPathThatCannotBeWrittenAsText)
 {
-    TempDir dir;
+    TempFolder dir;
     auto const covers = dir.path() / "cov\xFF" "ers";
     std::filesystem::create_directories(covers);
     std::ofstream(covers / "1.jpg") << "img";

@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include "support/temp_folder.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,30 +15,6 @@
 #include <vector>
 
 namespace veskaro::testing {
-
-// A fresh folder under the system's temporary folder, removed with everything in it at the end.
-class TempDir {
-public:
-    TempDir()
-    {
-        auto pattern = (std::filesystem::temp_directory_path() / "veskaro-store-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        m_path = pattern;
-    }
-    TempDir(TempDir const&) = delete;
-    TempDir& operator=(TempDir const&) = delete;
-    ~TempDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-
-    std::filesystem::path const& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 // Runs one or more SQL statements on the file through its own connection; fails the test on error.
 inline void raw_exec(std::filesystem::path const& file, std::string const& sql)

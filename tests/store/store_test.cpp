@@ -9,7 +9,7 @@
 using namespace veskaro;
 using veskaro::testing::raw_exec;
 using veskaro::testing::raw_query;
-using veskaro::testing::TempDir;
+using veskaro::testing::TempFolder;
 
 namespace {
 
@@ -41,7 +41,7 @@ protected:
         return game && *game ? **game : Game {};
     }
 
-    TempDir m_dir;
+    TempFolder m_dir;
     std::filesystem::path m_file { m_dir.path() / "library.sqlite3" };
     std::optional<Database> m_db;
 };
@@ -281,7 +281,7 @@ TEST_F(StoreTest, AValueOfTheWrongStorageTypeFailsTheRead)
 TEST_F(StoreTest, AMissingColumnOrANullInARequiredOneFailsTheRead)
 {
     // A library left at version 2 by hand, read without migration.
-    TempDir other;
+    TempFolder other;
     auto const file = other.path() / "v2.sqlite3";
     raw_exec(file, std::string(veskaro::testing::schema_v1) + veskaro::testing::schema_v2_additions
             + "INSERT INTO games (id, title, engine, dev_status, latest_version, added_at)"
@@ -363,7 +363,7 @@ TEST(LabelsJson, WritesCompactEscapedArrays)
 
 TEST(LabelsJson, WrittenLabelsReadBack)
 {
-    TempDir dir;
+    TempFolder dir;
     auto db = open_library(dir.path() / "l.sqlite3");
     ASSERT_TRUE(db);
     ASSERT_TRUE(insert_game(*db, 1, GameDetails { .title = "t" }));

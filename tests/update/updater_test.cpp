@@ -1,7 +1,7 @@
 #include "core/update/updater.hpp"
 
 #include "support/release_site.hpp"
-#include "temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 

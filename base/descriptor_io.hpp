@@ -1,0 +1,22 @@
+#pragma once
+
+// Moving bytes through file descriptors whole: the system may take less than it was given, or be
+// interrupted by a signal, and every caller wants all of it or a failure.
+
+#include <expected>
+#include <string_view>
+#include <system_error>
+
+namespace veskaro {
+
+// Writes all of `data` to the file.
+[[nodiscard]] std::expected<void, std::error_code> write_all(int fd, std::string_view data);
+
+// Writes all of `data` to a connected socket. A peer that has gone is a failure, never a SIGPIPE
+// that ends the program.
+[[nodiscard]] std::expected<void, std::error_code> send_all(int fd, std::string_view data);
+
+// Copies everything from one open file to another, each from its current position.
+[[nodiscard]] std::expected<void, std::error_code> copy_all(int in, int out);
+
+}
