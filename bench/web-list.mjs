@@ -12,10 +12,10 @@
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
 import { createRequire } from "node:module";
-import { dirname, extname, join, normalize } from "node:path";
-import { fileURLToPath } from "node:url";
+import { extname, join, normalize } from "node:path";
 
-const root = join(dirname(fileURLToPath(import.meta.url)), "..");
+import { root } from "./cli.mjs";
+
 const require = createRequire(join(root, "web", "package.json"));
 const { chromium } = require("playwright-core");
 
