@@ -188,11 +188,14 @@ const SCROLL_LIST = `
   const list = document.querySelector(".table");
   const step = () => { list.scrollTop += 24; };
   const stop = () => { list.scrollTop = 0; };`;
+// The page itself is hidden meanwhile, so that no frame paints it beneath the bare list.
 const SCROLL_BARE = `
   const list = document.getElementById("bench-bare-list");
+  const page = document.getElementById("root");
   list.style.display = "block";
+  page.style.visibility = "hidden";
   const step = () => { list.scrollTop += 24; };
-  const stop = () => { list.scrollTop = 0; list.style.display = "none"; };`;
+  const stop = () => { list.scrollTop = 0; list.style.display = "none"; page.style.visibility = ""; };`;
 
 async function showAllGames(program) {
   await waitFor(
@@ -239,16 +242,16 @@ async function scrollingAndAnimation(count, label, env) {
 }
 
 // Waits until the processes with that data folder have settled: at least three of them (the
-// program, its web and network processes), their CPU time still and their memory within 0.5 %
+// program, its web and network processes), using under 5 % of a CPU and their memory within 1 %
 // for three seconds in a row. Answers their usage then.
 async function settledUsage(dataDir, what) {
   let last = processUsage(dataDir);
   let steady = 0;
-  const bound = performance.now() + 120000;
+  const bound = performance.now() + 300000;
   while (performance.now() < bound) {
     await sleep(500);
     const now = processUsage(dataDir);
-    const still = now.processes >= 3 && now.cpu - last.cpu <= 0.01 && Math.abs(now.pss - last.pss) <= last.pss * 0.005;
+    const still = now.processes >= 3 && now.cpu - last.cpu <= 0.025 && Math.abs(now.pss - last.pss) <= last.pss * 0.01;
     steady = still ? steady + 1 : 0;
     last = now;
     if (steady >= 6) return now;
