@@ -85,7 +85,26 @@ export function prepareCollation(): void {
   numericCollator.compare("1", "2");
 }
 
-const byTitle = (a: GameCard, b: GameCard) => collator.compare(a.title, b.title);
+// Each title's place in collation order, titles that collate alike sharing one: sorting by title
+// then compares numbers. A list of tens of thousands of games is sorted again on every change,
+// and collating the titles was most of it. Kept across sorts, and made again only when a title
+// comes that has no place yet.
+let titleRanks = new Map<string, number>();
+
+function rankTitles(games: readonly GameCard[]): void {
+  const missing = games.filter((g) => !titleRanks.has(g.title)).map((g) => g.title);
+  if (missing.length === 0) return;
+  const titles = [...new Set([...titleRanks.keys(), ...missing])].sort(collator.compare);
+  const ranks = new Map<string, number>();
+  let rank = 0;
+  titles.forEach((title, i) => {
+    if (i > 0 && collator.compare(titles[i - 1], title) !== 0) rank++;
+    ranks.set(title, rank);
+  });
+  titleRanks = ranks;
+}
+
+const byTitle = (a: GameCard, b: GameCard) => (titleRanks.get(a.title) ?? 0) - (titleRanks.get(b.title) ?? 0);
 // Newer thread updates first; games without a date sort after dated ones. The dates are ISO
 // ("2026-06-13"), which order as their characters do: no collation needed.
 const newerFirst = (a: GameCard, b: GameCard) => {
@@ -108,6 +127,7 @@ export function sortGames(games: readonly GameCard[], sort: Sort): GameCard[] {
   const cmp = comparators[sort.key];
   // "updated" compares newest first by itself, so its direction is reversed.
   const dir = sort.key === "updated" ? (sort.desc ? 1 : -1) : sort.desc ? -1 : 1;
+  rankTitles(games);
   return [...games].sort((a, b) => dir * cmp(a, b));
 }
 
