@@ -104,21 +104,27 @@ function rankTitles(games: readonly GameCard[]): void {
   titleRanks = ranks;
 }
 
-const byTitle = (a: GameCard, b: GameCard) => (titleRanks.get(a.title) ?? 0) - (titleRanks.get(b.title) ?? 0);
+// A game with its title's place, looked up once per sort rather than once per comparison.
+interface Keyed {
+  card: GameCard;
+  title: number;
+}
+
+const byTitle = (a: Keyed, b: Keyed) => a.title - b.title;
 // Newer thread updates first; games without a date sort after dated ones. The dates are ISO
 // ("2026-06-13"), which order as their characters do: no collation needed.
-const newerFirst = (a: GameCard, b: GameCard) => {
-  const x = a.threadUpdated ?? "";
-  const y = b.threadUpdated ?? "";
+const newerFirst = (a: Keyed, b: Keyed) => {
+  const x = a.card.threadUpdated ?? "";
+  const y = b.card.threadUpdated ?? "";
   return x === y ? 0 : x < y ? 1 : -1;
 };
 
-const comparators: Record<SortKey, (a: GameCard, b: GameCard) => number> = {
+const comparators: Record<SortKey, (a: Keyed, b: Keyed) => number> = {
   title: byTitle,
-  version: (a, b) => numericCollator.compare(a.latestVersion, b.latestVersion),
-  rating: (a, b) => a.rating - b.rating || byTitle(a, b),
-  played: (a, b) => a.playtimeSecs - b.playtimeSecs || (a.lastPlayed ?? 0) - (b.lastPlayed ?? 0),
-  status: (a, b) => statusRank[a.standing.kind] - statusRank[b.standing.kind] || newerFirst(a, b),
+  version: (a, b) => numericCollator.compare(a.card.latestVersion, b.card.latestVersion),
+  rating: (a, b) => a.card.rating - b.card.rating || byTitle(a, b),
+  played: (a, b) => a.card.playtimeSecs - b.card.playtimeSecs || (a.card.lastPlayed ?? 0) - (b.card.lastPlayed ?? 0),
+  status: (a, b) => statusRank[a.card.standing.kind] - statusRank[b.card.standing.kind] || newerFirst(a, b),
   updated: (a, b) => newerFirst(a, b) || byTitle(a, b),
 };
 
@@ -128,7 +134,8 @@ export function sortGames(games: readonly GameCard[], sort: Sort): GameCard[] {
   // "updated" compares newest first by itself, so its direction is reversed.
   const dir = sort.key === "updated" ? (sort.desc ? 1 : -1) : sort.desc ? -1 : 1;
   rankTitles(games);
-  return [...games].sort((a, b) => dir * cmp(a, b));
+  const keyed = games.map((card): Keyed => ({ card, title: titleRanks.get(card.title) ?? 0 }));
+  return keyed.sort((a, b) => dir * cmp(a, b)).map((k) => k.card);
 }
 
 export function filterBySearch(games: readonly GameCard[], query: string): GameCard[] {
