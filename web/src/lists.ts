@@ -85,46 +85,21 @@ export function prepareCollation(): void {
   numericCollator.compare("1", "2");
 }
 
-// Each title's place in collation order, titles that collate alike sharing one: sorting by title
-// then compares numbers. A list of tens of thousands of games is sorted again on every change,
-// and collating the titles was most of it. Kept across sorts, and made again only when a title
-// comes that has no place yet.
-let titleRanks = new Map<string, number>();
-
-function rankTitles(games: readonly GameCard[]): void {
-  const missing = games.filter((g) => !titleRanks.has(g.title)).map((g) => g.title);
-  if (missing.length === 0) return;
-  const titles = [...new Set([...titleRanks.keys(), ...missing])].sort(collator.compare);
-  const ranks = new Map<string, number>();
-  let rank = 0;
-  titles.forEach((title, i) => {
-    if (i > 0 && collator.compare(titles[i - 1], title) !== 0) rank++;
-    ranks.set(title, rank);
-  });
-  titleRanks = ranks;
-}
-
-// A game with its title's place, looked up once per sort rather than once per comparison.
-interface Keyed {
-  card: GameCard;
-  title: number;
-}
-
-const byTitle = (a: Keyed, b: Keyed) => a.title - b.title;
+const byTitle = (a: GameCard, b: GameCard) => collator.compare(a.title, b.title);
 // Newer thread updates first; games without a date sort after dated ones. The dates are ISO
 // ("2026-06-13"), which order as their characters do: no collation needed.
-const newerFirst = (a: Keyed, b: Keyed) => {
-  const x = a.card.threadUpdated ?? "";
-  const y = b.card.threadUpdated ?? "";
+const newerFirst = (a: GameCard, b: GameCard) => {
+  const x = a.threadUpdated ?? "";
+  const y = b.threadUpdated ?? "";
   return x === y ? 0 : x < y ? 1 : -1;
 };
 
-const comparators: Record<SortKey, (a: Keyed, b: Keyed) => number> = {
+const comparators: Record<SortKey, (a: GameCard, b: GameCard) => number> = {
   title: byTitle,
-  version: (a, b) => numericCollator.compare(a.card.latestVersion, b.card.latestVersion),
-  rating: (a, b) => a.card.rating - b.card.rating || byTitle(a, b),
-  played: (a, b) => a.card.playtimeSecs - b.card.playtimeSecs || (a.card.lastPlayed ?? 0) - (b.card.lastPlayed ?? 0),
-  status: (a, b) => statusRank[a.card.standing.kind] - statusRank[b.card.standing.kind] || newerFirst(a, b),
+  version: (a, b) => numericCollator.compare(a.latestVersion, b.latestVersion),
+  rating: (a, b) => a.rating - b.rating || byTitle(a, b),
+  played: (a, b) => a.playtimeSecs - b.playtimeSecs || (a.lastPlayed ?? 0) - (b.lastPlayed ?? 0),
+  status: (a, b) => statusRank[a.standing.kind] - statusRank[b.standing.kind] || newerFirst(a, b),
   updated: (a, b) => newerFirst(a, b) || byTitle(a, b),
 };
 
@@ -133,9 +108,7 @@ export function sortGames(games: readonly GameCard[], sort: Sort): GameCard[] {
   const cmp = comparators[sort.key];
   // "updated" compares newest first by itself, so its direction is reversed.
   const dir = sort.key === "updated" ? (sort.desc ? 1 : -1) : sort.desc ? -1 : 1;
-  rankTitles(games);
-  const keyed = games.map((card): Keyed => ({ card, title: titleRanks.get(card.title) ?? 0 }));
-  return keyed.sort((a, b) => dir * cmp(a, b)).map((k) => k.card);
+  return [...games].sort((a, b) => dir * cmp(a, b));
 }
 
 export function filterBySearch(games: readonly GameCard[], query: string): GameCard[] {

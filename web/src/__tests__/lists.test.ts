@@ -111,26 +111,6 @@ describe("sortGames", () => {
     expect(sorted(games, "played", true)).toEqual(["more", "later", "tie 1", "tie 2", "none"]);
   });
 
-  it("places titles first seen after an earlier sort, and keeps titles that collate alike in their order", () => {
-    expect(sorted([card({ title: "Delta" }), card({ title: "Bravo" })], "title", false)).toEqual(["Bravo", "Delta"]);
-    // "Écho" written precomposed and decomposed collates alike: the two keep the input's order.
-    const precomposed = card({ title: "\u00c9cho" });
-    const decomposed = card({ title: "E\u0301cho" });
-    const games = [card({ title: "delta" }), decomposed, card({ title: "Charlie" }), precomposed, card({ title: "Bravo" })];
-    expect(sortGames(games, { key: "title", desc: false }).map((g) => g.id)).toEqual([
-      games[4].id,
-      games[2].id,
-      games[0].id,
-      decomposed.id,
-      precomposed.id,
-    ]);
-    expect(sorted([card({ title: "Delta", rating: 2 }), card({ title: "Alpha", rating: 2 }), card({ title: "Zulu", rating: 3 })], "rating", true)).toEqual([
-      "Zulu",
-      "Delta",
-      "Alpha",
-    ]);
-  });
-
   it("leaves the input untouched", () => {
     const games = [card({ title: "B" }), card({ title: "A" })];
     sortGames(games, { key: "title", desc: false });
