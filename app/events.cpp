@@ -30,4 +30,10 @@ void notify_library_changed(App& app)
     request_tray_refresh(app);
 }
 
+void notify_game_changed(App& app, nlohmann::ordered_json card)
+{
+    app.desktop.events.emit(LIBRARY_CHANGED_EVENT, nlohmann::ordered_json { { "game", std::move(card) } });
+    request_tray_refresh(app);
+}
+
 }

@@ -5,6 +5,8 @@
 
 #include "app/app.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <string_view>
 
@@ -32,5 +34,9 @@ void emit_game_id(App& app, std::string_view event, std::int64_t id);
 // Every change to the games ends here: "library:changed", then a tray refresh queued on the
 // serial worker, which reads the library once for every change queued before it.
 void notify_library_changed(App& app);
+
+// A change to one game ends here instead: "library:changed" with {"game": its card}, which the
+// page takes in place of reading every game again, then the tray refresh as above.
+void notify_game_changed(App& app, nlohmann::ordered_json card);
 
 }

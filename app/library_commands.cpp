@@ -44,6 +44,25 @@ CommandResult changed(App& app, LibraryGuard& library)
     return Json(nullptr);
 }
 
+// Ends a write to one game: its card read before the lock is released, then sent with the
+// notice, so that the page need not read every game again (at tens of thousands of games that
+// read and its way into the page take seconds). A game that can't be read is announced as any
+// change is, and the page reads the library.
+CommandResult changed(App& app, LibraryGuard& library, std::int64_t id)
+{
+    auto game = get_game(library.database(), id);
+    library.unlock();
+    if (!game || !*game) {
+        notify_library_changed(app);
+        return Json(nullptr);
+    }
+    auto card = game_card(std::move(**game));
+    // Read after the library's lock is released: the two locks are never held together.
+    card.running = app.state.running_games.with([id](RunningGames& games) { return games.contains(id); });
+    notify_game_changed(app, card_json(card));
+    return Json(nullptr);
+}
+
 // Whether `path` lies strictly below `folder`; both must already be canonical.
 bool lies_inside(std::filesystem::path const& path, std::filesystem::path const& folder)
 {
@@ -118,7 +137,7 @@ CommandResult mark_installed(App& app, std::int64_t id, std::optional<std::strin
     auto library = TRY(lock(app));
     auto game = TRY(game_in_library(library, id));
     TRY_VOID(with_text(set_installed_version(library.database(), id, version.value_or(game.latest_version))));
-    return changed(app, library);
+    return changed(app, library, id);
 }
 
 CommandResult mark_played(App& app, std::int64_t id)
@@ -128,28 +147,28 @@ CommandResult mark_played(App& app, std::int64_t id)
     auto played = game.installed_version.value_or(game.latest_version);
     TRY_VOID(with_text(set_installed_version(library.database(), id, played)));
     TRY_VOID(with_text(set_played_version(library.database(), id, played)));
-    return changed(app, library);
+    return changed(app, library, id);
 }
 
 CommandResult mark_not_installed(App& app, std::int64_t id)
 {
     auto library = TRY(lock(app));
     TRY_VOID(with_text(set_installed_version(library.database(), id, std::nullopt)));
-    return changed(app, library);
+    return changed(app, library, id);
 }
 
 CommandResult set_rating(App& app, std::int64_t id, std::uint8_t rating)
 {
     auto library = TRY(lock(app));
     TRY_VOID(with_text(set_game_rating(library.database(), id, rating)));
-    return changed(app, library);
+    return changed(app, library, id);
 }
 
 CommandResult set_notes(App& app, std::int64_t id, std::string const& notes)
 {
     auto library = TRY(lock(app));
     TRY_VOID(with_text(set_game_notes(library.database(), id, text::trim_white_space(notes))));
-    return changed(app, library);
+    return changed(app, library, id);
 }
 
 CommandResult remove_game(App& app, std::int64_t id)

@@ -5,7 +5,7 @@
 // long settled, which gives what the finished screen looks like (the list, for Veskaro); each
 // timed run then stops at the first frame that shows exactly that, however long it takes.
 //
-//   node bench/start.mjs [--runs N] [--games N] [--accelerated] [--program PATH]
+//   node bench/start.mjs [--runs N] [--games N] [--accelerated] [--program PATH] [--learn SECONDS]
 //
 // Needs bench_paint_watch and bench_minimal_window (build/bench, or BENCH_BUILD), the program
 // (build/bench/app/veskaro unless --program) and the seed tool (VESKARO_E2E_SEED, else
@@ -35,7 +35,8 @@ const GAMES = Number(option("--games", 5000));
 const GOAL = GAMES > 5000 ? 1.6 : 1.3;
 // The untimed run that learns the settled screen: long enough for a slow start on a busy
 // machine, and the screen must have stayed as it ends for the last SETTLED_MS of it.
-const LEARN_SECONDS = "20";
+// --learn gives more on a slow or busy machine.
+const LEARN_SECONDS = option("--learn", "20");
 const SETTLED_MS = 5000;
 // Only a bound on a timed run, which ends as soon as the settled screen shows.
 const BOUND_SECONDS = "90";

@@ -1,6 +1,6 @@
 // How quickly the page draws a library of 5,000 games, switches lists, sorts and filters it.
 //
-//   cd web && npm run build && node ../bench/web-list.mjs [games] [runs]
+//   cd web && npm run build && node ../bench/web-list.mjs [games] [runs] [--dist FOLDER]
 //
 // Serves web/dist on 127.0.0.1, injects a stand-in for the desktop host whose `library`
 // answers the generated games, and measures in the page itself, as medians of the runs:
@@ -12,14 +12,15 @@
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
 import { createRequire } from "node:module";
-import { dirname, extname, join, normalize } from "node:path";
-import { fileURLToPath } from "node:url";
+import { extname, join, normalize } from "node:path";
 
-const root = join(dirname(fileURLToPath(import.meta.url)), "..");
+import { option, root } from "./cli.mjs";
+
 const require = createRequire(join(root, "web", "package.json"));
 const { chromium } = require("playwright-core");
 
-const DIST = join(root, "web", "dist");
+// Another build of the page (--dist) can be measured in turns with this one.
+const DIST = normalize(option("--dist", join(root, "web", "dist")));
 const GAMES = Number(process.argv[2] ?? 5000);
 const RUNS = Number(process.argv[3] ?? 5);
 const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml", ".woff2": "font/woff2" };

@@ -60,7 +60,7 @@ test("a malformed or refused command rejects with the message text", async () =>
   }
 });
 
-test("marking a seeded game installed sends library:changed and changes its standing", async () => {
+test("marking a seeded game installed sends library:changed with its new card and changes its standing", async () => {
   const outcome = await program.execAsync(`
     const done = arguments[0];
     const heard = [];
@@ -74,7 +74,7 @@ test("marking a seeded game installed sends library:changed and changes its stan
     }, (error) => done({ error: String(error) }));
   `);
   assert.equal(outcome.answer, null);
-  assert.deepEqual(outcome.heard, [null]);
+  assert.deepEqual(outcome.heard, [{ game: outcome.card }]);
   assert.deepEqual(outcome.card.standing, { kind: "newToPlay", version: "1.0" });
 });
 

@@ -3,7 +3,9 @@
 #include "app/library_commands.hpp"
 #include "app/messages.hpp"
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace veskaro::testing {
@@ -71,7 +73,38 @@ TEST_F(LibraryCommands, MarkInstalledStoresTheGivenVersionOrTheLatest)
     EXPECT_EQ(game(2)->installed_version, ""); // exactly as given, even empty
     auto cards = call("library");
     EXPECT_EQ(Json::parse(cards->dump())[0]["standing"].dump(), R"({"kind":"newToPlay","version":"2.0"})");
-    EXPECT_EQ(events(), (std::vector<std::string> { "event:library:changed null", "event:library:changed null" }));
+    EXPECT_EQ(events().size(), 2u);
+}
+
+// A change to one game sends that game's card with the notice, the same card the library then
+// lists, running flag included, so the page can take it in place of reading every game.
+TEST_F(LibraryCommands, AChangeToOneGameSendsTheCardTheLibraryLists)
+{
+    seed_game(1, "One", "2.0");
+    seed_game(2, "Two", "2.0");
+    app().state.running_games.with([](RunningGames& running) { running.insert(2); });
+    std::vector<std::pair<char const*, std::function<CommandResult()>>> const changes {
+        { "mark_installed", [&] { return mark_installed(app(), 1, std::string("1.0")); } },
+        { "mark_played", [&] { return mark_played(app(), 1); } },
+        { "mark_not_installed", [&] { return mark_not_installed(app(), 1); } },
+        { "set_rating", [&] { return set_rating(app(), 2, 4); } },
+        { "set_notes", [&] { return set_notes(app(), 2, " route B "); } },
+    };
+    for (auto const& [name, change] : changes) {
+        fake.journal.clear();
+        ASSERT_TRUE(change()) << name;
+        auto const sent = events();
+        ASSERT_EQ(sent.size(), 1u) << name;
+        std::string_view const prefix = "event:library:changed ";
+        ASSERT_TRUE(sent[0].starts_with(prefix)) << sent[0];
+        auto const payload = Json::parse(sent[0].substr(prefix.size()));
+        auto const library = Json::parse(call("library")->dump());
+        auto const listed = std::ranges::find_if(library, [&](Json const& card) { return card["id"] == payload["game"]["id"]; });
+        ASSERT_NE(listed, library.end()) << name;
+        EXPECT_EQ(payload["game"].dump(), listed->dump()) << name;
+    }
+    EXPECT_EQ(game(1)->played_version, "1.0");
+    EXPECT_EQ(game(2)->notes, "route B");
 }
 
 TEST_F(LibraryCommands, MarkPlayedUsesTheInstalledVersionElseTheLatest)
@@ -97,7 +130,7 @@ TEST_F(LibraryCommands, AnIdOutsideTheLibrary)
     EXPECT_TRUE(set_rating(app(), 77, 3));
     EXPECT_TRUE(set_notes(app(), 77, "x"));
     EXPECT_TRUE(remove_game(app(), 77));
-    EXPECT_EQ(events().size(), 4u);
+    EXPECT_EQ(events(), std::vector<std::string>(4, "event:library:changed null"));
 }
 
 TEST_F(LibraryCommands, MarkNotInstalledKeepsThePlayedVersion)

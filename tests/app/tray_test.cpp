@@ -194,7 +194,7 @@ TEST_F(TrayTest, ABurstOfWritesRefreshesTheTrayOnce)
     release.set_value();
     settle();
     auto const lines = fake.journal.lines();
-    EXPECT_EQ(std::ranges::count(lines, std::string("event:library:changed null")), 21);
+    EXPECT_EQ(std::ranges::count_if(lines, [](std::string const& line) { return line.starts_with("event:library:changed "); }), 21);
     EXPECT_EQ(std::ranges::count_if(lines, [](std::string const& line) { return line.starts_with("tray:"); }), 1);
     EXPECT_EQ(fake.fakes.tray.tooltip(), "Veskaro \u00b7 1 update");
 }

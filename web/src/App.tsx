@@ -90,6 +90,11 @@ export function App() {
     notify,
     setCheck,
     replaceGames: (fresh) => setLibrary((lib) => (lib.state === "ready" ? { ...lib, games: fresh } : lib)),
+    replaceGame: (fresh) => {
+      if (!games.some((g) => g.id === fresh.id)) return false;
+      setLibrary((lib) => (lib.state === "ready" ? { ...lib, games: lib.games.map((g) => (g.id === fresh.id ? fresh : g)) } : lib));
+      return true;
+    },
     setUpdateStatus,
     showGame: (id) => {
       setSettingsOpen(false);

@@ -148,7 +148,9 @@ export const api = {
   openExtensionFolder: () => call<null>("open_extension_folder"),
   openDataFolder: () => call<null>("open_data_folder"),
 
-  onLibraryChanged: (handler: () => void) => listen<null>("library:changed", () => handler()),
+  /** The changed game's card when the change was to one game, else null: the library is to be read again. */
+  onLibraryChanged: (handler: (game: GameCard | null) => void) =>
+    listen<{ game?: GameCard } | null>("library:changed", (payload) => handler(payload?.game ? withCoverUrl(payload.game) : null)),
   onSession: (handler: (s: GameSession) => void) => listen("game:session", handler),
   onCheckProgress: (handler: (p: CheckProgress) => void) => listen("check:progress", handler),
   onCheckDone: (handler: (d: CheckDone) => void) => listen("check:done", handler),

@@ -21,3 +21,25 @@ export function coalesced(read: () => Promise<void>): () => void {
     else run();
   };
 }
+
+/**
+ * What a "library:changed" notice does: a changed game's card takes its old card's place, unless
+ * a read of the library is under way (its answer may have been read before this change) or
+ * `replaceGame` finds no such game shown; anything else reads the library again through `read`,
+ * coalesced as above.
+ */
+export function libraryChanges<Game>(read: () => Promise<void>, replaceGame: (game: Game) => boolean): (game: Game | null) => void {
+  let reading = false;
+  const reload = coalesced(async () => {
+    reading = true;
+    try {
+      await read();
+    } finally {
+      reading = false;
+    }
+  });
+  return (game) => {
+    if (game !== null && !reading && replaceGame(game)) return;
+    reload();
+  };
+}

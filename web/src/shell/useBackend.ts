@@ -2,7 +2,7 @@ import { useEffect, useRef } from "react";
 import { api, type Unlisten } from "../api";
 import { formatPlaytime } from "../format";
 import { checkDoneText, type CheckView } from "../notices";
-import { coalesced } from "./coalesce";
+import { libraryChanges } from "./coalesce";
 import type { AppInfo, DragDropEvent, GameCard, UpdateStatus } from "../types";
 
 export interface BackendHandlers {
@@ -10,6 +10,8 @@ export interface BackendHandlers {
   setCheck: (update: (c: CheckView) => CheckView) => void;
   /** Replaces the games shown, if the library is still shown. */
   replaceGames: (games: GameCard[]) => void;
+  /** Puts a game's new card in place of its old one; false when the games shown don't have it. */
+  replaceGame: (game: GameCard) => boolean;
   setUpdateStatus: (s: UpdateStatus) => void;
   showGame: (id: number) => void;
   /** Tells whether the check that just ended was started from the page, and forgets it. */
@@ -31,10 +33,14 @@ export function useBackend(live: boolean, handlers: BackendHandlers) {
       .then((s) => !ended && h.current.setCheck((c) => ({ ...c, running: s.running, lastChecked: s.lastChecked ?? null })))
       .catch(() => {});
     // A burst of writes sends a burst of notices: read the library once at a time, and once more
-    // after a read when notices came meanwhile.
-    const reload = coalesced(() => api.library().then((games) => void (!ended && h.current.replaceGames(games))));
+    // after a read when notices came meanwhile. A change to one game comes with its card, which
+    // stands in for reading every game.
+    const changed = libraryChanges(
+      () => api.library().then((games) => void (!ended && h.current.replaceGames(games))),
+      (game: GameCard) => !ended && h.current.replaceGame(game),
+    );
     subs.push(
-      api.onLibraryChanged(reload),
+      api.onLibraryChanged(changed),
       api.onSession((s) => h.current.notify(`Played ${s.title} for ${formatPlaytime(s.secs)}.`)),
       api.onCheckProgress((p) => h.current.setCheck((c) => ({ ...c, running: true, done: p.done, total: p.total }))),
       api.onCheckDone((d) => {
