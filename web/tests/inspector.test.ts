@@ -181,8 +181,6 @@ describe("context menus", () => {
           el.dispatchEvent(e);
           return e.defaultPrevented;
         }, selector);
-      // The inspector takes its game once the list is painted, a frame or more after the grid shows.
-      await page.locator(".notes__field").waitFor();
       expect(await prevented(".notes__field")).toBe(false);
       expect(await prevented(".search__input")).toBe(false);
       expect(await menu(page).count()).toBe(0);
