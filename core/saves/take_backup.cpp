@@ -157,11 +157,6 @@ std::expected<void, std::string> write_manifest(Backup const& backup, fs::path c
 
 }
 
-std::string save_fingerprint(std::vector<LocationFiles> const& files)
-{
-    return fingerprint_of(files, read_stamps(files));
-}
-
 std::expected<std::optional<Backup>, std::string> take_backup(BackupJob const& job)
 {
     // A backup of this game cut short earlier may hold the space this one needs.
