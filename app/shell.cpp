@@ -6,7 +6,7 @@
 #include "app/link/link_state.hpp"
 #include "app/link/server.hpp"
 #include "app/messages.hpp"
-#include "app/tray.hpp"
+#include "app/tray/tray.hpp"
 
 #include <core/f95checker/database_copy.hpp>
 #include <core/saves/unfinished_backups.hpp>

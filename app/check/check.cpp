@@ -4,9 +4,9 @@
 
 #include "app/check/cover_cache.hpp"
 #include "app/events.hpp"
-#include "app/library_commands.hpp"
+#include "app/games/library_commands.hpp"
 #include "app/messages.hpp"
-#include "app/tray.hpp"
+#include "app/tray/tray.hpp"
 
 #include <core/f95/details.hpp>
 #include <core/f95/thread_link.hpp>

@@ -1,7 +1,7 @@
 #include "app/link/routes.hpp"
 
 #include "app/events.hpp"
-#include "app/library_commands.hpp"
+#include "app/games/library_commands.hpp"
 #include "app/messages.hpp"
 
 #include <core/store/store.hpp>

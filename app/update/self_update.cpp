@@ -1,6 +1,6 @@
 #include "app/update/self_update.hpp"
 
-#include "app/tray.hpp"
+#include "app/tray/tray.hpp"
 #include "app/update/download_percent.hpp"
 #include "app/update/update_status.hpp"
 #include "app/update/whats_new.hpp"

@@ -1,7 +1,7 @@
 #include "app/update/update_status.hpp"
 
 #include "app/events.hpp"
-#include "app/library_commands.hpp"
+#include "app/games/library_commands.hpp"
 
 namespace veskaro {
 

@@ -4,7 +4,7 @@
 #include "app/check/check.hpp"
 #include "app/check/cover_cache.hpp"
 #include "app/events.hpp"
-#include "app/library_commands.hpp"
+#include "app/games/library_commands.hpp"
 
 #include <core/f95/cover.hpp>
 #include <core/f95/error.hpp>

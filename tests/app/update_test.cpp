@@ -1,7 +1,7 @@
 #include "app_fixture.hpp"
 
 #include "app/events.hpp"
-#include "app/tray.hpp"
+#include "app/tray/tray.hpp"
 #include "app/update/self_update.hpp"
 #include "app/update/update_status.hpp"
 #include "app/update/whats_new.hpp"

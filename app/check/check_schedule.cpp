@@ -3,7 +3,7 @@
 #include "app/check/check.hpp"
 
 #include "app/check/cover_cache.hpp"
-#include "app/library_commands.hpp"
+#include "app/games/library_commands.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/library_commands.hpp"
+#include "app/games/library_commands.hpp"
 
 #include "app/check/cover_cache.hpp"
 #include "app/events.hpp"
