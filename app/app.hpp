@@ -17,7 +17,7 @@ namespace veskaro {
 struct App {
     platform::Desktop& desktop;
     AppState& state;
-    Pending& pending;
+    SelfUpdateState& self_update;
     Link& link;
     Runtime& runtime;
 };
