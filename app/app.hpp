@@ -3,7 +3,7 @@
 // The application handle that commands, events and tasks receive: the desktop's facilities, the
 // shared records and where work runs. It exists from the end of set-up to the end of the program.
 
-#include "app/pending.hpp"
+#include "app/update/self_update_state.hpp"
 #include "app/runtime.hpp"
 #include "app/state.hpp"
 
@@ -17,7 +17,7 @@ namespace veskaro {
 struct App {
     platform::Desktop& desktop;
     AppState& state;
-    Pending& pending;
+    SelfUpdateState& self_update;
     Link& link;
     Runtime& runtime;
 };

@@ -5,7 +5,7 @@
 #include "app/games/folder_commands.hpp"
 #include "app/games/play.hpp"
 #include "app/import/checker_import.hpp"
-#include "app/library_commands.hpp"
+#include "app/games/library_commands.hpp"
 #include "app/link/link_state.hpp"
 #include "app/messages.hpp"
 #include "app/saves/backup_commands.hpp"

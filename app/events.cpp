@@ -1,6 +1,6 @@
 #include "app/events.hpp"
 
-#include "app/tray.hpp"
+#include "app/tray/tray.hpp"
 
 #include <nlohmann/json.hpp>
 

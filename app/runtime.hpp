@@ -83,7 +83,6 @@ public:
 
     asio::thread_pool::executor_type task_executor() { return m_tasks.get_executor(); }
     asio::thread_pool::executor_type blocking_executor() { return m_blocking.get_executor(); }
-    [[nodiscard]] bool on_serial_worker() const { return m_serial.is_current(); }
 
     // Waits until everything posted to the serial worker so far has run.
     void drain();

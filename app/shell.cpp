@@ -6,7 +6,7 @@
 #include "app/link/link_state.hpp"
 #include "app/link/server.hpp"
 #include "app/messages.hpp"
-#include "app/tray.hpp"
+#include "app/tray/tray.hpp"
 
 #include <core/f95checker/database_copy.hpp>
 #include <core/saves/unfinished_backups.hpp>
@@ -22,7 +22,7 @@ Shell::Shell(SetupOptions options)
     : m_options(std::move(options))
     , m_runtime(std::make_unique<Runtime>())
 {
-    m_pending.updater = m_options.update;
+    m_self_update.updater = m_options.update;
 }
 
 Shell::~Shell()
@@ -54,7 +54,7 @@ std::expected<void, std::string> Shell::setup(platform::Desktop& desktop)
 
     m_state = std::move(state);
     m_link.options = m_options.link;
-    m_app.emplace(App { desktop, *m_state, m_pending, m_link, *m_runtime });
+    m_app.emplace(App { desktop, *m_state, m_self_update, m_link, *m_runtime });
 
     build_tray(*m_app);
     if (!m_options.background)

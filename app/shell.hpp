@@ -54,7 +54,7 @@ public:
 
 private:
     SetupOptions m_options;
-    Pending m_pending;
+    SelfUpdateState m_self_update;
     Link m_link;
     std::unique_ptr<AppState> m_state;
     std::optional<App> m_app;

@@ -5,8 +5,8 @@
 
 #include "app/link/link_options.hpp"
 #include "app/locked.hpp"
-#include "app/pending.hpp"
-#include "app/tray_shown.hpp"
+#include "app/update/self_update_state.hpp"
+#include "app/tray/tray_shown.hpp"
 
 #include <core/f95/client.hpp>
 #include <core/play/game_process.hpp>

@@ -102,7 +102,15 @@ test("page files carry the content-security policy and navigation away is refuse
   assert.equal(headers.status, 200);
   assert.match(headers.csp, /default-src 'self'/);
   assert.match(headers.csp, /connect-src 'self'/);
-  await program.exec(`location.href = "https://example.invalid/"; return null;`);
-  await new Promise((r) => setTimeout(r, 500));
+  // The navigation starts on a zero-delay timer set before the one below, so its policy question
+  // reaches the host ahead of the command sent after it: once that command is answered, the host
+  // has decided. A navigation let through would be loading then, and the driver waits for a
+  // loading page before it runs its next script.
+  const stayed = await program.execAsync(
+    `const done = arguments[0];
+     location.href = "https://example.invalid/";
+     setTimeout(() => window.veskaroHost.invoke("app_info", {}).then(() => done(location.href), (e) => done(String(e))), 0);`,
+  );
+  assert.equal(stayed, "veskaro://app/");
   assert.equal(await program.exec("return location.href;"), "veskaro://app/");
 });

@@ -72,7 +72,7 @@ private:
 };
 
 // Everything the running program holds, built in the order of the facilities.
-struct Shell {
+struct DesktopParts {
     Hooks hooks;
     std::unique_ptr<SingleInstance> instance;
     GioOpener opener;
@@ -92,7 +92,7 @@ struct Shell {
     std::unique_ptr<RunnerApplication> application;
     std::unique_ptr<Desktop> desktop;
 
-    ~Shell()
+    ~DesktopParts()
     {
         if (instance)
             instance->stop_listening();
@@ -109,17 +109,17 @@ struct Shell {
 // WebKitWebDriver closes its browsing context at the end of a session: end the program then.
 void on_view_close(WebKitWebView*, gpointer data)
 {
-    static_cast<Shell*>(data)->application->quit(0);
+    static_cast<DesktopParts*>(data)->application->quit(0);
 }
 
 gboolean on_terminate(gpointer data)
 {
-    static_cast<Shell*>(data)->application->quit(0);
+    static_cast<DesktopParts*>(data)->application->quit(0);
     return G_SOURCE_CONTINUE;
 }
 
 struct SetupRun {
-    Shell* shell;
+    DesktopParts* shell;
     int* exit_code;
     std::filesystem::path data_folder;
 };
@@ -139,7 +139,7 @@ gboolean run_setup(gpointer data)
     // Commands and second starts are taken only now: the page loads after set-up has ended, and
     // a second start that came early waits in the socket's backlog.
     shell->bridge->set_command_handler(shell->hooks.on_command);
-    Shell* raw = shell;
+    DesktopParts* raw = shell;
     shell->instance->listen([raw](Handover handover) {
         run_on_main([raw, arguments = std::move(handover.arguments)] {
             if (!main_loop_has_ended() && raw->hooks.on_second_instance)
@@ -152,7 +152,7 @@ gboolean run_setup(gpointer data)
 
 // Lets the application end its work while the facilities still stand and the main thread still
 // serves what its tasks queue there (a tray change, an event, a wait for an answer).
-void wind_down(Shell& shell)
+void wind_down(DesktopParts& shell)
 {
     if (!shell.hooks.on_exit)
         return;
@@ -207,7 +207,7 @@ int run_desktop(int argc, char** argv, DesktopConfig const& config, Hooks hooks)
         return 1;
     }
 
-    auto shell = std::make_unique<Shell>();
+    auto shell = std::make_unique<DesktopParts>();
     shell->hooks = std::move(hooks);
     shell->instance = std::move(claim->first);
     // 2-5 (opener, pickers, notifications, start at login) are members built above; 6. window state.
@@ -228,7 +228,7 @@ int run_desktop(int argc, char** argv, DesktopConfig const& config, Hooks hooks)
     if (automation)
         allow_automation(shell->context, parts.view);
 
-    Shell* raw = shell.get();
+    DesktopParts* raw = shell.get();
     WindowActions actions {
         .is_maximized = [raw] { return raw->window->is_maximized(); },
         .minimize = [raw] { raw->window->minimize(); },

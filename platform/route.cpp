@@ -93,11 +93,6 @@ std::string percent_encode(std::string_view text)
     return out;
 }
 
-std::string file_address(std::string_view path)
-{
-    return std::string(page_origin) + std::string(files_prefix) + percent_encode(path);
-}
-
 std::string_view mime_type(std::string_view path)
 {
     auto slash = path.rfind('/');

@@ -19,9 +19,6 @@ std::optional<std::string> percent_decode(std::string_view text);
 // Escapes everything but unreserved characters, as the page's encodeURIComponent does.
 std::string percent_encode(std::string_view text);
 
-// The page address of a local file: veskaro://app/files/<escaped absolute path>.
-std::string file_address(std::string_view path);
-
 // The MIME type from the file name's extension (case-insensitive); "application/octet-stream"
 // for anything unknown.
 std::string_view mime_type(std::string_view path);

@@ -4,10 +4,11 @@
 
 #include "app/check/cover_cache.hpp"
 #include "app/events.hpp"
-#include "app/library_commands.hpp"
+#include "app/games/library_commands.hpp"
 #include "app/messages.hpp"
 #include "app/running_flag.hpp"
-#include "app/tray.hpp"
+#include "app/tray/tray.hpp"
+#include "app/update/self_update.hpp"
 
 #include <core/f95/details.hpp>
 #include <core/f95/thread_link.hpp>
@@ -140,7 +141,7 @@ asio::awaitable<CheckOutcome> check_games(App& app)
     if (!covers)
         co_return std::unexpected(std::move(covers.error()));
     std::vector<std::int64_t> work = *changed;
-    dedupe_ids(work, *changed, *covers);
+    append_cover_only_ids(work, *changed, *covers);
 
     std::vector<std::string> updates;
     for (std::size_t i = 0; i < work.size(); ++i) {

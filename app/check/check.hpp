@@ -54,7 +54,7 @@ void start_check(App& app);
 [[nodiscard]] std::vector<std::int64_t> games_needing_cover(std::span<Game const> games, AppState& state);
 
 // Appends to the work list every cover id that the changed ids (ascending) do not hold.
-void dedupe_ids(std::vector<std::int64_t>& work, std::span<std::int64_t const> changed, std::span<std::int64_t const> cover_ids);
+void append_cover_only_ids(std::vector<std::int64_t>& work, std::span<std::int64_t const> changed, std::span<std::int64_t const> cover_ids);
 
 // The notification for the texts of a check's updates ("{title} {version}"); none for none.
 struct UpdatesNotice {
@@ -65,9 +65,5 @@ struct UpdatesNotice {
 
 // The payload of "check:done".
 [[nodiscard]] nlohmann::ordered_json check_done_json(std::span<std::string const> updates, std::optional<std::string> const& error, std::int64_t checked_at);
-
-// The self-update's look for a new program version that ends every check and stands in for a
-// recent one at start; it does nothing while automatic updates are off.
-[[nodiscard]] asio::awaitable<void> look_for_app_update(App& app);
 
 }

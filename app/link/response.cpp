@@ -5,7 +5,7 @@ namespace veskaro {
 
 LinkResponse link_error_response(std::uint16_t status, std::string_view text)
 {
-    return { status, nlohmann::json { { "error", text } } };
+    return { status, SortedJson { { "error", text } } };
 }
 
 std::string_view link_reason_phrase(std::uint16_t status)
@@ -30,7 +30,7 @@ std::string_view link_reason_phrase(std::uint16_t status)
 
 std::string link_body_text(LinkResponse const& response)
 {
-    return response.body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return response.body.dump(-1, ' ', false, SortedJson::error_handler_t::replace);
 }
 
 std::string link_response_head(std::uint16_t status, std::size_t body_length)

@@ -2,7 +2,7 @@
 
 // One browser-link answer and its bytes on the wire. Every answer is one JSON object written
 // compactly with the keys of each object, nested ones included, in ascending byte order; so the
-// body is a `nlohmann::json`, whose objects keep their keys sorted that way.
+// body is a SortedJson, not the ordered `Json` the page's answers use.
 
 #include <nlohmann/json.hpp>
 
@@ -12,9 +12,12 @@
 
 namespace veskaro {
 
+// JSON whose objects keep their keys sorted by byte, whatever order they were set in.
+using SortedJson = nlohmann::json;
+
 struct LinkResponse {
     std::uint16_t status = 200;
-    nlohmann::json body = nlohmann::json::object();
+    SortedJson body = SortedJson::object();
 };
 
 // The status with the body {"error": text}.

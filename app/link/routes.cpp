@@ -1,7 +1,7 @@
 #include "app/link/routes.hpp"
 
 #include "app/events.hpp"
-#include "app/library_commands.hpp"
+#include "app/games/library_commands.hpp"
 #include "app/messages.hpp"
 
 #include <core/store/store.hpp>
@@ -14,13 +14,11 @@ namespace veskaro {
 
 namespace {
 
-using Json = nlohmann::json;
-
 // Four bytes and U+2026 between the braces: the texts are exact.
 constexpr char const* EXPECTED_URL = "expected {\"url\": \xE2\x80\xA6}";
 constexpr char const* EXPECTED_ID = "expected {\"id\": \xE2\x80\xA6}";
 
-LinkResponse ok(Json body)
+LinkResponse ok(SortedJson body)
 {
     return { 200, std::move(body) };
 }
@@ -57,7 +55,7 @@ std::optional<JsonNode> body_value(std::string_view body, std::string_view key)
 
 LinkResponse hello_route()
 {
-    return ok(Json { { "app", "veskaro" }, { "version", APP_VERSION } });
+    return ok(SortedJson { { "app", "veskaro" }, { "version", APP_VERSION } });
 }
 
 LinkResponse library_route(App& app)
@@ -69,10 +67,10 @@ LinkResponse library_route(App& app)
     library->unlock();
     if (!games)
         return failed(db_error_text(games.error().message));
-    auto summaries = Json::array();
+    auto summaries = SortedJson::array();
     for (auto& game : *games)
         summaries.push_back(game_summary_to_json(game_summary_from_view(game_card(std::move(game)))));
-    return ok(Json { { "games", std::move(summaries) } });
+    return ok(SortedJson { { "games", std::move(summaries) } });
 }
 
 LinkResponse show_route(App& app, std::string_view body)
@@ -82,7 +80,7 @@ LinkResponse show_route(App& app, std::string_view body)
         return failed(EXPECTED_ID);
     show_main_window(app);
     emit_game_id(app, SHOW_GAME_EVENT, *id);
-    return ok(Json { { "ok", true } });
+    return ok(SortedJson { { "ok", true } });
 }
 
 }
@@ -92,13 +90,13 @@ GameSummary game_summary_from_view(GameCard const& card)
     return { card.id, card.title, card.latest_version, card.standing };
 }
 
-Json game_summary_to_json(GameSummary const& summary)
+SortedJson game_summary_to_json(GameSummary const& summary)
 {
-    return Json {
+    return SortedJson {
         { "id", summary.id },
         { "title", summary.title },
         { "latestVersion", summary.latest_version },
-        { "standing", Json(standing_json(summary.standing)) },
+        { "standing", SortedJson(standing_json(summary.standing)) },
     };
 }
 
@@ -143,7 +141,7 @@ asio::awaitable<LinkResponse> add_link_route(App& app, std::string body)
     }
     if (!result)
         co_return failed(result.error());
-    co_return ok(Json { { "added", result->added }, { "game", game_summary_to_json(game_summary_from_view(result->card)) } });
+    co_return ok(SortedJson { { "added", result->added }, { "game", game_summary_to_json(game_summary_from_view(result->card)) } });
 }
 
 LinkResponse route_link_read(App& app, std::string_view path, std::string const& body)

@@ -29,7 +29,7 @@ struct GameSummary {
 [[nodiscard]] GameSummary game_summary_from_view(GameCard const& card);
 
 // {"id","latestVersion","standing","title"}; the standing as the page gets it.
-[[nodiscard]] nlohmann::json game_summary_to_json(GameSummary const& summary);
+[[nodiscard]] SortedJson game_summary_to_json(GameSummary const& summary);
 
 // The `url` of {"url": text}, or of [text]; none for anything else.
 [[nodiscard]] std::optional<std::string> read_add_body(std::string_view body);

@@ -1,7 +1,7 @@
 #include "app/update/self_update.hpp"
 
 #include "app/running_flag.hpp"
-#include "app/tray.hpp"
+#include "app/tray/tray.hpp"
 #include "app/update/download_percent.hpp"
 #include "app/update/update_status.hpp"
 #include "app/update/whats_new.hpp"
@@ -40,7 +40,7 @@ std::expected<void, std::string> download_update(App& app, Updater const& update
         return std::unexpected(update_error_text(installer.error()));
 
     auto notes = release.notes;
-    app.pending.update.with([&](std::optional<PendingUpdate>& waiting) {
+    app.self_update.update.with([&](std::optional<PendingUpdate>& waiting) {
         waiting = PendingUpdate { std::move(release), std::move(*installer) };
     });
     set_update_phase(app, UpdatePhase::ready(version, std::move(notes)));
@@ -53,10 +53,10 @@ std::expected<void, std::string> download_update(App& app, Updater const& update
 // Everything of one check after the busy flag is taken; a failure is the user's sentence.
 std::expected<void, std::string> look_for_update(App& app)
 {
-    if (!pending_update_info(app.pending))
+    if (!pending_update_info(app.self_update))
         set_update_phase(app, UpdatePhase::checking());
 
-    auto updater = Updater::create(app.pending.updater, &app.runtime.stop_flag());
+    auto updater = Updater::create(app.self_update.updater, &app.runtime.stop_flag());
     if (!updater)
         return std::unexpected(update_error_text(updater.error()));
     auto release = updater->check();
@@ -64,7 +64,7 @@ std::expected<void, std::string> look_for_update(App& app)
         return std::unexpected(update_error_text(release.error()));
     write_meta(app, UPDATE_CHECKED_KEY, std::to_string(now_unix_secs()));
 
-    auto const waiting = pending_update_info(app.pending);
+    auto const waiting = pending_update_info(app.self_update);
     if (!*release) {
         if (!waiting)
             set_update_phase(app, UpdatePhase::latest());
@@ -96,9 +96,9 @@ std::string update_error_text(UpdateError const& error)
 
 void check_app_update(App& app)
 {
-    if (app.runtime.stopping() || app.pending.busy.exchange(true))
+    if (app.runtime.stopping() || app.self_update.busy.exchange(true))
         return;
-    RunningFlag busy(app.pending.busy);
+    RunningFlag busy(app.self_update.busy);
 
     std::expected<void, std::string> looked;
     try {
@@ -111,7 +111,7 @@ void check_app_update(App& app)
 
     // The flag goes first: the phase set below may already be read by the next check's caller.
     busy.clear();
-    if (auto const waiting = pending_update_info(app.pending))
+    if (auto const waiting = pending_update_info(app.self_update))
         set_update_phase(app, UpdatePhase::ready(waiting->version, waiting->notes));
     else
         set_update_phase(app, UpdatePhase::failed(std::move(looked).error()));
@@ -125,7 +125,7 @@ std::expected<void, std::string> restart_to_update(App& app)
         return std::unexpected(std::string(GAME_RUNNING_TEXT));
 
     // The slot stays locked through the install, so a check can't replace the update meanwhile.
-    return app.pending.update.with([&app](std::optional<PendingUpdate>& waiting) -> std::expected<void, std::string> {
+    return app.self_update.update.with([&app](std::optional<PendingUpdate>& waiting) -> std::expected<void, std::string> {
         // A restart already under way has started the installer once; it is not started twice.
         if (app.runtime.stopping())
             return std::unexpected(std::string(UPDATE_UNAVAILABLE_TEXT));
@@ -134,7 +134,7 @@ std::expected<void, std::string> restart_to_update(App& app)
 
         leave_whats_new(app, WhatsNew { waiting->release.version, waiting->release.notes, true });
 
-        auto updater = Updater::create(app.pending.updater);
+        auto updater = Updater::create(app.self_update.updater);
         if (!updater)
             return std::unexpected("Couldn't start the update: " + updater.error().message);
         if (auto started = updater->install(waiting->release, waiting->installer); !started)

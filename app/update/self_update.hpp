@@ -7,6 +7,8 @@
 
 #include <core/update/error.hpp>
 
+#include <asio/awaitable.hpp>
+
 #include <expected>
 #include <optional>
 #include <string>
@@ -26,6 +28,11 @@ inline constexpr char const* NO_UPDATE_WAITING_TEXT = "There's no update waiting
 // pool (awaited by a task), never on a runtime thread, the main thread or the command worker.
 // Returns at once, changing nothing, while another check runs.
 void check_app_update(App& app);
+
+// check_app_update awaited on the blocking pool: the look for a new program version that ends
+// every update check and stands in for a recent one at start; it does nothing while automatic
+// updates are off.
+[[nodiscard]] asio::awaitable<void> look_for_app_update(App& app);
 
 // Starts the waiting installer and ends the program with exit code 0; otherwise the refusal or
 // failure text, and the update keeps waiting.

@@ -1,6 +1,5 @@
 #include "app/update/update_commands.hpp"
 
-#include "app/check/check.hpp"
 #include "app/update/self_update.hpp"
 #include "app/update/update_status.hpp"
 #include "app/update/whats_new.hpp"
@@ -25,7 +24,7 @@ asio::awaitable<CommandResult> check_for_update(App& app)
     co_await app.runtime.blocking([&app] { check_app_update(app); });
     // When another check was running, this call's check returned at once: the answer waits for
     // that one to end, so it always follows a finished check. The program's end cuts it short.
-    while (app.pending.busy.load()) {
+    while (app.self_update.busy.load()) {
         bool const waited = co_await app.runtime.sleep(BUSY_LOOK_INTERVAL);
         if (!waited)
             break;

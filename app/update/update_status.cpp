@@ -1,7 +1,7 @@
 #include "app/update/update_status.hpp"
 
 #include "app/events.hpp"
-#include "app/library_commands.hpp"
+#include "app/games/library_commands.hpp"
 
 namespace veskaro {
 
@@ -64,11 +64,11 @@ Json update_status_json(UpdateStatus const& status)
 
 UpdateStatus build_update_status(App& app)
 {
-    auto phase = app.pending.phase.with([](UpdatePhase const& held) { return held; });
+    auto phase = app.self_update.phase.with([](UpdatePhase const& held) { return held; });
     auto const checked = read_meta(app, UPDATE_CHECKED_KEY);
     return {
         .phase = std::move(phase),
-        .current = app.pending.updater.current_version,
+        .current = app.self_update.updater.current_version,
         .auto_on = auto_update_enabled(app),
         .checked_at = checked ? parse_unix_secs(*checked) : std::nullopt,
     };
@@ -80,13 +80,13 @@ void set_update_phase(App& app, UpdatePhase phase)
     // follows the phase, and the desktop it would be sent through may be going away.
     if (app.runtime.stopping())
         return;
-    app.pending.phase.with([&phase](UpdatePhase& held) { held = std::move(phase); });
+    app.self_update.phase.with([&phase](UpdatePhase& held) { held = std::move(phase); });
     app.desktop.events.emit(APP_UPDATE_EVENT, update_status_json(build_update_status(app)));
 }
 
-std::optional<PendingUpdateInfo> pending_update_info(Pending& pending)
+std::optional<PendingUpdateInfo> pending_update_info(SelfUpdateState& self_update)
 {
-    return pending.update.with([](std::optional<PendingUpdate> const& waiting) -> std::optional<PendingUpdateInfo> {
+    return self_update.update.with([](std::optional<PendingUpdate> const& waiting) -> std::optional<PendingUpdateInfo> {
         if (!waiting)
             return std::nullopt;
         return PendingUpdateInfo { waiting->release.version, waiting->release.notes };

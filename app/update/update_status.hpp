@@ -1,6 +1,6 @@
 #pragma once
 
-// The self-update's state as the page reads it: the phase held by `Pending`, pushed with
+// The self-update's state as the page reads it: the phase held by `SelfUpdateState`, pushed with
 // "app:update" on every change, and the status record built afresh for every answer and event.
 
 #include "app/app.hpp"
@@ -40,7 +40,7 @@ struct PendingUpdateInfo {
 };
 
 // A copy of the waiting update's version and notes; none when nothing waits.
-[[nodiscard]] std::optional<PendingUpdateInfo> pending_update_info(Pending& pending);
+[[nodiscard]] std::optional<PendingUpdateInfo> pending_update_info(SelfUpdateState& self_update);
 
 // True unless the user turned automatic self-update checks off; a failed read counts as on.
 [[nodiscard]] bool auto_update_enabled(App& app);

@@ -54,7 +54,7 @@ void leave_whats_new(App& app, WhatsNew const& note)
 
 std::optional<WhatsNew> whats_new(App& app)
 {
-    auto const& current = app.pending.updater.current_version;
+    auto const& current = app.self_update.updater.current_version;
     auto const stored = read_meta(app, WHATS_NEW_KEY);
     if (!stored)
         return std::nullopt;

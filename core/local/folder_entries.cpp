@@ -4,7 +4,6 @@
 #include "core/text/unicode.hpp"
 
 #include <algorithm>
-#include <system_error>
 
 namespace veskaro {
 
@@ -22,21 +21,6 @@ std::string folder_name_string(fs::path const& path)
     return text::path_to_text(path.parent_path().filename());
 }
 
-std::vector<fs::path> list_folder_entries(fs::path const& folder)
-{
-    std::vector<fs::path> out;
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec)
-        return out;
-    for (fs::directory_iterator const end; it != end; it.increment(ec)) {
-        if (ec)
-            break;
-        out.push_back(it->path());
-    }
-    return out;
-}
-
 std::vector<fs::path> files_with_extension(fs::path const& folder, std::string_view extension)
 {
     return local::FolderIndex::read(folder).files_with_extension(extension);
@@ -45,11 +29,6 @@ std::vector<fs::path> files_with_extension(fs::path const& folder, std::string_v
 bool has_files_with_extension(fs::path const& folder, std::string_view extension)
 {
     return local::FolderIndex::read(folder).has_files_with_extension(extension);
-}
-
-bool has_data_wolf(fs::path const& folder)
-{
-    return local::FolderIndex::read(folder).has_entry("Data.wolf");
 }
 
 std::vector<fs::path> list_game_subfolders(fs::path const& folder)

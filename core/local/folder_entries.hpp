@@ -1,7 +1,8 @@
 #pragma once
 
-// Listing helpers for recognising games: a folder's entries, its files of one extension, and the
-// sub-folders that can hold games. None of them fails: what cannot be read is left out.
+// Listing helpers for recognising games: file and folder names as text, a folder's files of one
+// extension, and the sub-folders that can hold games. None of them fails: what cannot be read is
+// left out.
 
 #include <filesystem>
 #include <string>
@@ -16,16 +17,10 @@ namespace veskaro {
 // The folder's last name as lossy text, also for a path written with a trailing separator.
 [[nodiscard]] std::string folder_name_string(std::filesystem::path const& path);
 
-// All entries of the folder in the order the file system lists them.
-[[nodiscard]] std::vector<std::filesystem::path> list_folder_entries(std::filesystem::path const& folder);
-
 // Regular files (links followed) whose extension equals `extension` ignoring ASCII case, sorted.
 [[nodiscard]] std::vector<std::filesystem::path> files_with_extension(std::filesystem::path const& folder,
                                                                       std::string_view extension);
 [[nodiscard]] bool has_files_with_extension(std::filesystem::path const& folder, std::string_view extension);
-
-// Whether "Data.wolf" exists in the folder, as any kind of entry and in any ASCII letter case.
-[[nodiscard]] bool has_data_wolf(std::filesystem::path const& folder);
 
 // The sub-folders (links followed) that can hold games: hidden ones, those beginning with "$",
 // "System Volume Information" and "__MACOSX" are left out. Sorted by their lower-cased names,

@@ -132,7 +132,7 @@ std::vector<LocationFiles> collect_save_files(SaveContext const& context)
             std::error_code error;
             fs::remove(file, error);
         }
-        collected.emplace_back(location, std::move(files));
+        collected.push_back({ location, std::move(files) });
     }
     return collected;
 }

@@ -29,7 +29,11 @@ namespace veskaro {
 [[nodiscard]] std::vector<std::filesystem::path> list_save_files(LocalEngine kind, SaveLocation const& location,
     std::filesystem::path const& folder);
 
-using LocationFiles = std::pair<SaveLocation, std::vector<std::filesystem::path>>;
+// One location and the files listed in it.
+struct LocationFiles {
+    SaveLocation location;
+    std::vector<std::filesystem::path> files;
+};
 
 // Everything a backup stores, per location in order: every file below each folder, or only the
 // filter's files; nothing for a registry location.

@@ -163,9 +163,4 @@ RootsEnvironment read_roots_environment()
     };
 }
 
-SaveRoots save_roots_from_env(fs::path const& data_dir)
-{
-    return choose_save_roots(read_roots_environment(), data_dir);
-}
-
 }

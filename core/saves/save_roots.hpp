@@ -82,7 +82,4 @@ private:
 // The values of the variables in this process's environment, and the login name.
 [[nodiscard]] RootsEnvironment read_roots_environment();
 
-// choose_save_roots over this process's environment; set-up calls it once.
-[[nodiscard]] SaveRoots save_roots_from_env(std::filesystem::path const& data_dir);
-
 }

@@ -40,7 +40,7 @@ std::string fingerprint_of(std::vector<LocationFiles> const& files, Stamps const
 {
     SaveFingerprint fingerprint;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        auto const& paths = files[i].second;
+        auto const& paths = files[i].files;
         for (std::size_t j = 0; j < paths.size(); ++j)
             fingerprint.add_file(i, text::path_to_text(paths[j]), stamps[i][j]);
     }
@@ -50,7 +50,7 @@ std::string fingerprint_of(std::vector<LocationFiles> const& files, Stamps const
 bool nothing_to_back_up(std::vector<LocationFiles> const& files)
 {
     return std::ranges::none_of(files, [](LocationFiles const& entry) {
-        return !entry.second.empty() || std::holds_alternative<place::Registry>(entry.first.place);
+        return !entry.files.empty() || std::holds_alternative<place::Registry>(entry.location.place);
     });
 }
 
@@ -157,11 +157,6 @@ std::expected<void, std::string> write_manifest(Backup const& backup, fs::path c
     return {};
 }
 
-}
-
-std::string save_fingerprint(std::vector<LocationFiles> const& files)
-{
-    return fingerprint_of(files, read_stamps(files));
 }
 
 std::expected<std::optional<Backup>, std::string> take_backup(BackupJob const& job)

@@ -29,9 +29,6 @@ struct BackupJob {
     std::function<std::int64_t()> now;
 };
 
-// The fingerprint text of the listed files (see SaveFingerprint): metadata only, no contents.
-[[nodiscard]] std::string save_fingerprint(std::vector<LocationFiles> const& files);
-
 // The backup taken; none when there is nothing to back up, or, after playing, when the save
 // files are unchanged since the newest backup; or the failure's text ("couldn't create the backup
 // folder: …", "couldn't copy {}: …", "couldn't describe the backup: …", "couldn't write the backup:

@@ -35,14 +35,6 @@ void append_integer(std::string& out, Integer value)
     out.append(buffer, end);
 }
 
-void append_optional_string(std::string& out, std::optional<std::string> const& text)
-{
-    if (text)
-        append_json_string(out, *text);
-    else
-        out += "null";
-}
-
 // A standing whose texts point into the versions it was computed from.
 struct StandingView {
     StandingKind kind = StandingKind::NotInstalled;
@@ -71,8 +63,7 @@ StandingView standing_of(std::optional<std::string_view> installed, std::string_
     }
 }
 
-template<typename Standing>
-void append_standing(std::string& out, Standing const& standing)
+void append_standing(std::string& out, StandingView const& standing)
 {
     out += "{\"kind\":";
     append_json_string(out, to_text(standing.kind));
@@ -91,55 +82,6 @@ void append_standing(std::string& out, Standing const& standing)
     default:
         break;
     }
-    out += '}';
-}
-
-void append_card(std::string& out, GameCard const& card)
-{
-    out += "{\"id\":";
-    append_integer(out, static_cast<std::uint64_t>(card.id));
-    out += ",\"title\":";
-    append_json_string(out, card.title);
-    out += ",\"developer\":";
-    append_json_string(out, card.developer);
-    out += ",\"engine\":";
-    append_json_string(out, to_text(card.engine));
-    out += ",\"latestVersion\":";
-    append_json_string(out, card.latest_version);
-    out += ",\"devStatus\":";
-    append_json_string(out, to_text(card.dev_status));
-    out += ",\"threadUpdated\":";
-    append_optional_string(out, card.thread_updated);
-    out += ",\"cover\":";
-    append_optional_string(out, card.cover);
-    out += ",\"standing\":";
-    append_standing(out, card.standing);
-    out += ",\"folder\":";
-    append_optional_string(out, card.folder);
-    out += ",\"launch\":";
-    append_optional_string(out, card.launch);
-    out += ",\"localEngine\":";
-    if (card.local_engine)
-        append_json_string(out, to_text(*card.local_engine));
-    else
-        out += "null";
-    out += ",\"playtimeSecs\":";
-    append_integer(out, card.playtime_secs);
-    out += ",\"lastPlayed\":";
-    if (card.last_played)
-        append_integer(out, *card.last_played);
-    else
-        out += "null";
-    out += ",\"running\":";
-    out += card.running ? "true" : "false";
-    out += ",\"notes\":";
-    append_json_string(out, card.notes);
-    out += ",\"rating\":";
-    append_integer(out, static_cast<unsigned>(card.rating));
-    out += ",\"labels\":";
-    append_json_strings(out, card.labels);
-    out += ",\"muted\":";
-    out += card.muted ? "true" : "false";
     out += '}';
 }
 
@@ -368,28 +310,6 @@ nlohmann::ordered_json card_json(GameCard const& card)
     json["labels"] = card.labels;
     json["muted"] = card.muted;
     return json;
-}
-
-std::string serialize_game_card(GameCard const& card)
-{
-    std::string out;
-    out.reserve(512);
-    append_card(out, card);
-    return out;
-}
-
-std::string serialize_game_cards(std::span<GameCard const> cards)
-{
-    std::string out;
-    out.reserve(cards.size() * 512 + 2);
-    out += '[';
-    for (std::size_t i = 0; i < cards.size(); ++i) {
-        if (i > 0)
-            out += ',';
-        append_card(out, cards[i]);
-    }
-    out += ']';
-    return out;
 }
 
 DbResult<std::string> library_cards_json(Database& db, std::function<bool(std::int64_t)> const& running)

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,16 +79,10 @@ struct GameCard {
 // Dump it with nlohmann's error_handler_t::replace where a text may not be valid UTF-8.
 [[nodiscard]] nlohmann::ordered_json card_json(GameCard const& card);
 
-// The card as compact JSON text (the same as dumping card_json, without building it).
-[[nodiscard]] std::string serialize_game_card(GameCard const& card);
-
-// A list of cards as one compact JSON array, the `library` command's answer.
-[[nodiscard]] std::string serialize_game_cards(std::span<GameCard const> cards);
-
 // Every game of the library as one compact JSON array of cards in list order, written straight
 // from the rows of one query that reads only the columns a card shows; `running` tells which
-// games are being played. For readable rows, the same text as serialize_game_cards over the cards
-// of list_games; a row that cannot be read fails the whole answer.
+// games are being played: the `library` command's answer. For readable rows, the same text as an
+// array of card_json over the cards of list_games; a row that cannot be read fails the whole answer.
 [[nodiscard]] DbResult<std::string> library_cards_json(Database& db, std::function<bool(std::int64_t)> const& running);
 
 // How many games have an update out and how many are new to play.

@@ -4,10 +4,12 @@
 #include "app/check/check.hpp"
 #include "app/check/cover_cache.hpp"
 #include "app/events.hpp"
-#include "app/library_commands.hpp"
+#include "app/games/library_commands.hpp"
 
 #include <core/f95/cover.hpp>
 #include <core/f95/error.hpp>
+
+#include <atomic>
 
 namespace veskaro::testing {
 namespace {
@@ -294,8 +296,15 @@ protected:
     // Runs the schedule with no first delay against a clock fixed at `now`, until the runtime stops.
     void start_schedule(std::int64_t now)
     {
-        shell.runtime().spawn_task(run_check_loop(app(), CheckSchedule { .first_delay = 0s, .interval = 1h, .now = [now] { return now; } }));
+        auto read = [this, now] {
+            ++clock_reads;
+            return now;
+        };
+        shell.runtime().spawn_task(run_check_loop(app(), CheckSchedule { .first_delay = 0s, .interval = 1h, .now = read }));
     }
+
+    // How many times a schedule read its clock: each read is the choice of its first check.
+    std::atomic<int> clock_reads = 0;
 };
 
 TEST_F(ScheduleTest, ALastCheckAnHourOldRunsTheFirstCheckAndTheEndStopsTheLoop)
@@ -316,9 +325,13 @@ TEST_F(ScheduleTest, RecentAndFutureChecksSkipTheFirstCheck)
         write_meta(app(), "last_check", "1000000");
         start_schedule(now);
     }
-    std::this_thread::sleep_for(300ms);
+    for (int i = 0; i < 200 && clock_reads < 2; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(clock_reads, 2);
+    // The end waits for every task: a check either schedule started would have asked the forum.
     shell.on_exit();
     EXPECT_TRUE(forum.targets().empty());
+    EXPECT_TRUE(done_payload().is_null());
 }
 
 TEST_F(ScheduleTest, AStoredTimeWithABlankRunsTheFirstCheck)

@@ -2,7 +2,7 @@
 
 #include "app/await.hpp"
 #include "app/check/cover_cache.hpp"
-#include "app/library_commands.hpp"
+#include "app/games/library_commands.hpp"
 
 #include <fstream>
 

@@ -1,8 +1,8 @@
 #include "app_fixture.hpp"
 
 #include "app/events.hpp"
-#include "app/library_commands.hpp"
-#include "app/tray.hpp"
+#include "app/games/library_commands.hpp"
+#include "app/tray/tray.hpp"
 
 #include <future>
 #include <thread>

@@ -1,6 +1,6 @@
 #include "app_fixture.hpp"
 
-#include "app/library_commands.hpp"
+#include "app/games/library_commands.hpp"
 #include "app/messages.hpp"
 
 #include <algorithm>

@@ -243,7 +243,8 @@ TEST_F(PlayTest, ARealSessionFromLauncherToBackup)
     fake.journal.clear();
     ASSERT_TRUE(play_game(app(), ID));
     ASSERT_TRUE(wait_for_session_end());
-    std::this_thread::sleep_for(300ms);
+    // The program's end waits for the work under way, the session's backup among it.
+    shell.on_exit();
     EXPECT_EQ(events().back(), "library:changed null");
     EXPECT_EQ(list_backups(app().state.vault_dir, ID).size(), 1u);
 }

@@ -1,7 +1,7 @@
 #include "app_fixture.hpp"
 
-#include "app/library_commands.hpp"
-#include "app/tray.hpp"
+#include "app/games/library_commands.hpp"
+#include "app/tray/tray.hpp"
 
 #include <algorithm>
 #include <future>

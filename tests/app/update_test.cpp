@@ -1,7 +1,7 @@
 #include "app_fixture.hpp"
 
 #include "app/events.hpp"
-#include "app/tray.hpp"
+#include "app/tray/tray.hpp"
 #include "app/update/self_update.hpp"
 #include "app/update/update_status.hpp"
 #include "app/update/whats_new.hpp"
@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        auto& config = app().pending.updater;
+        auto& config = app().self_update.updater;
         config.feed_url = site.feed_url();
         config.public_key = keys.key_file_base64();
         config.allow_http = true;
@@ -71,7 +71,7 @@ TEST_F(SelfUpdate, NothingNewerEndsLatest)
     publish("1.0.0", "1.0.0");
     check_app_update(app());
     EXPECT_EQ(phases(), (std::vector<std::string> { CHECKING, R"({"state":"latest"})" }));
-    EXPECT_FALSE(app().pending.busy.load());
+    EXPECT_FALSE(app().self_update.busy.load());
 
     auto const answer = status();
     EXPECT_EQ(answer["phase"].dump(), R"({"state":"latest"})");
@@ -150,7 +150,7 @@ TEST_F(SelfUpdate, EachFailureShowsItsSentence)
     std::vector<Case> const cases {
         { "a feed that is not JSON", [&] { site.set_feed("<html>down for maintenance</html>"); }, UNEXPECTED_TEXT },
         { "a feed answering 500", [&] { site.set_feed("{}", 500); }, UNEXPECTED_TEXT },
-        { "an unreachable feed", [&] { app().pending.updater.feed_url = closed_feed; }, UNREACHABLE_TEXT },
+        { "an unreachable feed", [&] { app().self_update.updater.feed_url = closed_feed; }, UNREACHABLE_TEXT },
         { "a missing installer", [&] {
                 publish("1.1.0", "1.1.0");
                 site.set_installer("", true, 404);
@@ -168,15 +168,15 @@ TEST_F(SelfUpdate, EachFailureShowsItsSentence)
             "Couldn't update: version 1.1.0 has no download for linux-x86_64" },
     };
     for (auto const& [what, arrange, text] : cases) {
-        app().pending.updater.feed_url = site.feed_url();
+        app().self_update.updater.feed_url = site.feed_url();
         arrange();
         check_app_update(app());
         auto const seen = phases();
         ASSERT_FALSE(seen.empty()) << what;
         EXPECT_EQ(seen.front(), CHECKING) << what;
         EXPECT_EQ(Json::parse(seen.back()), Json({ { "state", "failed" }, { "error", text } })) << what;
-        EXPECT_FALSE(app().pending.busy.load()) << what;
-        EXPECT_FALSE(pending_update_info(app().pending)) << what;
+        EXPECT_FALSE(app().self_update.busy.load()) << what;
+        EXPECT_FALSE(pending_update_info(app().self_update)) << what;
     }
     EXPECT_EQ(fake.fakes.tray.menu().front().id, TRAY_OPEN_ID);
     EXPECT_FALSE(std::filesystem::exists(marker));
@@ -210,7 +210,7 @@ TEST_F(SelfUpdate, AnOlderWaitingUpdateStaysOffered)
     site.set_feed("not a feed");
     check_app_update(app());
     EXPECT_EQ(phases(), std::vector<std::string> { READY_110 });
-    EXPECT_EQ(pending_update_info(app().pending)->version, "1.1.0");
+    EXPECT_EQ(pending_update_info(app().self_update)->version, "1.1.0");
     EXPECT_EQ(fake.fakes.tray.menu().front().label, "Restart to update to 1.1.0");
 }
 
@@ -224,7 +224,7 @@ TEST_F(SelfUpdate, AWatchedWindowIsNotInterruptedButTheVersionCountsAsTold)
 
     // As after a run that ended without installing: the next one downloads the version again,
     // tells nobody, and still offers it in the tray.
-    app().pending.update.with([](std::optional<PendingUpdate>& waiting) { waiting.reset(); });
+    app().self_update.update.with([](std::optional<PendingUpdate>& waiting) { waiting.reset(); });
     fake.fakes.window.set_state(false, false);
     show_tray_update(app(), std::nullopt);
     check_app_update(app());
@@ -236,22 +236,22 @@ TEST_F(SelfUpdate, AWatchedWindowIsNotInterruptedButTheVersionCountsAsTold)
 TEST_F(SelfUpdate, ACheckWhileOneRunsChangesNothing)
 {
     publish("1.1.0", "1.1.0");
-    app().pending.busy.store(true);
+    app().self_update.busy.store(true);
     check_app_update(app());
     EXPECT_TRUE(phases().empty());
-    EXPECT_TRUE(app().pending.busy.load());
+    EXPECT_TRUE(app().self_update.busy.load());
     EXPECT_EQ(site.installer_requests(), 0);
-    app().pending.busy.store(false);
+    app().self_update.busy.store(false);
 }
 
 TEST_F(SelfUpdate, CheckForUpdateAnswersOnlyAfterTheRunningCheckEnds)
 {
-    app().pending.busy.store(true);
+    app().self_update.busy.store(true);
     ReplyWaiter waiter;
     auto const started = std::chrono::steady_clock::now();
     shell.on_command("check_for_update", Json::object(), waiter.reply());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    app().pending.busy.store(false);
+    app().self_update.busy.store(false);
     auto const answer = waiter.get();
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
@@ -316,7 +316,7 @@ TEST_F(SelfUpdate, RestartIsRefusedWhileAGameRunsOrWithoutAWaitingUpdate)
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back().title, "Veskaro can't update yet");
     EXPECT_EQ(shown.back().body, GAME_RUNNING_TEXT);
-    EXPECT_TRUE(pending_update_info(app().pending));
+    EXPECT_TRUE(pending_update_info(app().self_update));
 }
 
 TEST_F(SelfUpdate, RestartStartsTheInstallerQuitsAndLeavesWhatsNew)
@@ -339,7 +339,7 @@ TEST_F(SelfUpdate, RestartStartsTheInstallerQuitsAndLeavesWhatsNew)
     // Still this version: the note is not for it.
     EXPECT_EQ(call("whats_new")->dump(), "null");
     // The next start runs the new version.
-    app().pending.updater.current_version = "1.1.0";
+    app().self_update.updater.current_version = "1.1.0";
     EXPECT_EQ(call("whats_new")->dump(), R"({"version":"1.1.0","notes":"Fixes and more","fresh":true})");
     EXPECT_EQ(call("whats_new")->dump(), R"({"version":"1.1.0","notes":"Fixes and more","fresh":false})");
 }
@@ -348,12 +348,12 @@ TEST_F(SelfUpdate, AnInstallThatCantStartKeepsTheUpdateWaiting)
 {
     publish("1.1.0", "1.1.0");
     check_app_update(app());
-    app().pending.updater.temp_root = temp.path() / "missing";
+    app().self_update.updater.temp_root = temp.path() / "missing";
     auto const answer = call("restart_to_update");
     ASSERT_FALSE(answer);
     EXPECT_TRUE(answer.error().starts_with("Couldn't start the update: can't make a folder for the installer in ")) << answer.error();
     EXPECT_FALSE(fake.fakes.application.exit_code());
-    EXPECT_TRUE(pending_update_info(app().pending));
+    EXPECT_TRUE(pending_update_info(app().self_update));
 }
 
 class WhatsNewTest : public ShellTest {

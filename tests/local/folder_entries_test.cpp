@@ -47,7 +47,6 @@ TEST(FilesWithExtension, RegularFilesOfOneExtensionInNameOrder)
     EXPECT_EQ(names(files_with_extension(tree.root(), "exe")), (std::vector<std::string> { "C.exe", "a.exe", "b.EXE", "d.exe" }));
     EXPECT_TRUE(has_files_with_extension(tree.root(), "eXe"));
     EXPECT_FALSE(has_files_with_extension(tree.root(), "html"));
-    EXPECT_EQ(list_folder_entries(tree.root()).size(), 8u);
     for (auto const& not_a_folder : { tree / "missing", tree / "a.exe" })
         EXPECT_TRUE(files_with_extension(not_a_folder, "exe").empty());
 }

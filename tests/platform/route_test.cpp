@@ -35,7 +35,6 @@ TEST(PercentEncode, RoundTripsEveryByteLikeEncodeUriComponent)
         all.push_back(static_cast<char>(i));
     EXPECT_EQ(percent_decode(percent_encode(all)), all);
     EXPECT_EQ(percent_encode("/a b/c%d?#&é"), "%2Fa%20b%2Fc%25d%3F%23%26%C3%A9");
-    EXPECT_EQ(file_address("/x/1.png"), "veskaro://app/files/%2Fx%2F1.png");
 }
 
 TEST(MimeType, FollowsTheExtensionCaseInsensitively)

@@ -221,7 +221,7 @@ TEST_F(CarrySaves, AFullDiskOrAKillLeavesNoTornSave)
         }
         // What the killed copy left is no save: nothing lists it, and it goes at the next look.
         auto const listed = collect_save_files(context());
-        EXPECT_EQ(veskaro::testing::names_of(listed[0].second), std::vector<std::string> { "1-small.save" }) << killed;
+        EXPECT_EQ(veskaro::testing::names_of(listed[0].files), std::vector<std::string> { "1-small.save" }) << killed;
         EXPECT_EQ(std::distance(fs::directory_iterator(saves()), fs::directory_iterator()), 1) << killed;
     }
 }

@@ -116,10 +116,10 @@ TEST(SaveFiles, CollectPerLocation)
     auto const collected = collect_save_files(context);
     ASSERT_EQ(collected.size(), 5u);
     for (size_t i = 0; i < collected.size(); ++i)
-        EXPECT_EQ(collected[i].first, context.locations[i]);
-    EXPECT_EQ(relative_to(game / "game" / "saves", collected[0].second), (Names { "1-1-LT1.save", "persistent", "sub/x.save" }));
-    EXPECT_EQ(names_of(collected[1].second), Names { "1-2-LT1.save" });
-    EXPECT_TRUE(collected[2].second.empty());
-    EXPECT_EQ(names_of(collected[3].second), Names { "Save01.rvdata2" });
-    EXPECT_TRUE(collected[4].second.empty());
+        EXPECT_EQ(collected[i].location, context.locations[i]);
+    EXPECT_EQ(relative_to(game / "game" / "saves", collected[0].files), (Names { "1-1-LT1.save", "persistent", "sub/x.save" }));
+    EXPECT_EQ(names_of(collected[1].files), Names { "1-2-LT1.save" });
+    EXPECT_TRUE(collected[2].files.empty());
+    EXPECT_EQ(names_of(collected[3].files), Names { "Save01.rvdata2" });
+    EXPECT_TRUE(collected[4].files.empty());
 }

@@ -262,23 +262,23 @@ TEST(SaveRoots, ReadFromTheProcessEnvironment)
 {
     WithoutVariable const home("HOME"), wine_prefix("WINEPREFIX"), config("XDG_CONFIG_HOME"), data("XDG_DATA_HOME");
     ::setenv("VESKARO_ROOTS_DIR", "/profile", 1);
-    EXPECT_EQ(save_roots_from_env("/data"), app_data_roots("/profile"));
+    EXPECT_EQ(choose_save_roots(read_roots_environment(), "/data"), app_data_roots("/profile"));
     ::unsetenv("VESKARO_ROOTS_DIR");
     ::setenv("APPDATA", "/r", 1);
     ::setenv("LOCALAPPDATA", "/l", 1);
     ::setenv("USERPROFILE", "/u", 1);
-    EXPECT_EQ(save_roots_from_env("/data"), (SaveRoots { "/r", "/l", "/u/AppData/LocalLow", true }));
+    EXPECT_EQ(choose_save_roots(read_roots_environment(), "/data"), (SaveRoots { "/r", "/l", "/u/AppData/LocalLow", true }));
     ::unsetenv("USERPROFILE");
-    EXPECT_EQ(save_roots_from_env("/data"), app_data_roots("/data/no-appdata"));
+    EXPECT_EQ(choose_save_roots(read_roots_environment(), "/data"), app_data_roots("/data/no-appdata"));
     ::unsetenv("APPDATA");
     ::unsetenv("LOCALAPPDATA");
     ::setenv("VESKARO_ROOTS_DIR", "", 1);
-    EXPECT_EQ(save_roots_from_env("/data"), app_data_roots(""));
+    EXPECT_EQ(choose_save_roots(read_roots_environment(), "/data"), app_data_roots(""));
     ::unsetenv("VESKARO_ROOTS_DIR");
 
     ::setenv("HOME", "/nonexistent-home", 1);
     ::setenv("XDG_CONFIG_HOME", "/c", 1);
-    auto const roots = save_roots_from_env("/data");
+    auto const roots = choose_save_roots(read_roots_environment(), "/data");
     EXPECT_EQ(roots.roaming, "/data/no-appdata/AppData/Roaming");
     EXPECT_EQ(roots.native, (NativeRoots { "/nonexistent-home/.renpy", "/c/unity3d", "/nonexistent-home/.local/share/godot/app_userdata" }));
     ::unsetenv("HOME");

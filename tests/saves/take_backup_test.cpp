@@ -187,15 +187,14 @@ TEST(BackupPlan, FingerprintStreamIsLittleEndianFnv1a)
     EXPECT_EQ(fingerprint.value(), expected);
 }
 
-TEST_F(TakeBackup, FingerprintFollowsTheFilesPathSizeAndTime)
+TEST_F(TakeBackup, AfterPlayingSeesASaveFilesNewTime)
 {
-    auto const files = collect_save_files(job(BackupReason::Manual).context);
-    auto const first = save_fingerprint(files);
-    EXPECT_EQ(save_fingerprint(files), first);
-
+    auto const manual = take(BackupReason::Manual, 100);
+    ASSERT_TRUE(manual);
     fs::last_write_time(game_dir() / "game/saves/1-1-LT1.save", fs::file_time_type::clock::now() + std::chrono::hours(1));
-    EXPECT_NE(save_fingerprint(files), first);
-    EXPECT_EQ(save_fingerprint({}), EMPTY_FINGERPRINT);
+    auto const played = take(BackupReason::AfterPlaying, 200);
+    ASSERT_TRUE(played);
+    EXPECT_NE(played->fingerprint, manual->fingerprint);
 }
 
 TEST(BackupPlan, PruningKeepsTheTenNewestAfterPlayingBackups)

@@ -12,6 +12,15 @@ using namespace veskaro;
 
 namespace {
 
+// The cards as one compact JSON array, built from their object form.
+std::string cards_text(std::vector<GameCard> const& cards)
+{
+    auto list = nlohmann::ordered_json::array();
+    for (auto const& card : cards)
+        list.push_back(card_json(card));
+    return list.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 Game versions(std::optional<std::string> installed, std::string latest, std::optional<std::string> played,
     DevStatus status = DevStatus::Ongoing)
 {
@@ -108,7 +117,6 @@ TEST(GameCardJson, FullGameByteForByte)
         "\"folder\":\"/games/Eternum-0.8\",\"launch\":\"/games/Eternum-0.8/Eternum.sh\",\"localEngine\":\"renPy\","
         "\"playtimeSecs\":3600,\"lastPlayed\":1700000000,\"running\":true,\"notes\":\"Route A\\ttodo\\\\\","
         "\"rating\":4,\"labels\":[\"fav\",\"caf\xC3\xA9\"],\"muted\":true}";
-    EXPECT_EQ(serialize_game_card(card), expected);
     EXPECT_EQ(card_json(card).dump(), expected);
 }
 
@@ -119,7 +127,6 @@ TEST(GameCardJson, SparseGameByteForByte)
         "\"devStatus\":\"ongoing\",\"threadUpdated\":null,\"cover\":null,\"standing\":{\"kind\":\"notInstalled\"},"
         "\"folder\":null,\"launch\":null,\"localEngine\":null,\"playtimeSecs\":0,\"lastPlayed\":null,"
         "\"running\":false,\"notes\":\"\",\"rating\":0,\"labels\":[],\"muted\":false}";
-    EXPECT_EQ(serialize_game_card(card), expected);
     EXPECT_EQ(card_json(card).dump(), expected);
 }
 
@@ -139,15 +146,9 @@ TEST(GameCardJson, StandingsNumbersAndListsMatchTheObjectForm)
     EXPECT_EQ(standing_json(cards[1].standing).dump(), "{\"kind\":\"caughtUp\",\"version\":\"1\"}");
     EXPECT_EQ(standing_json(cards[2].standing).dump(), "{\"kind\":\"abandoned\"}");
 
-    auto const odd_json = serialize_game_card(cards[3]);
+    auto const odd_json = card_json(cards[3]).dump();
     EXPECT_TRUE(odd_json.starts_with("{\"id\":18446744073709551615,")) << odd_json;
     EXPECT_NE(odd_json.find("\"localEngine\":\"unknown\",\"playtimeSecs\":-5,\"lastPlayed\":-7,"), std::string::npos) << odd_json;
-
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (auto const& card : cards)
-        list.push_back(card_json(card));
-    EXPECT_EQ(serialize_game_cards(cards), list.dump());
-    EXPECT_EQ(serialize_game_cards({}), "[]");
 }
 
 TEST(LibraryCardsJson, ReadsEveryGameInListOrderWithItsRunningFlag)
@@ -170,7 +171,7 @@ TEST(LibraryCardsJson, ReadsEveryGameInListOrderWithItsRunningFlag)
     }
     auto const json = library_cards_json(*db, running);
     ASSERT_TRUE(json) << json.error().message;
-    EXPECT_EQ(*json, serialize_game_cards(expected));
+    EXPECT_EQ(*json, cards_text(expected));
     EXPECT_NE(json->find("\"title\":\"bravo \\\"b\\\"\",\"developer\""), std::string::npos) << *json;
     EXPECT_LT(json->find("Alpha"), json->find("bravo"));
     EXPECT_LT(json->find("bravo"), json->find("charlie"));
@@ -213,7 +214,7 @@ TEST(LibraryCardsJson, WritesOddRowsAsTheirCards)
         expected.back().running = running(expected.back().id);
     }
     ASSERT_EQ(expected.size(), 7u);
-    EXPECT_EQ(library_cards_json(db, running).value(), serialize_game_cards(expected));
+    EXPECT_EQ(library_cards_json(db, running).value(), cards_text(expected));
 }
 
 // The list's order is put together outside SQLite: it must be SQLite's own NOCASE order, which
@@ -308,5 +309,5 @@ TEST(LibraryCardsJson, DecodesBytesThatAreNoUtf8)
     auto const games = list_games(db).value();
     EXPECT_EQ(games[0].title, "A\uFFFDB");
     EXPECT_EQ(games[0].labels, std::vector<std::string> { "a\uFFFD" });
-    EXPECT_EQ(serialize_game_cards(std::vector { game_card(games[0]) }), "[" + damaged.dump() + "]");
+    EXPECT_EQ(cards_text(std::vector { game_card(games[0]) }), "[" + damaged.dump() + "]");
 }

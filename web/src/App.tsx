@@ -6,7 +6,7 @@ import { usePaintedValue } from "./frames";
 import { defaultSort, prepareCollation, rowsOf, shownGame, type Layout, type LibraryState, type ScrollRequest, type Sort } from "./lists";
 import { checkedLabel, type CheckView } from "./notices";
 import { hasHostBridge, isShowcase, loadLibrary } from "./preview";
-import type { AddResult, AddScannedResult, AppInfo, GameCard, OldFolder, UpdateStatus } from "./types";
+import type { AppInfo, GameCard, OldFolder, UpdateStatus } from "./types";
 import { PREVIEW_HOME } from "./previewCard";
 import { useBackend, useFolderDrop } from "./shell/useBackend";
 import { useNotice } from "./shell/useNotice";
@@ -24,7 +24,7 @@ import { FolderDialog } from "./components/FolderDialog";
 import { SettingsView } from "./components/Settings";
 import { ContextMenu, ContextMenuContext } from "./components/ContextMenu";
 import { useContextMenu } from "./shell/useContextMenu";
-import { addedManyText, addedScannedText, type AddManyCounts } from "./adding";
+import { addedManyText, addedOneText, addedScannedText } from "./adding";
 import { backgroundMenuItems, gameMenuItems } from "./menus";
 
 const TICK_MS = 30000;
@@ -115,12 +115,6 @@ export function App() {
 
   const folderOpen = folderDialog.open;
   const dialogOpen = addOpen || folderOpen;
-  useFolderDrop(live, setDropOverlay, (path) => {
-    if (folderOpen) return;
-    closeMenu();
-    setAddOpen(false);
-    setFolderDialog({ open: true, path });
-  });
 
   const actions = useMemo(() => makeActions({ live, notify, setOldFolder }), [live, notify]);
 
@@ -148,15 +142,12 @@ export function App() {
   const rows = useMemo(() => rowsOf(games, listId, query, sort), [games, listId, query, sort]);
   const shown = shownGame(rows, selectedId);
 
-  const refreshLibrary = useCallback(async () => {
-    if (!live) return;
-    try {
-      const fresh = await api.library();
-      setLibrary((lib) => (lib.state === "ready" ? { ...lib, games: fresh } : lib));
-    } catch {
-      // The next change notice reads the library again.
-    }
-  }, [live]);
+  const openAdd = useCallback(() => setAddOpen(true), []);
+  const openFolder = useCallback(() => {
+    setAddOpen(false);
+    setFolderDialog({ open: true, path: null });
+  }, []);
+  const openSettings = useCallback(() => setSettingsOpen(true), []);
 
   const {
     menu,
@@ -180,6 +171,13 @@ export function App() {
     writeClipboard: (text) => void navigator.clipboard.writeText(text).catch(() => {}),
   });
 
+  useFolderDrop(live, setDropOverlay, (path) => {
+    if (folderOpen) return;
+    closeMenu();
+    setAddOpen(false);
+    setFolderDialog({ open: true, path });
+  });
+
   const chooseList = useCallback((id: string) => {
     setSettingsOpen(false);
     setListId(id);
@@ -192,13 +190,6 @@ export function App() {
     if (q !== "") setSettingsOpen(false);
   }, []);
 
-  const openAdd = useCallback(() => setAddOpen(true), []);
-  const openFolder = useCallback(() => {
-    setAddOpen(false);
-    setFolderDialog({ open: true, path: null });
-  }, []);
-  const openSettings = useCallback(() => setSettingsOpen(true), []);
-
   /** After games came in: All games with its default sort, the search cleared. */
   const showAll = useCallback(() => {
     setQuery("");
@@ -206,34 +197,23 @@ export function App() {
     setSort(defaultSort("all"));
   }, []);
 
-  const onAdded = useCallback(
-    (r: AddResult) => {
-      setAddOpen(false);
+  /**
+   * After a dialog added games: the dialog closed, All games shown, the one game added selected,
+   * and the notice. The back end's "library:changed" reads the library again.
+   */
+  const gamesCameIn = useCallback(
+    (from: "add" | "folder", text: string, addedId: number | null = null) => {
+      if (from === "add") {
+        setAddOpen(false);
+      } else {
+        setFolderDialog({ open: false, path: null });
+        setSettingsOpen(false);
+      }
       showAll();
-      select(r.card.id, "center");
-      notify(r.added ? `Added ${r.card.title}.` : `${r.card.title} is already in your library.`);
-      void refreshLibrary();
+      if (addedId !== null) select(addedId, "center");
+      notify(text);
     },
-    [showAll, select, notify, refreshLibrary],
-  );
-  const onAddedMany = useCallback(
-    (c: AddManyCounts) => {
-      setAddOpen(false);
-      showAll();
-      notify(addedManyText(c));
-      void refreshLibrary();
-    },
-    [showAll, notify, refreshLibrary],
-  );
-  const onScannedAdded = useCallback(
-    (r: AddScannedResult) => {
-      setFolderDialog({ open: false, path: null });
-      setSettingsOpen(false);
-      showAll();
-      notify(addedScannedText(r));
-      void refreshLibrary();
-    },
-    [showAll, notify, refreshLibrary],
+    [showAll, select, notify],
   );
   const settingsDone = useCallback(() => {
     setSettingsOpen(false);
@@ -337,8 +317,8 @@ export function App() {
           <AddGameDialog
             live={live}
             onClose={() => setAddOpen(false)}
-            onAdded={onAdded}
-            onAddedMany={onAddedMany}
+            onAdded={(r) => gamesCameIn("add", addedOneText(r), r.card.id)}
+            onAddedMany={(c) => gamesCameIn("add", addedManyText(c))}
             onFolder={openFolder}
           />
         )}
@@ -347,7 +327,7 @@ export function App() {
             live={live}
             path={folderDialog.path}
             onClose={() => setFolderDialog({ open: false, path: null })}
-            onDone={onScannedAdded}
+            onDone={(r) => gamesCameIn("folder", addedScannedText(r))}
           />
         )}
         {menu && <ContextMenu menu={menu} onClose={closeMenu} />}

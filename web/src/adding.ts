@@ -2,7 +2,7 @@
 // when games come in.
 
 import { plural } from "./format";
-import type { AddScannedResult } from "./types";
+import type { AddResult, AddScannedResult } from "./types";
 
 const THREAD_NUMBER = /^\s*#?\d+\s*$/;
 const THREAD_LINK = /threads\/(?:[^/?#]*\.)?(\d+)/i;
@@ -23,6 +23,11 @@ export function threadLinksIn(text: string): string[] {
     links.push(piece);
   }
   return links;
+}
+
+/** The notice after one game was added, or found already in the library. */
+export function addedOneText(r: Pick<AddResult, "added"> & { card: { title: string } }): string {
+  return r.added ? `Added ${r.card.title}.` : `${r.card.title} is already in your library.`;
 }
 
 export interface AddManyCounts {

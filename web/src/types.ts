@@ -184,6 +184,20 @@ export interface AddScannedResult {
 
 export type BackupReason = "afterPlaying" | "manual" | "beforeRestore" | "beforeUpdate";
 
+/** Where a backed-up location lies: in the game's folder, elsewhere on disk, or in the registry. */
+export type BackupPlace =
+  | { kind: "inGame"; relative: string }
+  | { kind: "system"; path: string }
+  | { kind: "registry"; key: string };
+
+export interface BackupSource {
+  label: string;
+  place: BackupPlace;
+  storedAs: string;
+  files: number;
+  bytes: number;
+}
+
 export interface Backup {
   id: string;
   created: number;
@@ -192,6 +206,8 @@ export interface Backup {
   files: number;
   bytes?: number;
   skipped?: number;
+  sources?: BackupSource[];
+  fingerprint?: string;
 }
 
 export interface SaveLocation {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { addedManyText, addedScannedText, isThreadInput, threadLinksIn } from "../adding";
+import { addedManyText, addedOneText, addedScannedText, isThreadInput, threadLinksIn } from "../adding";
 
 describe("isThreadInput", () => {
   it.each([
@@ -38,6 +38,13 @@ describe("threadLinksIn", () => {
 });
 
 describe("notices after adding", () => {
+  it.each([
+    [true, "Added Eternum."],
+    [false, "Eternum is already in your library."],
+  ])("one game, added %s", (added, text) => {
+    expect(addedOneText({ added, card: { title: "Eternum" } })).toBe(text);
+  });
+
   it.each([
     [{ added: 1, already: 0, failed: ["Not a game thread."] }, "Added 1 game. 1 couldn't be added: Not a game thread."],
     [{ added: 2, already: 1, failed: [] }, "Added 2 games. 1 was already in your library."],

@@ -2,6 +2,7 @@
 // than a canvas of its own: making a canvas costs the engine more than drawing the picture, and
 // every canvas on the page costs again in each frame.
 import { drawScene } from "./coverArt";
+import { RecentlyUsed } from "./recentlyUsed";
 
 /** Where a kept picture lies: the canvas holding it and its top left corner there. */
 export interface ArtSlot {
@@ -16,8 +17,8 @@ const MAX_PAGES = 8;
 
 export class ArtAtlas {
   private readonly pages: HTMLCanvasElement[] = [];
-  /** Slot index by game id, the least recently used first. */
-  private readonly slots = new Map<number, number>();
+  /** Slot index by game id. */
+  private readonly slots = new RecentlyUsed<number, number>();
 
   constructor(
     readonly width: number,
@@ -43,27 +44,18 @@ export class ArtAtlas {
 
   /** The game's picture, drawn the first time it is asked for. */
   slot(id: number): ArtSlot | null {
-    let index = this.slots.get(id);
-    if (index !== undefined) {
-      this.slots.delete(id);
-    } else {
-      index = this.freeSlot();
+    let index = this.slots.use(id);
+    if (index === undefined) {
+      index = this.slots.size < this.capacity ? this.slots.size : this.slots.dropOldest()!;
       const at = this.place(index);
       const g = at.source.getContext("2d");
       if (!g) return null;
       // The scene's sky covers its whole box, so a reused place needs no clearing first (and a
       // canvas that was copied from is copied whole the first time it is cleared).
       drawScene(g, id, null, { x: at.x, y: at.y, width: this.width, height: this.height });
+      this.slots.keep(id, index);
     }
-    this.slots.set(id, index);
     return this.place(index);
-  }
-
-  private freeSlot(): number {
-    if (this.slots.size < this.capacity) return this.slots.size;
-    const [oldest, index] = this.slots.entries().next().value!;
-    this.slots.delete(oldest);
-    return index;
   }
 
   private place(index: number): ArtSlot {

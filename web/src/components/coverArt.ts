@@ -3,6 +3,7 @@
 // game's picture is drawn once for each size it shows at (and, when captioned, for the colour
 // scheme of its caption), kept, and copied into every canvas that shows it.
 import { coverScene, SCENE_H, SCENE_W } from "../scene";
+import { RecentlyUsed } from "./recentlyUsed";
 
 export interface CaptionStyle {
   font: string;
@@ -10,7 +11,7 @@ export interface CaptionStyle {
 }
 
 const MAX_KEPT = 600;
-const kept = new Map<string, HTMLCanvasElement>();
+const kept = new RecentlyUsed<string, HTMLCanvasElement>();
 let captionStyle: CaptionStyle | null = null;
 
 /** The caption's look, read from the page's style once per colour scheme. */
@@ -103,19 +104,16 @@ export function drawScene(
 export function coverArt(id: number, title: string | null, width: number, height: number): HTMLCanvasElement {
   const style = title === null ? null : currentCaptionStyle();
   const key = style ? `${id} ${width}x${height}\n${style.font}\n${style.fill}\n${title}` : `${id} ${width}x${height}`;
-  let art = kept.get(key);
-  if (art) {
-    // Most recently used last, so the oldest goes first when the cache is full.
-    kept.delete(key);
-  } else {
+  let art = kept.use(key);
+  if (!art) {
     art = document.createElement("canvas");
     art.width = width;
     art.height = height;
     const g = art.getContext("2d");
     if (g) drawScene(g, id, title, { x: 0, y: 0, width, height });
-    if (kept.size >= MAX_KEPT) kept.delete(kept.keys().next().value!);
+    if (kept.size >= MAX_KEPT) kept.dropOldest();
+    kept.keep(key, art);
   }
-  kept.set(key, art);
   return art;
 }
 

@@ -1,6 +1,5 @@
-#include "app/check/check.hpp"
-
 #include "app/update/self_update.hpp"
+
 #include "app/update/update_status.hpp"
 
 namespace veskaro {

@@ -1,4 +1,4 @@
-#include "app/library_commands.hpp"
+#include "app/games/library_commands.hpp"
 
 #include "app/check/cover_cache.hpp"
 #include "app/events.hpp"
@@ -219,7 +219,7 @@ CommandResult app_info(App& app)
     info["dataDir"] = text::path_to_text(app.state.data_dir);
     info["homeDir"] = text::path_to_text(app.state.home_dir);
     // The host the self-updater really asks, so that what the page tells the user cannot drift from it.
-    info["releaseHost"] = host_of(app.pending.updater.feed_url);
+    info["releaseHost"] = host_of(app.self_update.updater.feed_url);
     return info;
 }
 

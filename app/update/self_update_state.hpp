@@ -55,7 +55,7 @@ struct PendingUpdate {
     std::vector<std::uint8_t> installer;
 };
 
-struct Pending {
+struct SelfUpdateState {
     // Set once before set-up and read without a lock.
     UpdaterConfig updater;
     Locked<std::optional<PendingUpdate>> update;

@@ -1,9 +1,11 @@
-// The pure parts of the update check and its schedule.
+// The update check's schedule and its starts, and the rules a check follows: which last check is
+// recent, which games want a cover, which cover ids to add to the work, the notice and "check:done".
 
 #include "app/check/check.hpp"
 
 #include "app/check/cover_cache.hpp"
-#include "app/library_commands.hpp"
+#include "app/games/library_commands.hpp"
+#include "app/update/self_update.hpp"
 
 #include <algorithm>
 
@@ -28,7 +30,7 @@ std::vector<std::int64_t> games_needing_cover(std::span<Game const> games, AppSt
     return ids;
 }
 
-void dedupe_ids(std::vector<std::int64_t>& work, std::span<std::int64_t const> changed, std::span<std::int64_t const> cover_ids)
+void append_cover_only_ids(std::vector<std::int64_t>& work, std::span<std::int64_t const> changed, std::span<std::int64_t const> cover_ids)
 {
     for (auto const id : cover_ids) {
         if (!std::ranges::binary_search(changed, id))
