@@ -4,7 +4,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Browser, Locator, Page } from "playwright-core";
 import { installFakeHost, type FakeHostConfig } from "./fakeHost";
 import { launch, openPage, PageServer } from "./harness";
-import { calls, callsOf, card, emit, notice, setAnswer, setReject, startAnswers, waitListening } from "./host";
+import { calls, callsOf, card, emit, notice, setAnswer, setReject, settle, startAnswers, waitHeld, waitListening } from "./host";
 
 let server: PageServer;
 let browser: Browser;
@@ -45,14 +45,20 @@ const rowTitles = (page: Page) => page.locator(".tbody .tr .col-title__name").al
 
 describe("in the desktop host", () => {
   it("starts with library, check_state, update_status, whats_new and app_info in that order", async () => {
-    const { context, page } = await openLive({
-      answers: answers({ whats_new: { version: "1.1.0", notes: null, fresh: true } }),
+    const start = Date.now();
+    const { context, page } = await openPage(browser, server, {
+      init: { fn: installFakeHost, arg: { answers: answers(), hold: ["whats_new"] } },
+      clock: start,
     });
     try {
+      // The notice stays for 3.2 s of the page's time: that time stands still while the test looks.
+      await waitHeld(page, "whats_new");
+      await page.clock.pauseAt(start + 60_000);
+      await settle(page, "whats_new", { version: "1.1.0", notes: null, fresh: true });
       await notice(page).getByText("Veskaro is now 1.1.0. What's new is in Settings.").waitFor();
       // The inspector asks for the shown game's saves on its own; the start sequence is the rest.
-      const start = (await calls(page)).filter((name) => name !== "saves");
-      expect(start).toEqual(["library", "check_state", "update_status", "whats_new", "app_info"]);
+      const sequence = (await calls(page)).filter((name) => name !== "saves");
+      expect(sequence).toEqual(["library", "check_state", "update_status", "whats_new", "app_info"]);
       expect(await page.locator(".shell").getAttribute("data-source")).toBe("engine");
       await page.getByText("Not checked yet").waitFor();
       expect(await page.locator(".statusbar__source").textContent()).toBe("Library");
