@@ -56,7 +56,14 @@ const checksDone = async () => (await events()).filter(([name]) => name === "che
 
 test("a game added by link is found updated by check_now", async () => {
   // The schedule's first check comes 4 seconds after start; with an empty library it asks nothing.
-  await waitFor(async () => (await checksDone()).length === 1, { what: "the first scheduled check" });
+  // On a slow machine it can end before the page listens, so its end is read from the check's state.
+  await waitFor(
+    async () => {
+      const state = (await program.invoke("check_state")).ok;
+      return !state.running && state.lastChecked !== null;
+    },
+    { what: "the first scheduled check" },
+  );
   await program.exec("window.checkEvents = []; return null;");
 
   const added = await program.invoke("add_game", { input: `https://f95zone.to/threads/e2e-game.${id}/` });

@@ -68,10 +68,11 @@ export function makeFolders() {
   return folders;
 }
 
-// Seeds `count` games. The browser link is switched off unless `link` is set.
-export function seedLibrary(folders, count, { link = false } = {}) {
+// Seeds `count` games. The browser link is switched off unless `link` is set; `options` are the
+// seeding tool's other options (see e2e/seed_library.cpp).
+export function seedLibrary(folders, count, { link = false, options = [] } = {}) {
   fs.mkdirSync(folders.data, { recursive: true });
-  const args = [folders.library, String(count)];
+  const args = [folders.library, String(count), ...options];
   if (!link) args.push("link-off");
   const run = spawnSync(seedPath, args, { encoding: "utf8" });
   if (run.status !== 0) throw new Error(`seeding failed: ${run.stderr}`);
@@ -220,9 +221,10 @@ export function removeFolders(folders) {
 
 // Starts the program through the driver. Options: args (besides --automation), seed (games to
 // seed), link (leave the browser link on, on a free port of its own: `program.linkPort`; off by
-// default), folders (to reuse), env (extra variables), trayHost (false: the desktop shows no tray).
-export async function startProgram({ args = [], seed = 0, link = false, folders = makeFolders(), env: extra = {}, trayHost = true } = {}) {
-  if (seed > 0 || !link) seedLibrary(folders, seed, { link });
+// default), seedOptions (the seeding tool's other options), folders (to reuse), env (extra
+// variables), trayHost (false: the desktop shows no tray).
+export async function startProgram({ args = [], seed = 0, link = false, seedOptions = [], folders = makeFolders(), env: extra = {}, trayHost = true } = {}) {
+  if (seed > 0 || !link || seedOptions.length > 0) seedLibrary(folders, seed, { link, options: seedOptions });
   const bus = await startBus(folders.root, trayHost);
   const linkPort = link ? await freePort() : null;
   const env = programEnv(folders, bus, linkPort === null ? extra : { VESKARO_LINK_PORT: String(linkPort), ...extra });

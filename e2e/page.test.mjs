@@ -67,14 +67,15 @@ test("marking a seeded game installed sends library:changed with its new card an
     window.veskaroHost.listen("library:changed", (payload) => heard.push(payload)).then(async (unlisten) => {
       const answer = await window.veskaroHost.invoke("mark_installed", { id: 1, version: null });
       const end = Date.now() + 5000;
-      while (heard.length === 0 && Date.now() < end) await new Promise((r) => setTimeout(r, 20));
+      while (!heard.some((payload) => payload !== null) && Date.now() < end) await new Promise((r) => setTimeout(r, 20));
       unlisten();
       const library = await window.veskaroHost.invoke("library", {});
       done({ answer, heard, card: library.find((card) => card.id === 1) });
     }, (error) => done({ error: String(error) }));
   `);
   assert.equal(outcome.answer, null);
-  assert.deepEqual(outcome.heard, [{ game: outcome.card }]);
+  // The schedule's first check, seconds after start, may announce a change of its own, with no card.
+  assert.deepEqual(outcome.heard.filter((payload) => payload !== null), [{ game: outcome.card }]);
   assert.deepEqual(outcome.card.standing, { kind: "newToPlay", version: "1.0" });
 });
 

@@ -1,7 +1,9 @@
 // Seeds a library for the end-to-end tests and the benchmarks:
-//   veskaro_e2e_seed <library.sqlite3> <count> [link-off] [damaged-text | half-installed]
+//   veskaro_e2e_seed <library.sqlite3> <count> [link-off] [update-auto-off] [damaged-text | half-installed]
 // Games 1..count, "Seeded game N" by "Seed studio", latest version "1.0", none installed.
 // With "link-off" the browser link is switched off, so the program leaves its fixed port alone.
+// With "update-auto-off" the program looks for its own updates only when asked: the schedule's
+// first look, a few seconds after start, can't overtake a test's own.
 // With "damaged-text", game 1's title, developer, notes and labels then hold bytes that are no
 // UTF-8, as an old or hand-edited library can. With "half-installed", every even game has "1.0"
 // installed, so the first list the window shows ("Up next") is full.
@@ -16,18 +18,20 @@
 int main(int argc, char** argv)
 {
     bool link_off = false;
+    bool update_auto_off = false;
     bool damaged_text = false;
     bool half_installed = false;
     bool known = argc >= 3;
     for (int i = 3; i < argc; ++i) {
         std::string const option = argv[i];
         link_off |= option == "link-off";
+        update_auto_off |= option == "update-auto-off";
         damaged_text |= option == "damaged-text";
         half_installed |= option == "half-installed";
-        known &= option == "link-off" || option == "damaged-text" || option == "half-installed";
+        known &= option == "link-off" || option == "update-auto-off" || option == "damaged-text" || option == "half-installed";
     }
     if (!known) {
-        std::fprintf(stderr, "usage: %s <library.sqlite3> <count> [link-off] [damaged-text | half-installed]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <library.sqlite3> <count> [link-off] [update-auto-off] [damaged-text | half-installed]\n", argv[0]);
         return 2;
     }
     auto db = veskaro::open_library(argv[1]);
@@ -51,6 +55,10 @@ int main(int argc, char** argv)
     }
     if (link_off && !veskaro::meta_set(*db, "browser_link_off", "1")) {
         std::fprintf(stderr, "can't switch the browser link off\n");
+        return 1;
+    }
+    if (update_auto_off && !veskaro::meta_set(*db, "update_auto_off", "1")) {
+        std::fprintf(stderr, "can't switch automatic updates off\n");
         return 1;
     }
     if (half_installed && !db->execute("UPDATE games SET installed_version = '1.0' WHERE id % 2 = 0")) {

@@ -15,8 +15,10 @@ test("check_for_update downloads a signed update; restart_to_update starts it an
   fs.mkdirSync(tmp);
   const release = makeRelease(folders.root, marker);
   const feed = await startFeed(release);
+  // Automatic looks are off: the schedule's first one, seconds after start, would race this test's own.
   const program = await startProgram({
     folders,
+    seedOptions: ["update-auto-off"],
     env: {
       VESKARO_UPDATE_URL: `http://127.0.0.1:${feed.address().port}/latest.json`,
       VESKARO_UPDATE_KEY: release.keyLine,
@@ -32,7 +34,7 @@ test("check_for_update downloads a signed update; restart_to_update starts it an
     );
 
     const before = await program.invoke("update_status");
-    assert.deepEqual(before.ok, { phase: { state: "idle" }, current: "1.0.0", auto: true, checkedAt: null });
+    assert.deepEqual(before.ok, { phase: { state: "idle" }, current: "1.0.0", auto: false, checkedAt: null });
 
     const checked = await program.invoke("check_for_update");
     assert.deepEqual(checked.ok.phase, { state: "ready", version: "1.1.0", notes: "Faster checks" });
