@@ -1,5 +1,6 @@
 // The library's lists, search, sort and each game's primary action.
 
+import { drain, runInSlices } from "./slices";
 import { TitleRanks } from "./titleOrder";
 import type { DevStatus, Engine, GameCard, StandingKind } from "./types";
 
@@ -143,11 +144,12 @@ export function rowsOf(games: readonly GameCard[], listId: string, query: string
  * then need not wait for it.
  */
 export function prepareLibrary(games: readonly GameCard[], later: (step: () => void) => void): void {
-  later(() => {
-    searchTextsOf(games);
-    titleRanks.warm(games, later);
-  });
+  const steps = lowering(games);
+  preparing = steps;
+  runInSlices(steps, later, () => preparing === steps, () => titleRanks.warm(games, later));
 }
+
+let preparing: Iterator<void> | null = null;
 
 // The sorts and searches work on positions in the library, so that what is known of each game
 // by its position (its title's rank) is looked up once per library, not once per comparison.
@@ -178,8 +180,15 @@ interface SearchTexts {
 let lastSearched: SearchTexts | null = null;
 
 function searchTextsOf(games: readonly GameCard[]): SearchTexts {
+  if (lastSearched?.games === games) return lastSearched;
+  drain(lowering(games));
+  return lastSearched!;
+}
+
+/** Makes the search texts of `games`, in steps; they are kept once all are made. */
+function* lowering(games: readonly GameCard[]): Generator<void> {
   const last = lastSearched;
-  if (last?.games === games) return last;
+  if (last?.games === games) return;
   const texts: SearchTexts = { games, titles: [], developers: [], lowerTitles: [], lowerDevelopers: [] };
   for (let i = 0; i < games.length; i++) {
     const { title, developer } = games[i];
@@ -188,9 +197,9 @@ function searchTextsOf(games: readonly GameCard[]): SearchTexts {
     texts.developers.push(developer);
     texts.lowerTitles.push(same && last.titles[i] === title ? last.lowerTitles[i] : title.toLowerCase());
     texts.lowerDevelopers.push(same && last.developers[i] === developer ? last.lowerDevelopers[i] : developer.toLowerCase());
+    if (i % 4096 === 4095) yield;
   }
   lastSearched = texts;
-  return texts;
 }
 
 /** The positions of the games whose title or developer holds `q`, already trimmed and lower case. */

@@ -2,12 +2,12 @@
 // than comparing two numbers, and sorting a large library compares titles a great many times:
 // each title is given its place in the collator's order once, and sorts compare places.
 
+import { drain, runInSlices } from "./slices";
+
 /** Up to this many new titles are slotted in one by one; more rank all titles anew. */
 const FEW = 32;
 /** Loop steps between the points where a ranking done in slices may pause. */
 const SLICE = 4096;
-/** About how long a slice of ranking runs before it lets the page go on. */
-const SLICE_MS = 8;
 
 type Titled = readonly { title: string }[];
 
@@ -56,21 +56,13 @@ export class TitleRanks {
    * given to `next` to run when the page has time for it. An answer needing more first
    * completes the ranking; a later call drops it for its own.
    */
-  warm(games: Titled, next: (step: () => void) => void, sliceMs = SLICE_MS): void {
+  warm(games: Titled, next: (step: () => void) => void, sliceMs?: number): void {
     const steps = this.warming(games);
     this.pending = steps;
-    const step = () => {
-      if (this.pending !== steps) return;
-      const until = performance.now() + sliceMs;
-      do {
-        if (steps.next().done) {
-          this.pending = null;
-          return;
-        }
-      } while (performance.now() < until);
-      next(step);
+    const done = () => {
+      if (this.pending === steps) this.pending = null;
     };
-    next(step);
+    runInSlices(steps, next, () => this.pending === steps, done, sliceMs);
   }
 
   private *warming(games: Titled): Generator<void> {
@@ -106,27 +98,26 @@ export class TitleRanks {
   /** Ranks the titles seen and those of `games` all anew. */
   private *rankingAnew(games: Titled): Generator<void> {
     // The titles are first put in the order of their lower-case characters, which most titles
-    // already sort in by the collator; then one pass of neighbour comparisons confirms the
-    // order and finds the ties. Where the pass finds two titles out of order, the collator
-    // sorts them all, which takes little more on titles mostly in order.
+    // already sort in by the collator and which is much quicker to compare; then one pass of
+    // neighbour comparisons confirms the order and finds the ties. Where the pass finds two
+    // titles out of order, the collator sorts them all.
     const seen = this.titles.length;
     const all = this.titles.slice();
     for (const g of games) all.push(g.title);
     const keys = all.map((t) => t.toLowerCase());
     yield;
-    const order = new Array<number>(all.length);
+    let order = new Array<number>(all.length);
     for (let i = 0; i < order.length; i++) order[i] = i;
-    order.sort((i, j) => {
+    order = yield* sortingInSlices(order, (i, j) => {
       const a = keys[i];
       const b = keys[j];
       if (a !== b) return a < b ? -1 : 1;
-      return all[i] === all[j] ? 0 : all[i] < all[j] ? -1 : 1;
+      // Lower case before upper, as the collator has it; the same title twice side by side.
+      return all[i] === all[j] ? 0 : all[i] > all[j] ? -1 : 1;
     });
-    yield;
     let tied = yield* this.neighbourTies(all, order);
     if (tied === null) {
-      order.sort((i, j) => this.compare(all[i], all[j]));
-      yield;
+      order = yield* sortingInSlices(order, (i, j) => this.compare(all[i], all[j]));
       tied = (yield* this.neighbourTies(all, order))!;
     }
     const titles: string[] = [];
@@ -195,6 +186,32 @@ export class TitleRanks {
   }
 }
 
-function drain(steps: Iterator<void>): void {
-  while (!steps.next().done);
+/** Sorts `order` by `compare`, stably, in runs sorted one by one and then merged in pairs. */
+function* sortingInSlices(order: number[], compare: (i: number, j: number) => number): Generator<void, number[]> {
+  const n = order.length;
+  let from = order;
+  for (let lo = 0; lo < n; lo += SLICE) {
+    const run = from.slice(lo, lo + SLICE).sort(compare);
+    for (let k = 0; k < run.length; k++) from[lo + k] = run[k];
+    yield;
+  }
+  let to = new Array<number>(n);
+  for (let width = SLICE; width < n; width *= 2) {
+    for (let lo = 0; lo < n; lo += 2 * width) {
+      const mid = Math.min(lo + width, n);
+      const hi = Math.min(lo + 2 * width, n);
+      let i = lo;
+      let j = mid;
+      let k = lo;
+      // The right run's game goes first only when strictly before: equal ones keep their order.
+      while (i < mid && j < hi) {
+        to[k++] = compare(from[j], from[i]) < 0 ? from[j++] : from[i++];
+        if (k % SLICE === 0) yield;
+      }
+      while (i < mid) to[k++] = from[i++];
+      while (j < hi) to[k++] = from[j++];
+    }
+    [from, to] = [to, from];
+  }
+  return from;
 }

@@ -6,6 +6,7 @@ import {
   libraryCounts,
   listById,
   nextSort,
+  prepareLibrary,
   primaryActionOf,
   rowsOf,
   shownGame,
@@ -224,6 +225,23 @@ describe("lists and search", () => {
     // ...and a card changed in place is not searched by its old texts either.
     replaced[1].developer = "Oldcastle";
     expect(titles(filterBySearch(replaced, "old"))).toEqual(["Other"]);
+  });
+
+  it("sorts and searches alike while a library is readied, and after", () => {
+    const slices: (() => void)[] = [];
+    const first = Array.from({ length: 6000 }, (_, n) => card({ title: `Game ${n % 2 ? "É" : "e"}${n}`, developer: `Dev ${n}` }));
+    const second = first.map((g, n) => (n === 5999 ? { ...g, title: "Eclipse" } : g));
+    const byTitle: Sort = { key: "title", desc: false };
+    const expected = (games: GameCard[], q: string) =>
+      titles(games.filter((g) => g.title.toLowerCase().includes(q)).sort((a, b) => new Intl.Collator().compare(a.title, b.title)));
+    prepareLibrary(first, (slice) => slices.push(slice));
+    slices.shift()!();
+    expect(slices).toHaveLength(1);
+    expect(titles(rowsOf(second, "all", "ecl", byTitle))).toEqual(["Eclipse"]);
+    expect(titles(rowsOf(second, "all", "e59", byTitle))).toEqual(expected(second, "e59"));
+    while (slices.length) slices.shift()!();
+    expect(titles(rowsOf(first, "all", "e59", byTitle))).toEqual(expected(first, "e59"));
+    expect(titles(rowsOf(second, "all", "ecl", byTitle))).toEqual(["Eclipse"]);
   });
 
   it("searches the whole library whatever the list; spaces only is no search", () => {

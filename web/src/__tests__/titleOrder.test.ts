@@ -57,6 +57,32 @@ function expectCollatorOrder(games: { title: string }[], ranks: readonly number[
       ]);
 }
 
+/**
+ * The same as `expectCollatorOrder` for many games: in the games' order by rank, each two
+ * neighbours order as the collator orders them, so all pairs do.
+ */
+function expectCollatorOrderOfMany(games: { title: string }[], ranks: readonly number[]) {
+  expect(ranks).toHaveLength(games.length);
+  const order = games.map((_, i) => i).sort((i, j) => ranks[i] - ranks[j]);
+  const wrong = [];
+  for (let k = 1; k < order.length; k++) {
+    const [a, b] = [order[k - 1], order[k]];
+    if (Math.sign(ranks[b] - ranks[a]) !== Math.sign(collator.compare(games[b].title, games[a].title)))
+      wrong.push([games[a].title, games[b].title]);
+  }
+  expect(wrong).toEqual([]);
+}
+
+/** `n` made-up titles; `plain` ones are in lower case letters and spaces only. */
+function madeUpTitles(n: number, plain: boolean): string[] {
+  const parts = plain
+    ? ["amber", "lantern", "crown", "ferry", "salt", "night"]
+    : ["Amber", "amber", "Ámber", "Cafe\u0301", "Café", "_tag", ":colon", "10", "2", "Ørn", "orn", "straße", "strasse", "Zebra"];
+  let seed = 7;
+  const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648) % parts.length;
+  return Array.from({ length: n }, () => `${parts[next()]} ${parts[next()]} ${parts[next()]}`);
+}
+
 /** Many titles in an order the collator does not share, so that all are ranked anew. */
 const many = (prefix: string) => Array.from({ length: 40 }, (_, i) => `${i % 2 ? prefix.toUpperCase() : prefix}${(i * 7) % 40}`);
 
@@ -85,6 +111,17 @@ describe("TitleRanks", () => {
     // The first library's ranks still order it.
     expectCollatorOrder(first, ranks.rankEach(first));
     expect(ranks.rankEach(first)).toEqual(firstRanks);
+  });
+
+  it.each([
+    ["in the order of their characters", true],
+    ["in orders of their own", false],
+  ])("ranks a large library of titles %s, and slots new ones in", (_, plain) => {
+    const ranks = new TitleRanks(collator.compare);
+    const games = titled(madeUpTitles(12000, plain));
+    expectCollatorOrderOfMany(games, ranks.rankEach(games));
+    const more = [...games, ...titled(madeUpTitles(3000, !plain))];
+    expectCollatorOrderOfMany(more, ranks.rankEach(more));
   });
 
   it("answers the same ranks for an array ranked before, and the same order for a new array of the same titles", () => {
