@@ -89,8 +89,8 @@ export function prepareCollation(): void {
 
 const titleRanks = new TitleRanks(collator.compare);
 
-/** Compares the titles of the games at two positions of the library. */
-type TitleOrder = (i: number, j: number) => number;
+/** Compares the titles of two games, `a` at position `i` of the library and `b` at `j`. */
+type TitleOrder = (a: GameCard, b: GameCard, i: number, j: number) => number;
 
 /** Compares two games, `a` at position `i` of the library and `b` at `j`. */
 type Compare = (a: GameCard, b: GameCard, i: number, j: number, byTitle: TitleOrder) => number;
@@ -111,15 +111,15 @@ const newerFirst = (a: GameCard, b: GameCard) => {
 type TitleUse = "all" | "ties" | "none";
 
 const comparators: Record<SortKey, { compare: Compare; titles: TitleUse }> = {
-  title: { compare: (_a, _b, i, j, byTitle) => byTitle(i, j), titles: "all" },
+  title: { compare: (a, b, i, j, byTitle) => byTitle(a, b, i, j), titles: "all" },
   version: { compare: (a, b) => numericCollator.compare(a.latestVersion, b.latestVersion), titles: "none" },
-  rating: { compare: (a, b, i, j, byTitle) => a.rating - b.rating || byTitle(i, j), titles: "ties" },
+  rating: { compare: (a, b, i, j, byTitle) => a.rating - b.rating || byTitle(a, b, i, j), titles: "ties" },
   played: {
     compare: (a, b) => a.playtimeSecs - b.playtimeSecs || (a.lastPlayed ?? 0) - (b.lastPlayed ?? 0),
     titles: "none",
   },
   status: { compare: (a, b) => statusRank[a.standing.kind] - statusRank[b.standing.kind] || newerFirst(a, b), titles: "none" },
-  updated: { compare: (a, b, i, j, byTitle) => newerFirst(a, b) || byTitle(i, j), titles: "ties" },
+  updated: { compare: (a, b, i, j, byTitle) => newerFirst(a, b) || byTitle(a, b, i, j), titles: "ties" },
 };
 
 /** A stable sort; the direction applies to the whole comparison, tie-breaks included. */
@@ -220,18 +220,24 @@ function searchHits(games: readonly GameCard[], q: string): number[] {
   return out;
 }
 
-/** The games at `members`, sorted stably; `members` is sorted in place. */
+const byCollation: TitleOrder = (a, b) => collator.compare(a.title, b.title);
+
+/** The games at `members`, sorted stably; `members` itself may be sorted. */
 function sortedRows(games: readonly GameCard[], members: number[], sort: Sort): GameCard[] {
   const { compare, titles } = comparators[sort.key];
   // "updated" compares newest first by itself, so its direction is reversed.
   const dir = sort.key === "updated" ? (sort.desc ? 1 : -1) : sort.desc ? -1 : 1;
   const ranks = titles === "all" ? titleRanks.rankEach(games) : titles === "ties" ? titleRanks.ranked(games) : undefined;
-  const byTitle: TitleOrder = ranks
-    ? (i, j) => ranks[i] - ranks[j]
-    : (i, j) => collator.compare(games[i].title, games[j].title);
-  members.sort((i, j) => dir * compare(games[i], games[j], i, j, byTitle));
+  if (ranks === undefined) {
+    // Without ranks the cards themselves are sorted, which is quicker than by position.
+    const rows = new Array<GameCard>(members.length);
+    for (let k = 0; k < members.length; k++) rows[k] = games[members[k]];
+    return rows.sort((a, b) => dir * compare(a, b, 0, 0, byCollation));
+  }
+  const byRank: TitleOrder = (_a, _b, i, j) => ranks[i] - ranks[j];
+  members.sort((i, j) => dir * compare(games[i], games[j], i, j, byRank));
   const out = new Array<GameCard>(members.length);
-  for (let i = 0; i < members.length; i++) out[i] = games[members[i]];
+  for (let k = 0; k < members.length; k++) out[k] = games[members[k]];
   return out;
 }
 
