@@ -2,8 +2,8 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { api } from "./api";
 import { CHECK_IN_APP, makeActions, runWithNotice } from "./actions";
 import { errorText } from "./format";
-import { usePaintedValue } from "./frames";
-import { defaultSort, prepareCollation, rowsOf, shownGame, type Layout, type LibraryState, type ScrollRequest, type Sort } from "./lists";
+import { afterNextFrame, usePaintedValue, whenIdle } from "./frames";
+import { defaultSort, prepareCollation, prepareLibrary, rowsOf, shownGame, type Layout, type LibraryState, type ScrollRequest, type Sort } from "./lists";
 import { checkedLabel, type CheckView } from "./notices";
 import { hasHostBridge, isShowcase, loadLibrary } from "./preview";
 import type { AppInfo, GameCard, OldFolder, UpdateStatus } from "./types";
@@ -140,6 +140,10 @@ export function App() {
   }, [live, notify]);
 
   const rows = useMemo(() => rowsOf(games, listId, query, sort), [games, listId, query, sort]);
+  // Once the rows are shown, sorts and searches are readied while the page is idle.
+  useEffect(() => {
+    if (games.length > 0) return afterNextFrame(() => prepareLibrary(games, whenIdle));
+  }, [games]);
   const shown = shownGame(rows, selectedId);
 
   const openAdd = useCallback(() => setAddOpen(true), []);

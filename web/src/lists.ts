@@ -1,5 +1,7 @@
 // The library's lists, search, sort and each game's primary action.
 
+import { drain, runInSlices } from "./slices";
+import { TitleRanks } from "./titleOrder";
 import type { DevStatus, Engine, GameCard, StandingKind } from "./types";
 
 export interface ListDef {
@@ -85,7 +87,14 @@ export function prepareCollation(): void {
   numericCollator.compare("1", "2");
 }
 
-const byTitle = (a: GameCard, b: GameCard) => collator.compare(a.title, b.title);
+const titleRanks = new TitleRanks(collator.compare);
+
+/** Compares the titles of two games, `a` at position `i` of the library and `b` at `j`. */
+type TitleOrder = (a: GameCard, b: GameCard, i: number, j: number) => number;
+
+/** Compares two games, `a` at position `i` of the library and `b` at `j`. */
+type Compare = (a: GameCard, b: GameCard, i: number, j: number, byTitle: TitleOrder) => number;
+
 // Newer thread updates first; games without a date sort after dated ones. The dates are ISO
 // ("2026-06-13"), which order as their characters do: no collation needed.
 const newerFirst = (a: GameCard, b: GameCard) => {
@@ -94,35 +103,142 @@ const newerFirst = (a: GameCard, b: GameCard) => {
   return x === y ? 0 : x < y ? 1 : -1;
 };
 
-const comparators: Record<SortKey, (a: GameCard, b: GameCard) => number> = {
-  title: byTitle,
-  version: (a, b) => numericCollator.compare(a.latestVersion, b.latestVersion),
-  rating: (a, b) => a.rating - b.rating || byTitle(a, b),
-  played: (a, b) => a.playtimeSecs - b.playtimeSecs || (a.lastPlayed ?? 0) - (b.lastPlayed ?? 0),
-  status: (a, b) => statusRank[a.standing.kind] - statusRank[b.standing.kind] || newerFirst(a, b),
-  updated: (a, b) => newerFirst(a, b) || byTitle(a, b),
+/**
+ * How much each sort compares titles: "all" orders every game by title, which ranked titles
+ * make much quicker; "ties" only breaks ties, which takes ranks when the library's are ready
+ * and else compares the few titles concerned.
+ */
+type TitleUse = "all" | "ties" | "none";
+
+const comparators: Record<SortKey, { compare: Compare; titles: TitleUse }> = {
+  title: { compare: (a, b, i, j, byTitle) => byTitle(a, b, i, j), titles: "all" },
+  version: { compare: (a, b) => numericCollator.compare(a.latestVersion, b.latestVersion), titles: "none" },
+  rating: { compare: (a, b, i, j, byTitle) => a.rating - b.rating || byTitle(a, b, i, j), titles: "ties" },
+  played: {
+    compare: (a, b) => a.playtimeSecs - b.playtimeSecs || (a.lastPlayed ?? 0) - (b.lastPlayed ?? 0),
+    titles: "none",
+  },
+  status: { compare: (a, b) => statusRank[a.standing.kind] - statusRank[b.standing.kind] || newerFirst(a, b), titles: "none" },
+  updated: { compare: (a, b, i, j, byTitle) => newerFirst(a, b) || byTitle(a, b, i, j), titles: "ties" },
 };
 
 /** A stable sort; the direction applies to the whole comparison, tie-breaks included. */
 export function sortGames(games: readonly GameCard[], sort: Sort): GameCard[] {
-  const cmp = comparators[sort.key];
-  // "updated" compares newest first by itself, so its direction is reversed.
-  const dir = sort.key === "updated" ? (sort.desc ? 1 : -1) : sort.desc ? -1 : 1;
-  return [...games].sort((a, b) => dir * cmp(a, b));
+  return sortedRows(games, allIndices(games.length), sort);
 }
 
 export function filterBySearch(games: readonly GameCard[], query: string): GameCard[] {
   const q = query.trim().toLowerCase();
-  if (q === "") return [...games];
-  return games.filter(
-    (g) => g.title.toLowerCase().includes(q) || g.developer.toLowerCase().includes(q),
-  );
+  return q === "" ? [...games] : searchHits(games, q).map((i) => games[i]);
 }
 
 /** The rows of the main area: a search over the whole library, else the list's members. */
 export function rowsOf(games: readonly GameCard[], listId: string, query: string, sort: Sort): GameCard[] {
-  const members = query.trim() !== "" ? filterBySearch(games, query) : games.filter(listById(listId).match);
-  return sortGames(members, sort);
+  const q = query.trim().toLowerCase();
+  return sortedRows(games, q !== "" ? searchHits(games, q) : listMembers(games, listById(listId)), sort);
+}
+
+/**
+ * Readies what sorts and searches of `games` need, a slice at a time, each slice run by
+ * `later`: the first sort by title, or by a column whose ties go by title, and the first search
+ * then need not wait for it.
+ */
+export function prepareLibrary(games: readonly GameCard[], later: (step: () => void) => void): void {
+  const steps = lowering(games);
+  preparing = steps;
+  runInSlices(steps, later, () => preparing === steps, () => titleRanks.warm(games, later));
+}
+
+let preparing: Iterator<void> | null = null;
+
+// The sorts and searches work on positions in the library, so that what is known of each game
+// by its position (its title's rank) is looked up once per library, not once per comparison.
+
+function allIndices(n: number): number[] {
+  const out = new Array<number>(n);
+  for (let i = 0; i < n; i++) out[i] = i;
+  return out;
+}
+
+function listMembers(games: readonly GameCard[], list: ListDef): number[] {
+  const out: number[] = [];
+  for (let i = 0; i < games.length; i++) if (list.match(games[i])) out.push(i);
+  return out;
+}
+
+/** The titles and developers of a library's games as searched: in lower case. */
+interface SearchTexts {
+  games: readonly GameCard[];
+  titles: string[];
+  developers: string[];
+  lowerTitles: string[];
+  lowerDevelopers: string[];
+}
+
+// Those of the library last searched. A library that differs from it by a few games, as after
+// a change to one game, reuses the lower-case texts of the games whose texts are unchanged.
+let lastSearched: SearchTexts | null = null;
+
+function searchTextsOf(games: readonly GameCard[]): SearchTexts {
+  if (lastSearched?.games === games) return lastSearched;
+  drain(lowering(games));
+  return lastSearched!;
+}
+
+/** Makes the search texts of `games`, in steps; they are kept once all are made. */
+function* lowering(games: readonly GameCard[]): Generator<void> {
+  const last = lastSearched;
+  if (last?.games === games) return;
+  const texts: SearchTexts = { games, titles: [], developers: [], lowerTitles: [], lowerDevelopers: [] };
+  for (let i = 0; i < games.length; i++) {
+    const { title, developer } = games[i];
+    const same = last !== null && i < last.titles.length;
+    texts.titles.push(title);
+    texts.developers.push(developer);
+    texts.lowerTitles.push(same && last.titles[i] === title ? last.lowerTitles[i] : title.toLowerCase());
+    texts.lowerDevelopers.push(same && last.developers[i] === developer ? last.lowerDevelopers[i] : developer.toLowerCase());
+    if (i % 4096 === 4095) yield;
+  }
+  lastSearched = texts;
+}
+
+/** The positions of the games whose title or developer holds `q`, already trimmed and lower case. */
+function searchHits(games: readonly GameCard[], q: string): number[] {
+  const { titles, developers, lowerTitles, lowerDevelopers } = searchTextsOf(games);
+  const out: number[] = [];
+  for (let i = 0; i < games.length; i++) {
+    const g = games[i];
+    // A game changed in place is lowered anew, never searched by its old texts.
+    if (titles[i] !== g.title || developers[i] !== g.developer) {
+      titles[i] = g.title;
+      developers[i] = g.developer;
+      lowerTitles[i] = g.title.toLowerCase();
+      lowerDevelopers[i] = g.developer.toLowerCase();
+    }
+    if (lowerTitles[i].includes(q) || lowerDevelopers[i].includes(q)) out.push(i);
+  }
+  return out;
+}
+
+const byCollation: TitleOrder = (a, b) => collator.compare(a.title, b.title);
+
+/** The games at `members`, sorted stably; `members` itself may be sorted. */
+function sortedRows(games: readonly GameCard[], members: number[], sort: Sort): GameCard[] {
+  const { compare, titles } = comparators[sort.key];
+  // "updated" compares newest first by itself, so its direction is reversed.
+  const dir = sort.key === "updated" ? (sort.desc ? 1 : -1) : sort.desc ? -1 : 1;
+  const ranks = titles === "all" ? titleRanks.rankEach(games) : titles === "ties" ? titleRanks.ranked(games) : undefined;
+  if (ranks === undefined) {
+    // Without ranks the cards themselves are sorted, which is quicker than by position.
+    const rows = new Array<GameCard>(members.length);
+    for (let k = 0; k < members.length; k++) rows[k] = games[members[k]];
+    return rows.sort((a, b) => dir * compare(a, b, 0, 0, byCollation));
+  }
+  const byRank: TitleOrder = (_a, _b, i, j) => ranks[i] - ranks[j];
+  members.sort((i, j) => dir * compare(games[i], games[j], i, j, byRank));
+  const out = new Array<GameCard>(members.length);
+  for (let k = 0; k < members.length; k++) out[k] = games[members[k]];
+  return out;
 }
 
 export interface LibraryCounts {

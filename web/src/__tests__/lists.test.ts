@@ -6,6 +6,7 @@ import {
   libraryCounts,
   listById,
   nextSort,
+  prepareLibrary,
   primaryActionOf,
   rowsOf,
   shownGame,
@@ -111,6 +112,44 @@ describe("sortGames", () => {
     expect(sorted(games, "played", true)).toEqual(["more", "later", "tie 1", "tie 2", "none"]);
   });
 
+  describe("by title", () => {
+    const collator = new Intl.Collator();
+    // Equal titles keep the library's order, which the ids tell apart.
+    const byCollator = (games: GameCard[], dir = 1) =>
+      [...games].sort((a, b) => dir * collator.compare(a.title, b.title)).map((g) => g.id);
+    const ids = (games: GameCard[]) => games.map((g) => g.id);
+    const TITLES = ["Café", "cafe", "Cafe\u0301", "Éclair", "eclair", "f", "Zebra", "zebra", "10 Days", "2 Days", "_Tag", "Café"];
+    const library = () => TITLES.map((title, n) => card({ title, threadUpdated: "2024-01-01", rating: n % 2 }));
+
+    it("orders titles as the collator does, equal titles in library order", () => {
+      const games = library();
+      expect(ids(sortGames(games, { key: "title", desc: false }))).toEqual(byCollator(games));
+      expect(ids(sortGames(games, { key: "title", desc: true }))).toEqual(byCollator(games, -1));
+    });
+
+    it.each([
+      ["updated", (g: GameCard[]) => byCollator(g)],
+      ["rating", (g: GameCard[]) => [...byCollator(g.filter((c) => c.rating === 0)), ...byCollator(g.filter((c) => c.rating === 1))]],
+    ] as [Sort["key"], (g: GameCard[]) => number[]][])("breaks %s ties by title, whether the titles were ranked or not", (key, expected) => {
+      const dir = key === "updated" ? { desc: true } : { desc: false };
+      const unranked = library();
+      expect(ids(sortGames(unranked, { key, ...dir }))).toEqual(expected(unranked));
+      const ranked = library();
+      sortGames(ranked, { key: "title", desc: false });
+      expect(ids(sortGames(ranked, { key, ...dir }))).toEqual(expected(ranked));
+    });
+
+    it("follows a renamed game and new games into the next library", () => {
+      const first = library();
+      sortGames(first, { key: "title", desc: false });
+      // A changed game comes as a new card in a new array, as do added games.
+      const renamed = first.map((g) => (g.title === "f" ? { ...g, title: "Ångström" } : g));
+      const second = [...renamed, card({ title: "Cafe\u0301 noir" }), card({ title: "ångström" }), card({ title: "" })];
+      expect(ids(sortGames(second, { key: "title", desc: false }))).toEqual(byCollator(second));
+      expect(ids(sortGames(first, { key: "title", desc: false }))).toEqual(byCollator(first));
+    });
+  });
+
   it("leaves the input untouched", () => {
     const games = [card({ title: "B" }), card({ title: "A" })];
     sortGames(games, { key: "title", desc: false });
@@ -174,6 +213,35 @@ describe("lists and search", () => {
     ["zzz", []],
   ])("search %j looks at titles and developers", (q, expected) => {
     expect(titles(filterBySearch(games, q))).toEqual(expected);
+  });
+
+  it("finds a game by its new title once it changed, not by its old one", () => {
+    const before = [card({ title: "Old Name", developer: "Studio" }), card({ title: "Other", developer: "Studio" })];
+    expect(titles(filterBySearch(before, "old"))).toEqual(["Old Name"]);
+    // A changed game comes as a new card in a new array...
+    const replaced = [card({ ...before[0], title: "Fresh Name" }), before[1]];
+    expect(titles(filterBySearch(replaced, "old"))).toEqual([]);
+    expect(titles(filterBySearch(replaced, "FRESH"))).toEqual(["Fresh Name"]);
+    // ...and a card changed in place is not searched by its old texts either.
+    replaced[1].developer = "Oldcastle";
+    expect(titles(filterBySearch(replaced, "old"))).toEqual(["Other"]);
+  });
+
+  it("sorts and searches alike while a library is readied, and after", () => {
+    const slices: (() => void)[] = [];
+    const first = Array.from({ length: 6000 }, (_, n) => card({ title: `Game ${n % 2 ? "É" : "e"}${n}`, developer: `Dev ${n}` }));
+    const second = first.map((g, n) => (n === 5999 ? { ...g, title: "Eclipse" } : g));
+    const byTitle: Sort = { key: "title", desc: false };
+    const expected = (games: GameCard[], q: string) =>
+      titles(games.filter((g) => g.title.toLowerCase().includes(q)).sort((a, b) => new Intl.Collator().compare(a.title, b.title)));
+    prepareLibrary(first, (slice) => slices.push(slice));
+    slices.shift()!();
+    expect(slices).toHaveLength(1);
+    expect(titles(rowsOf(second, "all", "ecl", byTitle))).toEqual(["Eclipse"]);
+    expect(titles(rowsOf(second, "all", "e59", byTitle))).toEqual(expected(second, "e59"));
+    while (slices.length) slices.shift()!();
+    expect(titles(rowsOf(first, "all", "e59", byTitle))).toEqual(expected(first, "e59"));
+    expect(titles(rowsOf(second, "all", "ecl", byTitle))).toEqual(["Eclipse"]);
   });
 
   it("searches the whole library whatever the list; spaces only is no search", () => {
