@@ -1,6 +1,6 @@
 // The library's lists, search, sort and each game's primary action.
 
-import { drain, runInSlices } from "./slices";
+import { drain, runInSlices, STEPS_BETWEEN_PAUSES } from "./slices";
 import { TitleRanks } from "./titleOrder";
 import type { DevStatus, Engine, GameCard, StandingKind } from "./types";
 
@@ -197,7 +197,7 @@ function* lowering(games: readonly GameCard[]): Generator<void> {
     texts.developers.push(developer);
     texts.lowerTitles.push(same && last.titles[i] === title ? last.lowerTitles[i] : title.toLowerCase());
     texts.lowerDevelopers.push(same && last.developers[i] === developer ? last.lowerDevelopers[i] : developer.toLowerCase());
-    if (i % 4096 === 4095) yield;
+    if (i % STEPS_BETWEEN_PAUSES === STEPS_BETWEEN_PAUSES - 1) yield;
   }
   lastSearched = texts;
 }

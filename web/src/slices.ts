@@ -1,5 +1,8 @@
 // Long work cut into slices, so that the page answers input between them.
 
+/** Loop steps between the points where work done in slices may pause. */
+export const STEPS_BETWEEN_PAUSES = 4096;
+
 /** About how long a slice runs before it lets the page go on. */
 const SLICE_MS = 8;
 

@@ -2,12 +2,10 @@
 // than comparing two numbers, and sorting a large library compares titles a great many times:
 // each title is given its place in the collator's order once, and sorts compare places.
 
-import { drain, runInSlices } from "./slices";
+import { drain, runInSlices, STEPS_BETWEEN_PAUSES } from "./slices";
 
 /** Up to this many new titles are slotted in one by one; more rank all titles anew. */
 const FEW = 32;
-/** Loop steps between the points where a ranking done in slices may pause. */
-const SLICE = 4096;
 
 type Titled = readonly { title: string }[];
 
@@ -78,7 +76,7 @@ export class TitleRanks {
     let fresh: Set<string> | null = null;
     for (let i = 0; i < games.length; i++) {
       if (!ranks.has(games[i].title)) (fresh ??= new Set()).add(games[i].title);
-      if (i % SLICE === SLICE - 1) yield;
+      if (i % STEPS_BETWEEN_PAUSES === STEPS_BETWEEN_PAUSES - 1) yield;
     }
     if (fresh !== null && fresh.size > FEW) return yield* this.rankingAnew(games);
     if (fresh !== null) {
@@ -150,7 +148,7 @@ export class TitleRanks {
       const c = a === b ? 0 : this.compare(a, b);
       if (c > 0) return null;
       tied[k] = c === 0;
-      if (k % SLICE === 0) yield;
+      if (k % STEPS_BETWEEN_PAUSES === 0) yield;
     }
     return tied;
   }
@@ -165,7 +163,7 @@ export class TitleRanks {
     for (let i = 0; i < titles.length; i++) {
       if (i > 0 && !tied[i]) rank++;
       ranks.set(titles[i], rank);
-      if (i % SLICE === SLICE - 1) yield;
+      if (i % STEPS_BETWEEN_PAUSES === STEPS_BETWEEN_PAUSES - 1) yield;
     }
     this.ranks = ranks;
     return ranks;
@@ -190,13 +188,13 @@ export class TitleRanks {
 function* sortingInSlices(order: number[], compare: (i: number, j: number) => number): Generator<void, number[]> {
   const n = order.length;
   let from = order;
-  for (let lo = 0; lo < n; lo += SLICE) {
-    const run = from.slice(lo, lo + SLICE).sort(compare);
+  for (let lo = 0; lo < n; lo += STEPS_BETWEEN_PAUSES) {
+    const run = from.slice(lo, lo + STEPS_BETWEEN_PAUSES).sort(compare);
     for (let k = 0; k < run.length; k++) from[lo + k] = run[k];
     yield;
   }
   let to = new Array<number>(n);
-  for (let width = SLICE; width < n; width *= 2) {
+  for (let width = STEPS_BETWEEN_PAUSES; width < n; width *= 2) {
     for (let lo = 0; lo < n; lo += 2 * width) {
       const mid = Math.min(lo + width, n);
       const hi = Math.min(lo + 2 * width, n);
@@ -206,7 +204,7 @@ function* sortingInSlices(order: number[], compare: (i: number, j: number) => nu
       // The right run's game goes first only when strictly before: equal ones keep their order.
       while (i < mid && j < hi) {
         to[k++] = compare(from[j], from[i]) < 0 ? from[j++] : from[i++];
-        if (k % SLICE === 0) yield;
+        if (k % STEPS_BETWEEN_PAUSES === 0) yield;
       }
       while (i < mid) to[k++] = from[i++];
       while (j < hi) to[k++] = from[j++];
