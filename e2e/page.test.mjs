@@ -45,6 +45,25 @@ test("app_info and library answer from the page", async () => {
   assert.equal(library.ok[0].standing.kind, "notInstalled");
 });
 
+test("the library read as a compressed body is the library a message answers; nothing else is read so", async () => {
+  const read = await program.execAsync(
+    `const done = arguments[0];
+     const byMessage = window.webkit.messageHandlers.veskaro
+       .postMessage(JSON.stringify({ name: "library", args: {} }))
+       .then((text) => JSON.parse(text).ok);
+     const byBody = window.veskaroHost.invoke("library");
+     const type = fetch("veskaro://app/answers/library").then((r) => [r.status, r.headers.get("content-type")]);
+     const others = Promise.all(["app_info", "library/", "Library"].map((name) => fetch("veskaro://app/answers/" + name).then((r) => r.status)));
+     Promise.all([byMessage, byBody, type, others]).then(done, (error) => done({ error: String(error) }));`,
+  );
+  assert.equal(read.error, undefined);
+  const [byMessage, byBody, type, others] = read;
+  assert.deepEqual(type, [200, "application/gzip"]);
+  assert.equal(byBody.length, 2);
+  assert.deepEqual(byBody, byMessage);
+  assert.deepEqual(others, [404, 404, 404]);
+});
+
 test("a malformed or refused command rejects with the message text", async () => {
   const unknown = await program.invoke("no_such_command");
   assert.equal(typeof unknown.error, "string");

@@ -172,11 +172,16 @@ void Bridge::on_command_message(std::string const& text, Reply reply)
         reply(std::unexpected(std::move(message).error()));
         return;
     }
+    run_command(message->name, message->args, std::move(reply));
+}
+
+void Bridge::run_command(std::string const& name, Json const& args, Reply reply)
+{
     if (!m_commands) {
         reply(std::unexpected(std::string("Veskaro is still starting.")));
         return;
     }
-    m_commands(message->name, message->args, std::move(reply));
+    m_commands(name, args, std::move(reply));
 }
 
 void Bridge::on_window_message(std::string const& text, Reply reply)

@@ -1,8 +1,8 @@
 #pragma once
 
 // The host bridge between the page and the application: commands with one reply each (script
-// messages with reply), events in order (evaluated on the main thread), and the window's own
-// actions and notifications.
+// messages with reply; the library is read through the veskaro:// scheme instead, scheme.hpp),
+// events in order (evaluated on the main thread), and the window's own actions and notifications.
 
 #include <expected>
 #include <functional>
@@ -63,6 +63,9 @@ public:
     void emit(std::string_view event, nlohmann::ordered_json const& payload) override;
     // The host's own notifications: "resized", "focus", "drag-drop".
     void emit_host(std::string_view event, nlohmann::ordered_json const& payload);
+
+    // Runs one command of the page, however it arrived; refused while the program sets up.
+    void run_command(std::string const& name, nlohmann::ordered_json const& args, Reply reply);
 
     // Internal: called by the signal handlers.
     void on_command_message(std::string const& text, Reply reply);

@@ -50,9 +50,31 @@ constexpr std::string_view script = R"js((() => {
     return answer.ok;
   }
 
+  // The library is read as a gzipped response body: at tens of thousands of games it is megabytes,
+  // which cross to the page many times faster compressed than as a message reply.
+  async function fetchAnswer(name) {
+    let response;
+    let body;
+    try {
+      response = await fetch("veskaro://app/answers/" + name, { cache: "no-store" });
+      body = response.ok
+        ? JSON.parse(await new Response(response.body.pipeThrough(new DecompressionStream("gzip"))).text())
+        : await response.text();
+    } catch (error) {
+      throw String(error && error.message !== undefined ? error.message : error);
+    }
+    if (!response.ok) throw body;
+    return body;
+  }
+
+  // Anything else goes as a message, which checks the arguments.
+  const noArguments = (args) =>
+    args === undefined || (typeof args === "object" && args !== null && !Array.isArray(args) && Object.keys(args).length === 0);
+
   const windowAction = (action) => () => call("veskaroWindow", { action });
   const host = {
     invoke(name, args) {
+      if (name === "library" && noArguments(args)) return fetchAnswer(name);
       return call("veskaro", { name: String(name), args: args === undefined ? {} : args });
     },
     listen(event, handler) {

@@ -238,6 +238,7 @@ int run_desktop(int argc, char** argv, DesktopConfig const& config, Hooks hooks)
     };
     shell->bridge = std::make_unique<Bridge>(shell->content, actions);
     shell->bridge->attach(parts.view);
+    shell->scheme->answer_commands_with([raw](std::string const& name, Reply reply) { raw->bridge->run_command(name, Json::object(), std::move(reply)); });
     WindowEvents events {
         .close_requested = [raw] { if (raw->hooks.on_close_requested) raw->hooks.on_close_requested(); },
         .resized = [raw](int width, int height) { raw->bridge->emit_host("resized", Json { { "width", width }, { "height", height } }); },

@@ -11,6 +11,10 @@ namespace veskaro::platform {
 
 inline constexpr std::string_view page_origin = "veskaro://app";
 inline constexpr std::string_view files_prefix = "/files/";
+// Where the bridge script reads the library, as a gzipped response body:
+// veskaro://app/answers/library.
+inline constexpr std::string_view answers_prefix = "/answers/";
+inline constexpr std::string_view fetched_command = "library";
 
 // Decodes %XX escapes; none when an escape is cut short or not hexadecimal, or when it decodes
 // to a NUL byte (no file name holds one).

@@ -1,9 +1,14 @@
 #include "platform/scheme.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <memory>
 
 #include <webkit2/webkit2.h>
 
+#include "platform/gzip.hpp"
+#include "platform/main_thread.hpp"
 #include "platform/page_assets.hpp"
 #include "platform/route.hpp"
 
@@ -20,7 +25,7 @@ PageAsset const* find_page_asset(std::string_view path)
 
 namespace {
 
-void finish(WebKitURISchemeRequest* request, PageScheme const& scheme, GInputStream* stream, gint64 length, int status,
+void finish(WebKitURISchemeRequest* request, std::string const& policy, GInputStream* stream, gint64 length, int status,
     std::string_view content_type)
 {
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
@@ -29,7 +34,7 @@ void finish(WebKitURISchemeRequest* request, PageScheme const& scheme, GInputStr
     webkit_uri_scheme_response_set_content_type(response, type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Type", type.c_str());
-    soup_message_headers_append(headers, "Content-Security-Policy", scheme.policy().c_str());
+    soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
     soup_message_headers_append(headers, "Cache-Control", "no-store");
     webkit_uri_scheme_response_set_http_headers(response, headers); // takes the headers
@@ -37,18 +42,88 @@ void finish(WebKitURISchemeRequest* request, PageScheme const& scheme, GInputStr
     g_object_unref(response);
 }
 
-void finish_text(WebKitURISchemeRequest* request, PageScheme const& scheme, int status, std::string_view text)
+// The body is handed over to WebKit, which frees it once sent.
+void finish_owned(WebKitURISchemeRequest* request, std::string const& policy, int status, std::string body,
+    std::string_view content_type)
 {
-    GInputStream* stream = g_memory_input_stream_new_from_data(g_strndup(text.data(), text.size()), static_cast<gssize>(text.size()), g_free);
-    finish(request, scheme, stream, static_cast<gint64>(text.size()), status, "text/plain; charset=utf-8");
+    auto* owned = new std::string(std::move(body));
+    GBytes* bytes = g_bytes_new_with_free_func(
+        owned->data(), owned->size(),
+        [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    finish(request, policy, stream, static_cast<gint64>(g_bytes_get_size(bytes)), status, content_type);
+    g_bytes_unref(bytes);
     g_object_unref(stream);
+}
+
+void finish_text(WebKitURISchemeRequest* request, std::string const& policy, int status, std::string_view text)
+{
+    finish_owned(request, policy, status, std::string(text), "text/plain; charset=utf-8");
+}
+
+// The answer's text compressed, or the message the page shows.
+std::expected<std::string, std::string> compressed(CommandResult const& result)
+{
+    if (!result)
+        return std::unexpected(result.error());
+    auto body = gzip_fast(result->dump());
+    if (!body) {
+        std::fprintf(stderr, "Veskaro: compressing an answer failed: %s\n", body.error().c_str());
+        return std::unexpected(std::string("The answer could not be sent to the window."));
+    }
+    return body;
+}
+
+// A request that waits for its command: it ends on the main thread with the answer's text, gzipped,
+// as its body, or with the command's message and status 500. A command that drops its reply without
+// answering still ends it.
+class PendingAnswer {
+public:
+    PendingAnswer(WebKitURISchemeRequest* request, std::string policy)
+        : m_request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)))
+        , m_policy(std::move(policy))
+    {
+    }
+    ~PendingAnswer() { settle(std::unexpected(std::string("The command ended without an answer."))); }
+    PendingAnswer(PendingAnswer const&) = delete;
+    PendingAnswer& operator=(PendingAnswer const&) = delete;
+
+    void settle(CommandResult const& result)
+    {
+        if (m_settled.exchange(true))
+            return;
+        // Compressed here, on the thread that answered, not on the main thread.
+        auto body = compressed(result);
+        run_on_main([request = m_request, policy = m_policy, body = std::move(body)]() mutable {
+            if (body)
+                finish_owned(request, policy, 200, std::move(*body), "application/gzip");
+            else
+                finish_text(request, policy, 500, body.error());
+            g_object_unref(request);
+        });
+    }
+
+private:
+    WebKitURISchemeRequest* m_request;
+    std::string m_policy;
+    std::atomic<bool> m_settled { false };
+};
+
+void answer_command(WebKitURISchemeRequest* request, PageScheme const& scheme, std::string_view name)
+{
+    if (name != fetched_command || !scheme.commands()) {
+        finish_text(request, scheme.policy(), 404, "Not found");
+        return;
+    }
+    auto pending = std::make_shared<PendingAnswer>(request, scheme.policy());
+    scheme.commands()(std::string(name), [pending](CommandResult result) { pending->settle(std::move(result)); });
 }
 
 void serve_file(WebKitURISchemeRequest* request, PageScheme const& scheme, std::string_view encoded)
 {
     auto path = scheme.scope().resolve(encoded);
     if (!path) {
-        finish_text(request, scheme, 403, "Forbidden");
+        finish_text(request, scheme.policy(), 403, "Forbidden");
         return;
     }
     GFile* file = g_file_new_for_path(path->c_str());
@@ -57,10 +132,10 @@ void serve_file(WebKitURISchemeRequest* request, PageScheme const& scheme, std::
     GFileInfo* info = stream != nullptr ? g_file_input_stream_query_info(stream, G_FILE_ATTRIBUTE_STANDARD_SIZE, nullptr, nullptr) : nullptr;
     if (stream == nullptr) {
         g_clear_error(&error);
-        finish_text(request, scheme, 404, "Not found");
+        finish_text(request, scheme.policy(), 404, "Not found");
     } else {
         gint64 size = info != nullptr ? g_file_info_get_size(info) : -1;
-        finish(request, scheme, G_INPUT_STREAM(stream), size, 200, mime_type(path->string()));
+        finish(request, scheme.policy(), G_INPUT_STREAM(stream), size, 200, mime_type(path->string()));
     }
     if (info != nullptr)
         g_object_unref(info);
@@ -74,23 +149,27 @@ void on_request(WebKitURISchemeRequest* request, gpointer data)
     auto const& scheme = *static_cast<PageScheme const*>(data);
     auto path = page_path(webkit_uri_scheme_request_get_uri(request));
     if (!path) {
-        finish_text(request, scheme, 404, "Not found");
+        finish_text(request, scheme.policy(), 404, "Not found");
         return;
     }
     if (path->starts_with(files_prefix)) {
         serve_file(request, scheme, std::string_view(*path).substr(files_prefix.size()));
         return;
     }
+    if (path->starts_with(answers_prefix)) {
+        answer_command(request, scheme, std::string_view(*path).substr(answers_prefix.size()));
+        return;
+    }
     auto decoded = percent_decode(*path);
     PageAsset const* asset = decoded ? find_page_asset(*decoded) : nullptr;
     if (asset == nullptr) {
-        finish_text(request, scheme, 404, "Not found");
+        finish_text(request, scheme.policy(), 404, "Not found");
         return;
     }
     auto bytes = asset->bytes();
     // The embedded bytes live as long as the program: no copy.
     GInputStream* stream = g_memory_input_stream_new_from_data(bytes.data(), static_cast<gssize>(bytes.size()), nullptr);
-    finish(request, scheme, stream, static_cast<gint64>(bytes.size()), 200, mime_type(asset->path));
+    finish(request, scheme.policy(), stream, static_cast<gint64>(bytes.size()), 200, mime_type(asset->path));
     g_object_unref(stream);
 }
 
@@ -100,6 +179,11 @@ PageScheme::PageScheme(std::string policy, FolderScope const& scope)
     : m_policy(std::move(policy))
     , m_scope(scope)
 {
+}
+
+void PageScheme::answer_commands_with(CommandRunner runner)
+{
+    m_commands = std::move(runner);
 }
 
 void PageScheme::register_on(WebKitWebContext* context)
