@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <malloc.h>
+
 #include <webkit2/webkit2.h>
 
 #include "platform/gzip.hpp"
@@ -74,6 +76,16 @@ std::expected<std::string, std::string> compressed(CommandResult const& result)
     return body;
 }
 
+// Frees the answer's text on the thread that wrote it and gives the freed pages back: that
+// thread's malloc arena would otherwise keep megabytes (the library's text) for the program's life.
+void release(CommandResult&& result)
+{
+    {
+        auto const freed = std::move(result);
+    }
+    malloc_trim(0);
+}
+
 // A request that waits for its command: it ends on the main thread with the answer's text, gzipped,
 // as its body, or with the command's message and status 500. A command that drops its reply without
 // answering still ends it.
@@ -88,12 +100,13 @@ public:
     PendingAnswer(PendingAnswer const&) = delete;
     PendingAnswer& operator=(PendingAnswer const&) = delete;
 
-    void settle(CommandResult const& result)
+    void settle(CommandResult result)
     {
         if (m_settled.exchange(true))
             return;
         // Compressed here, on the thread that answered, not on the main thread.
         auto body = compressed(result);
+        release(std::move(result));
         run_on_main([request = m_request, policy = m_policy, body = std::move(body)]() mutable {
             if (body)
                 finish_owned(request, policy, 200, std::move(*body), "application/gzip");
