@@ -230,14 +230,16 @@ function sortedRows(games: readonly GameCard[], members: number[], sort: Sort): 
   const ranks = titles === "all" ? titleRanks.rankEach(games) : titles === "ties" ? titleRanks.ranked(games) : undefined;
   if (ranks === undefined) {
     // Without ranks the cards themselves are sorted, which is quicker than by position.
-    const rows = new Array<GameCard>(members.length);
-    for (let k = 0; k < members.length; k++) rows[k] = games[members[k]];
-    return rows.sort((a, b) => dir * compare(a, b, 0, 0, byCollation));
+    return cardsAt(games, members).sort((a, b) => dir * compare(a, b, 0, 0, byCollation));
   }
   const byRank: TitleOrder = (_a, _b, i, j) => ranks[i] - ranks[j];
   members.sort((i, j) => dir * compare(games[i], games[j], i, j, byRank));
-  const out = new Array<GameCard>(members.length);
-  for (let k = 0; k < members.length; k++) out[k] = games[members[k]];
+  return cardsAt(games, members);
+}
+
+function cardsAt(games: readonly GameCard[], positions: readonly number[]): GameCard[] {
+  const out = new Array<GameCard>(positions.length);
+  for (let k = 0; k < positions.length; k++) out[k] = games[positions[k]];
   return out;
 }
 
