@@ -133,9 +133,10 @@ std::string event_script(std::string_view event, Json const& payload, bool host_
     return "window.__veskaroHostReceive && window.__veskaroHostReceive(" + literal + ");";
 }
 
-Bridge::Bridge(WebKitUserContentManager* manager, WindowActions actions)
+Bridge::Bridge(WebKitUserContentManager* manager, WindowActions actions, std::function<void()> on_page_event)
     : m_manager(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager)))
     , m_actions(std::move(actions))
+    , m_on_page_event(std::move(on_page_event))
 {
     auto source = std::string(bridge_script());
     WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -211,6 +212,8 @@ void Bridge::on_window_message(std::string const& text, Reply reply)
 
 void Bridge::emit(std::string_view event, Json const& payload)
 {
+    if (m_on_page_event)
+        m_on_page_event();
     queue(event_script(event, payload, false));
 }
 

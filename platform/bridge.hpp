@@ -50,7 +50,8 @@ std::string event_script(std::string_view event, nlohmann::ordered_json const& p
 
 class Bridge final : public EventSink {
 public:
-    Bridge(WebKitUserContentManager* manager, WindowActions actions);
+    // `on_page_event` is told of every application event as it is sent, on the sending thread.
+    Bridge(WebKitUserContentManager* manager, WindowActions actions, std::function<void()> on_page_event = {});
     ~Bridge() override;
     Bridge(Bridge const&) = delete;
     Bridge& operator=(Bridge const&) = delete;
@@ -78,6 +79,7 @@ private:
     WebKitUserContentManager* m_manager;
     WebKitWebView* m_view { nullptr };
     WindowActions m_actions;
+    std::function<void()> m_on_page_event;
     CommandHandler m_commands;
     std::mutex m_mutex;
     std::vector<std::string> m_pending;

@@ -30,10 +30,16 @@ constexpr std::string_view script = R"js((() => {
     }
   }
 
+  // The library is asked for as soon as the document starts, so that the host reads it and the
+  // answer crosses while the page's own script still loads. The page's first read of the library
+  // takes that answer, unless an event came first: the games may have changed since.
+  let earlyLibrary = null;
+
   Object.defineProperty(window, "__veskaroHostReceive", {
     value: (text) => {
       let message;
       try { message = JSON.parse(text); } catch (error) { return; }
+      if (!message.host) earlyLibrary = null;
       deliver(message.host ? hostListeners : pageListeners, message.event, message.payload);
     },
   });
@@ -50,6 +56,20 @@ constexpr std::string_view script = R"js((() => {
     return answer.ok;
   }
 
+  // The body is read whole, then inflated and decoded piece by piece: at megabytes that is much
+  // quicker than piping the response's own stream through the decompressor.
+  async function inflatedText(response) {
+    const compressed = new Blob([await response.arrayBuffer()]);
+    const reader = compressed.stream().pipeThrough(new DecompressionStream("gzip")).getReader();
+    const decoder = new TextDecoder();
+    let text = "";
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) return text + decoder.decode();
+      text += decoder.decode(value, { stream: true });
+    }
+  }
+
   // The library is read as a gzipped response body: at tens of thousands of games it is megabytes,
   // which cross to the page many times faster compressed than as a message reply.
   async function fetchAnswer(name) {
@@ -58,13 +78,23 @@ constexpr std::string_view script = R"js((() => {
     try {
       response = await fetch("veskaro://app/answers/" + name, { cache: "no-store" });
       body = response.ok
-        ? JSON.parse(await new Response(response.body.pipeThrough(new DecompressionStream("gzip"))).text())
+        ? JSON.parse(await inflatedText(response))
         : await response.text();
     } catch (error) {
       throw String(error && error.message !== undefined ? error.message : error);
     }
     if (!response.ok) throw body;
     return body;
+  }
+
+  // A failed early read is not the page's answer: its first read then asks again.
+  earlyLibrary = fetchAnswer("library").then((games) => ({ games }), () => null);
+
+  function readLibrary() {
+    const early = earlyLibrary;
+    earlyLibrary = null;
+    if (early === null) return fetchAnswer("library");
+    return early.then((answer) => (answer !== null ? answer.games : fetchAnswer("library")));
   }
 
   // Anything else goes as a message, which checks the arguments.
@@ -74,7 +104,7 @@ constexpr std::string_view script = R"js((() => {
   const windowAction = (action) => () => call("veskaroWindow", { action });
   const host = {
     invoke(name, args) {
-      if (name === "library" && noArguments(args)) return fetchAnswer(name);
+      if (name === "library" && noArguments(args)) return readLibrary();
       return call("veskaro", { name: String(name), args: args === undefined ? {} : args });
     },
     listen(event, handler) {

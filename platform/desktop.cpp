@@ -146,6 +146,8 @@ gboolean run_setup(gpointer data)
                 raw->hooks.on_second_instance(arguments);
         });
     });
+    // Read while the web process starts and the page loads, which is most of the wait for the list.
+    shell->scheme->read_ahead();
     webkit_web_view_load_uri(shell->view, (std::string(page_origin) + "/").c_str());
     return G_SOURCE_REMOVE;
 }
@@ -236,7 +238,8 @@ int run_desktop(int argc, char** argv, DesktopConfig const& config, Hooks hooks)
         .close = [raw] { if (raw->hooks.on_close_requested) raw->hooks.on_close_requested(); },
         .start_dragging = [raw] { raw->window->start_dragging(); },
     };
-    shell->bridge = std::make_unique<Bridge>(shell->content, actions);
+    // The library read ahead for the page may be out of date once the application tells of a change.
+    shell->bridge = std::make_unique<Bridge>(shell->content, actions, [raw] { raw->scheme->forget_read_ahead(); });
     shell->bridge->attach(parts.view);
     shell->scheme->answer_commands_with([raw](std::string const& name, Reply reply) { raw->bridge->run_command(name, Json::object(), std::move(reply)); });
     WindowEvents events {

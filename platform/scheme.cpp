@@ -12,6 +12,7 @@
 #include "platform/gzip.hpp"
 #include "platform/main_thread.hpp"
 #include "platform/page_assets.hpp"
+#include "platform/read_ahead.hpp"
 #include "platform/route.hpp"
 
 namespace veskaro::platform {
@@ -64,7 +65,7 @@ void finish_text(WebKitURISchemeRequest* request, std::string const& policy, int
 }
 
 // The answer's text compressed, or the message the page shows.
-std::expected<std::string, std::string> compressed(CommandResult const& result)
+ReadAhead::Body compressed(CommandResult const& result)
 {
     if (!result)
         return std::unexpected(result.error());
@@ -86,14 +87,22 @@ void release(CommandResult&& result)
     malloc_trim(0);
 }
 
-// A request that waits for its command: it ends on the main thread with the answer's text, gzipped,
-// as its body, or with the command's message and status 500. A command that drops its reply without
-// answering still ends it.
+// Ends a request with an answer's body, gzipped, or with its message and status 500.
+void finish_answer(WebKitURISchemeRequest* request, std::string const& policy, ReadAhead::Body body)
+{
+    if (body)
+        finish_owned(request, policy, 200, std::move(*body), "application/gzip");
+    else
+        finish_text(request, policy, 500, body.error());
+}
+
+// A command's answer on its way: compressed on the thread that answered, not on the main thread,
+// then delivered on the main thread. A command that drops its reply without answering still
+// delivers the message that says so.
 class PendingAnswer {
 public:
-    PendingAnswer(WebKitURISchemeRequest* request, std::string policy)
-        : m_request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)))
-        , m_policy(std::move(policy))
+    explicit PendingAnswer(std::function<void(ReadAhead::Body)> deliver)
+        : m_deliver(std::move(deliver))
     {
     }
     ~PendingAnswer() { settle(std::unexpected(std::string("The command ended without an answer."))); }
@@ -104,32 +113,36 @@ public:
     {
         if (m_settled.exchange(true))
             return;
-        // Compressed here, on the thread that answered, not on the main thread.
         auto body = compressed(result);
         release(std::move(result));
-        run_on_main([request = m_request, policy = m_policy, body = std::move(body)]() mutable {
-            if (body)
-                finish_owned(request, policy, 200, std::move(*body), "application/gzip");
-            else
-                finish_text(request, policy, 500, body.error());
-            g_object_unref(request);
-        });
+        run_on_main([deliver = std::move(m_deliver), body = std::move(body)]() mutable { deliver(std::move(body)); });
     }
 
 private:
-    WebKitURISchemeRequest* m_request;
-    std::string m_policy;
+    std::function<void(ReadAhead::Body)> m_deliver;
     std::atomic<bool> m_settled { false };
 };
 
-void answer_command(WebKitURISchemeRequest* request, PageScheme const& scheme, std::string_view name)
+void run_answer(PageScheme::CommandRunner const& commands, std::function<void(ReadAhead::Body)> deliver)
+{
+    auto pending = std::make_shared<PendingAnswer>(std::move(deliver));
+    commands(std::string(fetched_command), [pending](CommandResult result) { pending->settle(std::move(result)); });
+}
+
+void answer_command(WebKitURISchemeRequest* request, PageScheme& scheme, std::string_view name)
 {
     if (name != fetched_command || !scheme.commands()) {
         finish_text(request, scheme.policy(), 404, "Not found");
         return;
     }
-    auto pending = std::make_shared<PendingAnswer>(request, scheme.policy());
-    scheme.commands()(std::string(name), [pending](CommandResult result) { pending->settle(std::move(result)); });
+    g_object_ref(request);
+    auto deliver = [request, policy = scheme.policy()](ReadAhead::Body body) {
+        finish_answer(request, policy, std::move(body));
+        g_object_unref(request);
+    };
+    if (scheme.take_read_ahead(deliver))
+        return;
+    run_answer(scheme.commands(), std::move(deliver));
 }
 
 void serve_file(WebKitURISchemeRequest* request, PageScheme const& scheme, std::string_view encoded)
@@ -159,7 +172,7 @@ void serve_file(WebKitURISchemeRequest* request, PageScheme const& scheme, std::
 
 void on_request(WebKitURISchemeRequest* request, gpointer data)
 {
-    auto const& scheme = *static_cast<PageScheme const*>(data);
+    auto& scheme = *static_cast<PageScheme*>(data);
     auto path = page_path(webkit_uri_scheme_request_get_uri(request));
     if (!path) {
         finish_text(request, scheme.policy(), 404, "Not found");
@@ -191,12 +204,31 @@ void on_request(WebKitURISchemeRequest* request, gpointer data)
 PageScheme::PageScheme(std::string policy, FolderScope const& scope)
     : m_policy(std::move(policy))
     , m_scope(scope)
+    , m_read_ahead(std::make_shared<ReadAhead>())
 {
 }
 
 void PageScheme::answer_commands_with(CommandRunner runner)
 {
     m_commands = std::move(runner);
+}
+
+void PageScheme::read_ahead()
+{
+    if (!m_commands)
+        return;
+    m_read_ahead->expect();
+    run_answer(m_commands, [ahead = m_read_ahead](ReadAhead::Body body) { ahead->arrive(std::move(body)); });
+}
+
+bool PageScheme::take_read_ahead(ReadAhead::Deliver const& deliver)
+{
+    return m_read_ahead->take(deliver);
+}
+
+void PageScheme::forget_read_ahead()
+{
+    m_read_ahead->forget();
 }
 
 void PageScheme::register_on(WebKitWebContext* context)

@@ -5,10 +5,12 @@
 // answer with the content-security policy.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/folder_scope.hpp"
 #include "platform/platform.hpp"
+#include "platform/read_ahead.hpp"
 
 typedef struct _WebKitWebContext WebKitWebContext;
 
@@ -23,6 +25,14 @@ public:
     // Runs the commands read under answers/; until it is given they are not found.
     void answer_commands_with(CommandRunner runner);
 
+    // Reads the library now, before the page asks for it: the read then overlaps the web process's
+    // start, and the page's first request for the library takes this answer.
+    void read_ahead();
+    // Takes the answer read ahead, now or once it comes; false when there is none to take.
+    bool take_read_ahead(ReadAhead::Deliver const& deliver);
+    // Forgets the answer read ahead, for the games may have changed since. From any thread.
+    void forget_read_ahead();
+
     // Registers the scheme on the context, secure and CORS-enabled.
     void register_on(WebKitWebContext* context);
 
@@ -34,6 +44,8 @@ private:
     std::string m_policy;
     FolderScope const& m_scope;
     CommandRunner m_commands;
+    // Shared with the read on its way, which may end after the scheme.
+    std::shared_ptr<ReadAhead> m_read_ahead;
 };
 
 }
