@@ -3,9 +3,10 @@ import { api } from "./api";
 import { CHECK_IN_APP, makeActions, runWithNotice } from "./actions";
 import { errorText } from "./format";
 import { afterNextFrame, usePaintedValue, whenIdle } from "./frames";
-import { defaultSort, prepareCollation, prepareLibrary, rowsOf, shownGame, type Layout, type LibraryState, type ScrollRequest, type Sort } from "./lists";
+import { defaultSort, prepareLibrary, rowsOf, shownGame, type Layout, type LibraryState, type ScrollRequest, type Sort } from "./lists";
 import { checkedLabel, type CheckView } from "./notices";
-import { hasHostBridge, isShowcase, loadLibrary } from "./preview";
+import { readLibrary, type FirstRead } from "./libraryRead";
+import { hasHostBridge, isShowcase } from "./preview";
 import type { AppInfo, GameCard, OldFolder, UpdateStatus } from "./types";
 import { PREVIEW_HOME } from "./previewCard";
 import { useBackend, useFolderDrop } from "./shell/useBackend";
@@ -14,7 +15,6 @@ import { usePageInput } from "./shell/usePageInput";
 import { TitleBar } from "./components/TitleBar";
 import { Sidebar } from "./components/Sidebar";
 import { MainArea } from "./components/MainArea";
-import { prepareRowArt } from "./components/GameTable";
 import { Inspector } from "./components/Inspector";
 import { StatusBar } from "./components/StatusBar";
 import { Toast } from "./components/Toast";
@@ -31,9 +31,12 @@ const TICK_MS = 30000;
 const NO_CHECK: CheckView = { running: false, done: 0, total: 0, lastChecked: null };
 const EMPTY: GameCard[] = [];
 
-/** The page: its state, the start sequence, and the shell that lays out the parts. */
-export function App() {
-  const [library, setLibrary] = useState<LibraryState>({ state: "loading" });
+/**
+ * The page: its state, the start sequence, and the shell that lays out the parts. `firstRead` is
+ * the library's read begun before the page was drawn; without it the page reads the library itself.
+ */
+export function App({ firstRead }: { firstRead?: FirstRead }) {
+  const [library, setLibrary] = useState<LibraryState>(() => firstRead?.settled ?? { state: "loading" });
   const [listId, setListId] = useState("upNext");
   const [query, setQuery] = useState("");
   const [sort, setSort] = useState<Sort>(defaultSort("upNext"));
@@ -59,21 +62,13 @@ export function App() {
 
   const reloadLibrary = useCallback(async () => {
     setLibrary({ state: "loading" });
-    try {
-      const reading = loadLibrary();
-      // Readied while the library is read, so that the first list need not wait for them.
-      prepareCollation();
-      prepareRowArt();
-      const { source, games } = await reading;
-      setLibrary({ state: "ready", source, games });
-    } catch (reason) {
-      setLibrary({ state: "failed", message: errorText(reason) });
-    }
+    setLibrary(await readLibrary());
   }, []);
 
   useEffect(() => {
-    void reloadLibrary();
-  }, [reloadLibrary]);
+    if (!firstRead) void reloadLibrary();
+    else if (firstRead.settled === null) void firstRead.reading.then(setLibrary);
+  }, [firstRead, reloadLibrary]);
 
   // Redraw every 30 seconds so that texts computed from the clock stay current.
   useEffect(() => {

@@ -80,14 +80,19 @@ export async function launch(): Promise<Browser> {
   });
 }
 
+export interface InitScript {
+  fn: (arg: unknown) => void;
+  arg?: unknown;
+}
+
 export interface OpenOptions {
   query?: string;
   scheme?: "dark" | "light";
   reducedMotion?: "reduce" | "no-preference";
   width?: number;
   height?: number;
-  /** A script run before the page's own, e.g. a fake desktop host. */
-  init?: { fn: (arg: unknown) => void; arg?: unknown };
+  /** Scripts run before the page's own, in order, e.g. a fake desktop host. */
+  init?: InitScript | InitScript[];
   /** Starts the page's clock at this time (milliseconds), so a test can move it on. */
   clock?: number;
 }
@@ -106,7 +111,7 @@ export async function openPage(browser: Browser, server: PageServer, opts: OpenO
   });
   const page = await context.newPage();
   if (opts.clock !== undefined) await page.clock.install({ time: opts.clock });
-  if (opts.init) await page.addInitScript(opts.init.fn, opts.init.arg);
+  for (const init of [opts.init ?? []].flat()) await page.addInitScript(init.fn, init.arg);
   await page.goto(server.url + (opts.query ?? ""));
   return { context, page };
 }

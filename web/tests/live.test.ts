@@ -41,6 +41,21 @@ async function openLive(config: FakeHostConfig, size?: { width: number; height: 
   return { context, page };
 }
 
+/** Notes in `window.__seen` what the page shows until its first rows: "Reading your library…", an
+ * inspector saying nothing is selected, and whether the inspector came with those rows. */
+function watchFirstRows() {
+  const w = window as any;
+  w.__seen = { none: false, reading: false, inspectorWithFirstRows: null };
+  const look = () => {
+    if (document.querySelector(".inspector__none")) w.__seen.none = true;
+    if (w.__seen.inspectorWithFirstRows !== null) return;
+    if (document.body?.textContent?.includes("Reading your library…")) w.__seen.reading = true;
+    if (document.querySelector(".tbody .tr")) w.__seen.inspectorWithFirstRows = document.querySelector(".inspector__title") !== null;
+  };
+  look();
+  new MutationObserver(look).observe(document, { childList: true, subtree: true, characterData: true });
+}
+
 const rowTitles = (page: Page) => page.locator(".tbody .tr .col-title__name").allTextContents();
 
 describe("in the desktop host", () => {
@@ -329,23 +344,27 @@ describe("in the desktop host", () => {
     }
   });
 
-  it("draws the list before the inspector, which never says nothing is selected meanwhile", async () => {
+  it("draws the list before the inspector when the library comes after the page, which never says nothing is selected meanwhile", async () => {
     const { context, page } = await openLive({ answers: answers(), hold: ["library"] });
     try {
       await page.waitForFunction(() => (window as any).__host.isHeld("library"));
-      await page.evaluate(() => {
-        const w = window as any;
-        w.__seen = { none: false, inspectorWithFirstRows: null };
-        new MutationObserver(() => {
-          if (document.querySelector(".inspector__none")) w.__seen.none = true;
-          if (w.__seen.inspectorWithFirstRows === null && document.querySelector(".tbody .tr")) {
-            w.__seen.inspectorWithFirstRows = document.querySelector(".inspector__title") !== null;
-          }
-        }).observe(document, { childList: true, subtree: true });
-      });
+      await page.getByText("Reading your library…").waitFor();
+      await page.evaluate(watchFirstRows);
       await page.evaluate((library) => (window as any).__host.settle("library", library), LIBRARY);
       await page.getByRole("complementary", { name: "Amber Coast details" }).waitFor();
-      expect(await page.evaluate(() => (window as any).__seen)).toEqual({ none: false, inspectorWithFirstRows: false });
+      expect(await page.evaluate(() => (window as any).__seen)).toEqual({ none: false, reading: true, inspectorWithFirstRows: false });
+    } finally {
+      await context.close();
+    }
+  });
+
+  it("draws a library read quickly in its first frame, list and inspector, with no \"Reading your library…\"", async () => {
+    const { context, page } = await openPage(browser, server, {
+      init: [{ fn: installFakeHost, arg: { answers: answers() } }, { fn: watchFirstRows }],
+    });
+    try {
+      await page.getByRole("complementary", { name: "Amber Coast details" }).waitFor();
+      expect(await page.evaluate(() => (window as any).__seen)).toEqual({ none: false, reading: false, inspectorWithFirstRows: true });
     } finally {
       await context.close();
     }
