@@ -1,12 +1,10 @@
 #include "platform/bridge.hpp"
 
-#include <atomic>
-#include <memory>
-
 #include <webkit2/webkit2.h>
 
 #include "platform/bridge_script.hpp"
 #include "platform/main_thread.hpp"
+#include "platform/settle_once.hpp"
 
 namespace veskaro::platform {
 
@@ -19,42 +17,20 @@ std::string dump(Json const& value)
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-// One reply of WebKit, settled exactly once: by the application, or with an error when every
-// copy of the Reply was dropped without answering.
-class ReplySlot {
-public:
-    ReplySlot(WebKitScriptMessageReply* reply, JSCContext* context)
-        : m_reply(webkit_script_message_reply_ref(reply))
-        , m_context(JSC_CONTEXT(g_object_ref(context)))
-    {
-    }
-    ~ReplySlot() { settle(answer_text(std::unexpected(std::string("The command ended without an answer.")))); }
-    ReplySlot(ReplySlot const&) = delete;
-    ReplySlot& operator=(ReplySlot const&) = delete;
-
-    void settle(std::string text)
-    {
-        if (m_settled.exchange(true))
-            return;
-        run_on_main([reply = m_reply, context = m_context, text = std::move(text)] {
-            JSCValue* value = jsc_value_new_string(context, text.c_str());
-            webkit_script_message_reply_return_value(reply, value);
-            g_object_unref(value);
+// One reply of WebKit, settled on the main thread with the answer's text.
+Reply make_reply(JSCValue* value, WebKitScriptMessageReply* message_reply)
+{
+    auto* reply = webkit_script_message_reply_ref(message_reply);
+    auto* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+    return settle_once([reply, context](CommandResult result) {
+        run_on_main([reply, context, text = answer_text(result)] {
+            JSCValue* answer = jsc_value_new_string(context, text.c_str());
+            webkit_script_message_reply_return_value(reply, answer);
+            g_object_unref(answer);
             webkit_script_message_reply_unref(reply);
             g_object_unref(context);
         });
-    }
-
-private:
-    WebKitScriptMessageReply* m_reply;
-    JSCContext* m_context;
-    std::atomic<bool> m_settled { false };
-};
-
-Reply make_reply(JSCValue* value, WebKitScriptMessageReply* reply)
-{
-    auto slot = std::make_shared<ReplySlot>(reply, jsc_value_get_context(value));
-    return [slot](CommandResult result) { slot->settle(answer_text(result)); };
+    });
 }
 
 // Parses a message of the page, discarding every value nested deeper than `max_depth` before

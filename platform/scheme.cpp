@@ -1,7 +1,6 @@
 #include "platform/scheme.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <memory>
 
@@ -14,6 +13,7 @@
 #include "platform/page_assets.hpp"
 #include "platform/read_ahead.hpp"
 #include "platform/route.hpp"
+#include "platform/settle_once.hpp"
 
 namespace veskaro::platform {
 
@@ -96,37 +96,15 @@ void finish_answer(WebKitURISchemeRequest* request, std::string const& policy, R
         finish_text(request, policy, 500, body.error());
 }
 
-// A command's answer on its way: compressed on the thread that answered, not on the main thread,
-// then delivered on the main thread. A command that drops its reply without answering still
-// delivers the message that says so.
-class PendingAnswer {
-public:
-    explicit PendingAnswer(std::function<void(ReadAhead::Body)> deliver)
-        : m_deliver(std::move(deliver))
-    {
-    }
-    ~PendingAnswer() { settle(std::unexpected(std::string("The command ended without an answer."))); }
-    PendingAnswer(PendingAnswer const&) = delete;
-    PendingAnswer& operator=(PendingAnswer const&) = delete;
-
-    void settle(CommandResult result)
-    {
-        if (m_settled.exchange(true))
-            return;
-        auto body = compressed(result);
-        release(std::move(result));
-        run_on_main([deliver = std::move(m_deliver), body = std::move(body)]() mutable { deliver(std::move(body)); });
-    }
-
-private:
-    std::function<void(ReadAhead::Body)> m_deliver;
-    std::atomic<bool> m_settled { false };
-};
-
+// Runs the library's command. Its answer is compressed on the thread that answered, not on the
+// main thread, then delivered on the main thread.
 void run_answer(PageScheme::CommandRunner const& commands, std::function<void(ReadAhead::Body)> deliver)
 {
-    auto pending = std::make_shared<PendingAnswer>(std::move(deliver));
-    commands(std::string(fetched_command), [pending](CommandResult result) { pending->settle(std::move(result)); });
+    commands(std::string(fetched_command), settle_once([deliver = std::move(deliver)](CommandResult result) {
+        auto body = compressed(result);
+        release(std::move(result));
+        run_on_main([deliver, body = std::move(body)]() mutable { deliver(std::move(body)); });
+    }));
 }
 
 void answer_command(WebKitURISchemeRequest* request, PageScheme& scheme, std::string_view name)
