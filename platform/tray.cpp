@@ -1,5 +1,7 @@
 #include "platform/tray.hpp"
 
+#include <cstdint>
+
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 
@@ -10,22 +12,68 @@ namespace veskaro::platform {
 
 namespace {
 
-// The program's mark as the page draws it: a rounded square crossed by one curved stroke, on a
-// 1024-unit canvas shown at 64 × 64. The attention image adds a dot at the upper right, ringed in
-// the square's colour so that it stands apart from the stroke.
-constexpr char const* mark_svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 1024 1024">)"
-    R"(<rect x="64" y="64" width="896" height="896" rx="200" fill="#121316"/>)"
-    R"(<rect x="70" y="70" width="884" height="884" rx="194" fill="none" stroke="#24252A" stroke-width="12"/>)"
-    R"(<path d="M238 410 C368 335 508 290 628 292 C748 294 800 380 788 480 C774 612 628 712 380 734" fill="none" )"
-    R"(stroke="#E04646" stroke-width="112" stroke-linecap="round" stroke-linejoin="round"/>)";
-constexpr char const* attention_dot = R"(<circle cx="816" cy="208" r="144" fill="#FF5A4F" stroke="#121316" stroke-width="40"/>)";
+// The program's mark as the page draws it, on its 1024-unit canvas: a rounded square crossed by
+// one curved stroke. The attention image adds a dot at the upper right, ringed in the square's
+// colour so that it stands apart from the stroke. Drawn into a 64 × 64 PNG: a raster image keeps
+// an SVG decoder (several megabytes of library) out of the program when GTK shows the icon itself.
+constexpr int image_size = 64;
+constexpr double mark_units = 1024;
+
+void set_colour(cairo_t* cr, std::uint32_t rgb)
+{
+    cairo_set_source_rgb(cr, (rgb >> 16) / 255.0, ((rgb >> 8) & 0xff) / 255.0, (rgb & 0xff) / 255.0);
+}
+
+void rounded_square(cairo_t* cr, double at, double side, double radius)
+{
+    double const far = at + side;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, far - radius, at + radius, radius, -G_PI / 2, 0);
+    cairo_arc(cr, far - radius, far - radius, radius, 0, G_PI / 2);
+    cairo_arc(cr, at + radius, far - radius, radius, G_PI / 2, G_PI);
+    cairo_arc(cr, at + radius, at + radius, radius, G_PI, 3 * G_PI / 2);
+    cairo_close_path(cr);
+}
+
+void draw_mark(cairo_t* cr, bool attention)
+{
+    cairo_scale(cr, image_size / mark_units, image_size / mark_units);
+    rounded_square(cr, 64, 896, 200);
+    set_colour(cr, 0x121316);
+    cairo_fill(cr);
+    rounded_square(cr, 70, 884, 194);
+    set_colour(cr, 0x24252A);
+    cairo_set_line_width(cr, 12);
+    cairo_stroke(cr);
+
+    cairo_move_to(cr, 238, 410);
+    cairo_curve_to(cr, 368, 335, 508, 290, 628, 292);
+    cairo_curve_to(cr, 748, 294, 800, 380, 788, 480);
+    cairo_curve_to(cr, 774, 612, 628, 712, 380, 734);
+    set_colour(cr, 0xE04646);
+    cairo_set_line_width(cr, 112);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+
+    if (attention) {
+        cairo_arc(cr, 816, 208, 144, 0, 2 * G_PI);
+        set_colour(cr, 0xFF5A4F);
+        cairo_fill_preserve(cr);
+        set_colour(cr, 0x121316);
+        cairo_set_line_width(cr, 40);
+        cairo_stroke(cr);
+    }
+}
 
 bool write_image(std::filesystem::path const& file, bool attention)
 {
-    std::string svg = std::string(mark_svg) + (attention ? attention_dot : "") + "</svg>\n";
-    GError* error = nullptr;
-    bool const written = g_file_set_contents(file.c_str(), svg.data(), static_cast<gssize>(svg.size()), &error);
-    g_clear_error(&error);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image_size, image_size);
+    cairo_t* cr = cairo_create(surface);
+    draw_mark(cr, attention);
+    cairo_destroy(cr);
+    bool const written = cairo_surface_write_to_png(surface, file.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
     return written;
 }
 
@@ -188,7 +236,7 @@ void IndicatorTray::update_items(GtkWidget* menu, std::vector<Entry>& shown, std
 
 std::filesystem::path tray_image_path(std::filesystem::path const& folder, bool attention)
 {
-    return folder / (attention ? "veskaro-tray-attention.svg" : "veskaro-tray.svg");
+    return folder / (attention ? "veskaro-tray-attention.png" : "veskaro-tray.png");
 }
 
 bool write_tray_images(std::filesystem::path const& folder)
@@ -203,8 +251,7 @@ IndicatorTray::IndicatorTray(std::filesystem::path image_folder, std::function<v
 {
     write_tray_images(image_folder);
     // Absolute image paths, not an icon-theme path: the indicator's fallback to a status icon
-    // reads past the end of GTK's search-path array when a theme path is set. Being SVG, the one
-    // file of each state serves every size a host asks for.
+    // reads past the end of GTK's search-path array when a theme path is set.
     auto normal = tray_image_path(image_folder, false);
     auto attention = tray_image_path(image_folder, true);
     m_indicator = app_indicator_new(std::string(app_identifier).c_str(), normal.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);

@@ -22,8 +22,7 @@ enum class TrayItemKind : std::uint8_t;
 // The tray image of either state in the folder.
 std::filesystem::path tray_image_path(std::filesystem::path const& folder, bool attention);
 
-// Writes the two tray images (normal and attention: the program's mark, SVG at a nominal 64×64)
-// into the folder.
+// Writes the two tray images (normal and attention: the program's mark, 64×64 PNG) into the folder.
 bool write_tray_images(std::filesystem::path const& folder);
 
 class IndicatorTray final : public Tray {
