@@ -3,6 +3,7 @@
 #include "app/setup.hpp"
 #include "app/shell.hpp"
 
+#include <base/freed_memory.hpp>
 #include <core/f95/config.hpp>
 #include <core/util/environment.hpp>
 #include <core/update/config.hpp>
@@ -20,6 +21,8 @@
 int main(int argc, char** argv)
 {
     using namespace veskaro;
+    // Before any thread starts, so that every thread shares the one arena a trim empties.
+    keep_freed_memory_until_trimmed();
 
     std::vector<std::string> arguments(argv, argv + argc);
     SetupOptions options {

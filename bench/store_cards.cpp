@@ -5,6 +5,7 @@
 
 #include "library_fixture.hpp"
 
+#include "base/freed_memory.hpp"
 #include "core/store/card.hpp"
 
 #include <sys/resource.h>
@@ -56,6 +57,8 @@ bool measure(int game_count)
 
 int main()
 {
+    // Memory is kept and reused as the program keeps it.
+    veskaro::keep_freed_memory_until_trimmed();
     bool const measured = measure(5000) && measure(50000);
     return measured ? 0 : 1;
 }

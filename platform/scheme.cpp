@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <memory>
 
-#include <malloc.h>
-
 #include <webkit2/webkit2.h>
 
 #include "platform/gzip.hpp"
@@ -27,6 +25,10 @@ PageAsset const* find_page_asset(std::string_view path)
 }
 
 namespace {
+
+// How long after the last answer its freed pages are kept for the next one. The page reads the
+// library again after each change it is told of, and changes come in runs (a scan, an import).
+constexpr auto quiet_before_trim = std::chrono::seconds(3);
 
 void finish(WebKitURISchemeRequest* request, std::string const& policy, GInputStream* stream, gint64 length, int status,
     std::string_view content_type)
@@ -77,14 +79,13 @@ ReadAhead::Body compressed(CommandResult const& result)
     return body;
 }
 
-// Frees the answer's text on the thread that wrote it and gives the freed pages back: that
-// thread's malloc arena would otherwise keep megabytes (the library's text) for the program's life.
-void release(CommandResult&& result)
+// Frees the answer's text; the pages it held go back to the system once answers stop coming.
+void release(CommandResult&& result, QuietTrim& trim)
 {
     {
         auto const freed = std::move(result);
     }
-    malloc_trim(0);
+    trim.note();
 }
 
 // Ends a request with an answer's body, gzipped, or with its message and status 500.
@@ -98,11 +99,12 @@ void finish_answer(WebKitURISchemeRequest* request, std::string const& policy, R
 
 // Runs the library's command. Its answer is compressed on the thread that answered, not on the
 // main thread, then delivered on the main thread.
-void run_answer(PageScheme::CommandRunner const& commands, std::function<void(ReadAhead::Body)> deliver)
+void run_answer(PageScheme::CommandRunner const& commands, std::shared_ptr<QuietTrim> const& trim,
+    std::function<void(ReadAhead::Body)> deliver)
 {
-    commands(std::string(fetched_command), settle_once([deliver = std::move(deliver)](CommandResult result) {
+    commands(std::string(fetched_command), settle_once([trim, deliver = std::move(deliver)](CommandResult result) {
         auto body = compressed(result);
-        release(std::move(result));
+        release(std::move(result), *trim);
         run_on_main([deliver, body = std::move(body)]() mutable { deliver(std::move(body)); });
     }));
 }
@@ -120,7 +122,7 @@ void answer_command(WebKitURISchemeRequest* request, PageScheme& scheme, std::st
     };
     if (scheme.take_read_ahead(deliver))
         return;
-    run_answer(scheme.commands(), std::move(deliver));
+    run_answer(scheme.commands(), scheme.trim(), std::move(deliver));
 }
 
 void serve_file(WebKitURISchemeRequest* request, PageScheme const& scheme, std::string_view encoded)
@@ -183,6 +185,7 @@ PageScheme::PageScheme(std::string policy, FolderScope const& scope)
     : m_policy(std::move(policy))
     , m_scope(scope)
     , m_read_ahead(std::make_shared<ReadAhead>())
+    , m_trim(std::make_shared<QuietTrim>(quiet_before_trim))
 {
 }
 
@@ -196,7 +199,7 @@ void PageScheme::read_ahead()
     if (!m_commands)
         return;
     m_read_ahead->expect();
-    run_answer(m_commands, [ahead = m_read_ahead](ReadAhead::Body body) { ahead->arrive(std::move(body)); });
+    run_answer(m_commands, m_trim, [ahead = m_read_ahead](ReadAhead::Body body) { ahead->arrive(std::move(body)); });
 }
 
 bool PageScheme::take_read_ahead(ReadAhead::Deliver const& deliver)

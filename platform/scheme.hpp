@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include <base/freed_memory.hpp>
+
 #include "platform/folder_scope.hpp"
 #include "platform/platform.hpp"
 #include "platform/read_ahead.hpp"
@@ -39,6 +41,7 @@ public:
     std::string const& policy() const { return m_policy; }
     FolderScope const& scope() const { return m_scope; }
     CommandRunner const& commands() const { return m_commands; }
+    std::shared_ptr<QuietTrim> const& trim() const { return m_trim; }
 
 private:
     std::string m_policy;
@@ -46,6 +49,8 @@ private:
     CommandRunner m_commands;
     // Shared with the read on its way, which may end after the scheme.
     std::shared_ptr<ReadAhead> m_read_ahead;
+    // Gives back what the answers freed once they stop coming; shared like the read ahead.
+    std::shared_ptr<QuietTrim> m_trim;
 };
 
 }

@@ -12,9 +12,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <functional>
-#include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -201,12 +201,33 @@ struct CardsScratch {
     std::string titles;
     std::vector<Placed> placed;
 
-    void clear()
+    // Room for a library as large as the last one read, and a little more: a buffer that doubles
+    // past tens of megabytes copies all it holds, and is then too large for malloc to keep for
+    // the next answer, so each read would fault it in afresh.
+    static CardsScratch sized_like_last()
     {
-        cards.clear();
-        titles.clear();
-        placed.clear();
+        auto const room = [](std::atomic<std::size_t> const& last) {
+            auto const size = last.load(std::memory_order_relaxed);
+            return size + size / 8;
+        };
+        CardsScratch scratch;
+        scratch.cards.reserve(room(last_cards));
+        scratch.titles.reserve(room(last_titles));
+        scratch.placed.reserve(room(last_count));
+        return scratch;
     }
+
+    void remember_sizes() const
+    {
+        last_cards.store(cards.size(), std::memory_order_relaxed);
+        last_titles.store(titles.size(), std::memory_order_relaxed);
+        last_count.store(placed.size(), std::memory_order_relaxed);
+    }
+
+private:
+    static inline std::atomic<std::size_t> last_cards { 0 };
+    static inline std::atomic<std::size_t> last_titles { 0 };
+    static inline std::atomic<std::size_t> last_count { 0 };
 };
 
 template<typename T>
@@ -326,14 +347,7 @@ DbResult<std::string> library_cards_json(Database& db, std::function<bool(std::i
         "    FROM games ORDER BY id"));
     auto const at = TRY(CardColumns::of(statement));
 
-    // The cards are written into buffers kept between calls: growing fresh multi-megabyte
-    // strings on every call goes through new memory each time, and on some machines the page
-    // faults alone cost more than the cards. One set for the process, not one per thread that
-    // ever answered: callers hold the library lock anyway, so the mutex is never waited on.
-    static std::mutex scratch_mutex;
-    static CardsScratch scratch;
-    std::lock_guard const hold(scratch_mutex);
-    scratch.clear();
+    auto scratch = CardsScratch::sized_like_last();
     while (TRY(statement.step())) {
         auto const title = TRY(statement.raw_text(at.title));
         CardsScratch::Placed placed { scratch.titles.size(), title.size(), scratch.cards.size(), 0 };
@@ -343,9 +357,10 @@ DbResult<std::string> library_cards_json(Database& db, std::function<bool(std::i
         scratch.placed.push_back(placed);
     }
     // Stable, so games of the same title stay in id order.
-    std::ranges::stable_sort(scratch.placed, std::less {}, [](CardsScratch::Placed const& placed) {
+    std::ranges::stable_sort(scratch.placed, std::less {}, [&scratch](CardsScratch::Placed const& placed) {
         return std::string_view(scratch.titles).substr(placed.title_at, placed.title_size);
     });
+    scratch.remember_sizes();
 
     std::string out;
     out.reserve(scratch.cards.size() + scratch.placed.size() + 2);
