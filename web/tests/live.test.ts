@@ -388,7 +388,6 @@ describe("in the desktop host", () => {
             .getAnimations()
             .filter((a) => a instanceof CSSTransition && ((a.effect as KeyframeEffect).target as Element | null)?.closest(".tbody")).length;
       });
-      const fadingRows = () => page.evaluate(() => (window as any).__fadingRows() as number);
       // Every row in view takes another game, of another standing, with another button.
       const afterSort = await page.evaluate(async () => {
         document.querySelector<HTMLElement>('[role="columnheader"] .th__btn')!.click();
@@ -396,10 +395,17 @@ describe("in the desktop host", () => {
         return (window as any).__fadingRows() as number;
       });
       expect(afterSort).toBe(0);
-      // Hovering a row still fades it once the new games have shown.
+      // Hovering a row still fades it once the new games have shown. The fades are counted as they
+      // start: one lasts 120 ms, which a loaded machine can let pass before a poll looks.
       await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      await page.evaluate(() => {
+        (window as any).__rowFadesStarted = 0;
+        document.addEventListener("transitionrun", (event) => {
+          if ((event.target as Element).closest(".tbody")) (window as any).__rowFadesStarted++;
+        });
+      });
       await page.getByRole("row", { name: /Mixed 05/ }).hover();
-      await expect.poll(fadingRows).toBeGreaterThan(0);
+      await expect.poll(() => page.evaluate(() => (window as any).__rowFadesStarted as number)).toBeGreaterThan(0);
     } finally {
       await context.close();
     }
