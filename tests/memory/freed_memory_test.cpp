@@ -73,10 +73,10 @@ TEST(FreedMemory, AnswersInARowReuseTheFreedPagesUntilTheTrim)
     auto const pages = static_cast<long>(answer_size / 4096);
     EXPECT_LT(page_faults() - faults_before, pages / 10);
 
+    // Still held until the trim, which gives them back.
+    auto const held = anonymous_kib();
     give_back_freed_memory();
-    auto const faults_after_trim = page_faults();
-    on_another_thread(answer_once);
-    EXPECT_GT(page_faults() - faults_after_trim, pages / 2) << "the trim gave the pages back";
+    EXPECT_GT(held - anonymous_kib(), static_cast<long>(answer_size / 1024 / 2));
 }
 
 }
