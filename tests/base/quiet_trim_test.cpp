@@ -53,8 +53,9 @@ TEST(QuietTrim, TrimsOnlyOnceNotesHaveStoppedForTheQuietSpan)
     auto const start = Clock::now();
     Clock::time_point last_note;
     while (Clock::now() - start < 300ms) {
-        trim.note();
+        // Read before the note, so that the trim's time counts from no later than this.
         last_note = Clock::now();
+        trim.note();
         std::this_thread::sleep_for(10ms);
     }
     ASSERT_TRUE(trims.wait_for(1));
