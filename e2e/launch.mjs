@@ -7,8 +7,17 @@ import fs from "node:fs";
 import path from "node:path";
 
 const record = process.env.VESKARO_E2E_RECORD;
+
+// The tests poll for these files and read them as soon as they exist, so each is written under
+// another name and then renamed: it appears whole or not at all.
+function writeRecord(name, text) {
+  const file = path.join(record, name);
+  fs.writeFileSync(`${file}.part`, text);
+  fs.renameSync(`${file}.part`, file);
+}
+
 const child = spawn(process.env.VESKARO_E2E_BIN, process.argv.slice(2), { stdio: ["ignore", "inherit", "pipe"] });
-fs.writeFileSync(path.join(record, "pid"), String(child.pid));
+writeRecord("pid", String(child.pid));
 const stderr = fs.createWriteStream(path.join(record, "stderr"));
 child.stderr.on("data", (chunk) => {
   stderr.write(chunk);
@@ -17,7 +26,7 @@ child.stderr.on("data", (chunk) => {
 for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) process.on(signal, () => child.kill(signal));
 child.on("exit", (code, signal) => {
   stderr.end(() => {
-    fs.writeFileSync(path.join(record, "exit"), JSON.stringify({ code, signal }));
+    writeRecord("exit", JSON.stringify({ code, signal }));
     process.exit(code ?? 1);
   });
 });
