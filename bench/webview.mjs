@@ -8,10 +8,10 @@
 //   roundtrip: the round trip of invoke("check_state") from the page, 1,000 calls in a row;
 //   start:     the time from start to the library answered for 5,000 seeded games;
 //   frames:    with 5,000 games, the frames while the list scrolls, against a bare list of as many
-//              rows in the same web view, the two in turns (goal: median frame at most 20 ms), and
-//              while the page's spinner turns, with the program's CPU time over each: run once as
-//              built (the hardware-acceleration policy "never") and once with GPU compositing
-//              forced on (WEBKIT_FORCE_COMPOSITING_MODE=1, what the default policy does);
+//              rows in its place in the same web view, the two in turns (goal: median frame at most
+//              20 ms), and while the page's spinner turns, with the program's CPU time over each:
+//              run once as built (the hardware-acceleration policy "never") and once with GPU
+//              compositing forced on (WEBKIT_FORCE_COMPOSITING_MODE=1, what the default policy does);
 //   memory:    the program's processes with 5,000 and with 50,000 games, the list shown, against
 //              the bare window of the start benchmark, in turns (goals 1.2 and 1.4 times);
 //   change:    at --games games (50,000), from a change asked in the page (a rating, a version
@@ -167,8 +167,8 @@ function describeFrames({ intervals, cpu }) {
     `${long} over 25 ms; CPU ${cpu.toFixed(2)} s`;
 }
 
-// A bare list of as many rows as the library, over the whole page and hidden until shown: the
-// least a web view paints for a scrolled list.
+// A bare list of as many rows as the library, hidden until shown in the list's place: the least a
+// web view paints for a list of that size scrolled.
 function bareListScript(count) {
   return `
     const bare = document.createElement("div");
@@ -188,14 +188,16 @@ const SCROLL_LIST = `
   const list = document.querySelector(".table");
   const step = () => { list.scrollTop += 24; };
   const stop = () => { list.scrollTop = 0; };`;
-// The page itself is hidden meanwhile, so that no frame paints it beneath the bare list.
+// The list itself is hidden meanwhile, so that no frame paints it beneath the bare list.
 const SCROLL_BARE = `
   const list = document.getElementById("bench-bare-list");
-  const page = document.getElementById("root");
-  list.style.display = "block";
-  page.style.visibility = "hidden";
+  const table = document.querySelector(".table");
+  const place = table.getBoundingClientRect();
+  Object.assign(list.style, { display: "block", inset: "auto", left: place.left + "px", top: place.top + "px",
+    width: place.width + "px", height: place.height + "px" });
+  table.style.visibility = "hidden";
   const step = () => { list.scrollTop += 24; };
-  const stop = () => { list.scrollTop = 0; list.style.display = "none"; page.style.visibility = ""; };`;
+  const stop = () => { list.scrollTop = 0; list.style.display = "none"; table.style.visibility = ""; };`;
 
 async function showAllGames(program) {
   await waitFor(
