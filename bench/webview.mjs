@@ -13,7 +13,9 @@
 //              run once as built (the hardware-acceleration policy "never") and once with GPU
 //              compositing forced on (WEBKIT_FORCE_COMPOSITING_MODE=1, what the default policy does);
 //   memory:    the program's processes with 5,000 and with 50,000 games, the list shown, against
-//              the bare window of the start benchmark, in turns (goals 1.2 and 1.4 times);
+//              the bare window of the start benchmark, in turns (goals 1.2 and 1.4 times), and
+//              first with two games, one of them in "Up next": what the program and its page cost
+//              before there is a library to speak of;
 //   change:    at --games games (50,000), from a change asked in the page (a rating, a version
 //              marked played, in turn) to the first frame with the list showing it (goal 150 ms),
 //              and, in turns with the changes, the page's `library` call alone.
@@ -322,7 +324,7 @@ async function memory(count, goal) {
   }
   const mib = (runs, key) => runs.map((run) => (run[key] / 1048576).toFixed(0)).join(", ");
   const ratios = (key) => program.map((run, i) => run[key] / bare[i][key]);
-  console.log(`memory, ${count} games, list shown and settled, 3 runs in turns (goal <= ${goal}x):`);
+  console.log(`memory, ${count} games, list shown and settled, 3 runs in turns (${goal ? `goal <= ${goal}x` : "no goal: the floor of the others"}):`);
   console.log(`  Veskaro:    PSS ${mib(program, "pss")} MiB; RSS ${mib(program, "rss")} MiB (${program[0].processes} processes)`);
   console.log(`  bare window: PSS ${mib(bare, "pss")} MiB; RSS ${mib(bare, "rss")} MiB (${bare[0].processes} processes)`);
   console.log(`  ratio pair by pair: PSS ${spread(ratios("pss"))}; RSS ${spread(ratios("rss"))}`);
@@ -408,6 +410,7 @@ try {
     await scrollingAndAnimation(5000, "compositing on", { WEBKIT_FORCE_COMPOSITING_MODE: "1" });
   }
   if (only.includes("memory")) {
+    await memory(2, null);
     await memory(5000, 1.2);
     await memory(50000, 1.4);
   }
