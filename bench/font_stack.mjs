@@ -10,13 +10,12 @@
 // Needs bench_page_title (build/bench, or BENCH_BUILD), fc-match and a display (an Xvfb is
 // started when DISPLAY is unset). No goal: it tells how much of the first list's layout is the
 // search for the families a stack names and this machine lacks.
-import { spawn, spawnSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { setTimeout as sleep } from "node:timers/promises";
 
-import { option, root } from "./cli.mjs";
+import { option, root, startDisplay } from "./cli.mjs";
 
 const runs = Number(option("--runs", 7));
 const build = path.resolve(process.env.BENCH_BUILD ?? path.join(root, "build", "bench"));
@@ -54,12 +53,7 @@ addEventListener("load", () => requestAnimationFrame(() => setTimeout(() => {
 </script></body></html>`;
 }
 
-let xvfb;
-if (!process.env.DISPLAY) {
-  process.env.DISPLAY = ":" + (300 + Math.floor(Math.random() * 600));
-  xvfb = spawn("Xvfb", [process.env.DISPLAY, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], { stdio: "ignore" });
-  await sleep(1000);
-}
+const xvfb = await startDisplay(900, 100);
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "veskaro-fonts-"));
 
 function layoutMs(file) {

@@ -21,7 +21,7 @@ import os from "node:os";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
-import { flag, option, root } from "./cli.mjs";
+import { flag, option, root, startDisplay } from "./cli.mjs";
 
 const runs = Number(option("--runs", 7));
 const accelerated = flag("--accelerated");
@@ -41,12 +41,7 @@ const SETTLED_MS = 5000;
 // Only a bound on a timed run, which ends as soon as the settled screen shows.
 const BOUND_SECONDS = "90";
 
-let xvfb;
-if (!process.env.DISPLAY) {
-  process.env.DISPLAY = ":" + (300 + Math.floor(Math.random() * 600));
-  xvfb = spawn("Xvfb", [process.env.DISPLAY, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], { stdio: "ignore" });
-  await sleep(1000);
-}
+const xvfb = await startDisplay(300, 600);
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "veskaro-start-"));
 const bus = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], { stdio: ["ignore", "pipe", "inherit"] });

@@ -24,7 +24,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
-import { option, root } from "./cli.mjs";
+import { option, root, startDisplay } from "./cli.mjs";
 
 const positional = process.argv[2]?.startsWith("--") ? undefined : process.argv[2];
 const build = path.resolve(positional ?? path.join(root, "build", "run"));
@@ -36,12 +36,7 @@ process.env.VESKARO_E2E_SEED ??= path.join(build, "e2e", "veskaro_e2e_seed");
 process.env.VESKARO_E2E_NOTIFICATIONS ??= path.join(build, "e2e", "veskaro_e2e_notifications");
 const minimalWindow = path.join(build, "bench", "bench_minimal_window");
 
-let xvfb;
-if (!process.env.DISPLAY) {
-  process.env.DISPLAY = ":" + (150 + Math.floor(Math.random() * 100));
-  xvfb = spawn("Xvfb", [process.env.DISPLAY, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], { stdio: "ignore" });
-  await sleep(1000);
-}
+const xvfb = await startDisplay(150, 100);
 const { startProgram, makeFolders, removeFolders, seedLibrary, waitFor } = await import("../e2e/harness.mjs");
 
 function median(values) {
