@@ -325,6 +325,7 @@ export function App({ firstRead }: { firstRead?: FirstRead }) {
           <FolderDialog
             live={live}
             path={folderDialog.path}
+            home={home}
             onClose={() => setFolderDialog({ open: false, path: null })}
             onDone={(r) => gamesCameIn("folder", addedScannedText(r))}
           />

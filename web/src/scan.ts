@@ -1,7 +1,7 @@
 // The folder dialog's review: which found folders are ticked, which are twins of one
 // another, and what the foot of the dialog says about them.
 
-import { plural } from "./format";
+import { plural, shortPath } from "./format";
 import type { FoundFolder, ScanResult, SearchHit } from "./types";
 
 export interface ScanRow extends FoundFolder {
@@ -111,9 +111,10 @@ export function scanRowNote(r: ScanRow): { text: string; guess?: boolean } | nul
   return null;
 }
 
-/** What the scan found, as the review's heading line says it. */
-export function scanSummary(scan: ScanResult, n: number): string {
-  const parts = [n === 0 ? `No new games in ${scan.dir}.` : `${plural(n, "game", "games")} in ${scan.dir}.`];
+/** What the scan found, as the review's heading line says it, with the folder as the inspector writes folders. */
+export function scanSummary(scan: ScanResult, n: number, home: string | null): string {
+  const dir = shortPath(scan.dir, home);
+  const parts = [n === 0 ? `No new games in ${dir}.` : `${plural(n, "game", "games")} in ${dir}.`];
   if (scan.known === 1) parts.push("1 more is in your library already.");
   else if (scan.known > 1) parts.push(`${scan.known} more are in your library already.`);
   if (scan.skipped.length === 1) parts.push("1 folder doesn’t look like a game.");

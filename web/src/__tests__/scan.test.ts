@@ -124,8 +124,8 @@ describe("addButtonText", () => {
 });
 
 describe("scanSummary", () => {
-  const scan = (known: number, skipped: string[]): ScanResult => ({
-    dir: "/g",
+  const scan = (known: number, skipped: string[], dir = "/g"): ScanResult => ({
+    dir,
     found: [],
     known,
     skipped,
@@ -136,7 +136,12 @@ describe("scanSummary", () => {
     [scan(0, []), 0, "No new games in /g."],
     [scan(1, ["x"]), 1, "1 game in /g. 1 more is in your library already. 1 folder doesn’t look like a game."],
     [scan(3, ["x", "y"]), 8, "8 games in /g. 3 more are in your library already. 2 folders don’t look like games."],
+    // The folder is written as the inspector writes folders: "~" for the home folder, long paths cut.
+    [scan(0, [], "/srv/someone/Games"), 0, "No new games in ~/Games."],
+    [scan(0, [], "/srv/someone/Games/Adult/Visual Novels"), 2, "2 games in ~/…/Visual Novels."],
+    [scan(0, [], "/srv/other/Games"), 1, "1 game in /srv/other/Games."],
+    [scan(0, [], "D:\\Games"), 1, "1 game in D:\\Games."],
   ])("%#", (s, n, text) => {
-    expect(scanSummary(s, n)).toBe(text);
+    expect(scanSummary(s, n, "/srv/someone")).toBe(text);
   });
 });

@@ -18,8 +18,14 @@ interface Props {
 
 type Busy = null | "adding" | "searching";
 
+/** A text the forum left blank counts as missing. */
+const given = (text: string | null | undefined): string | null => (text?.trim() ? text : null);
+
 function HitRow({ hit, adding, disabled, onAdd }: { hit: SearchHit; adding: boolean; disabled: boolean; onAdd: () => void }) {
   const e = hit.entry;
+  // The separator stands only between a version and a creator, never beside a missing one.
+  const version = given(e.version);
+  const creator = given(e.creator);
   return (
     <li className="hit">
       {e.cover ? <img className="hit__art" src={e.cover} alt="" draggable={false} /> : <div className="hit__art hit__art--empty" />}
@@ -31,8 +37,10 @@ function HitRow({ hit, adding, disabled, onAdd }: { hit: SearchHit; adding: bool
           </span>
         </div>
         <div className="hit__sub">
-          <span className="hit__cut" title={`${e.version} · ${e.creator}`}>
-            <span className="version">{e.version}</span> · {e.creator}
+          <span className="hit__cut" title={[version, creator].filter(Boolean).join(" · ")}>
+            {version && <span className="version">{version}</span>}
+            {version && creator && " · "}
+            {creator}
           </span>
         </div>
       </div>

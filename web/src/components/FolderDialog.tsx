@@ -11,6 +11,8 @@ interface Props {
   live: boolean;
   /** A dropped folder; without one the back end asks the user for a folder. */
   path: string | null;
+  /** The user's home folder, shown as "~"; none while unknown. */
+  home: string | null;
   onClose: () => void;
   onDone: (r: AddScannedResult) => void;
 }
@@ -45,7 +47,7 @@ function Scanning({ progress }: { progress: ScanProgress }) {
 }
 
 /** Scans a folder of unpacked games, lets the user review what was found, and adds the picks. */
-export function FolderDialog({ live, path, onClose, onDone }: Props) {
+export function FolderDialog({ live, path, home, onClose, onDone }: Props) {
   const [step, setStep] = useState<Step>({ step: "picking" });
   const [rows, setRows] = useState<Row[]>([]);
   const [adding, setAdding] = useState(false);
@@ -194,7 +196,8 @@ export function FolderDialog({ live, path, onClose, onDone }: Props) {
     }
   }
 
-  const intro = step.step === "review" ? scanSummary(step.scan, rows.length) : INTRO;
+  // The summary may shorten the folder; its whole path shows on hover.
+  const intro = step.step === "review" ? <span title={step.scan.dir}>{scanSummary(step.scan, rows.length, home)}</span> : INTRO;
   return (
     <Dialog
       title="Add a folder of games"

@@ -7,7 +7,7 @@ import { useScrollTo, useViewport, visibleRange } from "../useVirtual";
 import { Cover } from "./Cover";
 import { Icon } from "./Icon";
 import { MiniStars } from "./MiniStars";
-import { Prefixes } from "./Prefixes";
+import { EngineChip, StatusChip } from "./Prefixes";
 import { RowArt, rowArtAtlas } from "./RowArt";
 import { StandingChip } from "./StandingChip";
 
@@ -144,13 +144,17 @@ const Row = memo(function Row({ card, index, shown, cols, onSelect, onAct }: Row
         return (
           <>
             <span className="col-title__line">
-              <Prefixes engine={card.engine} devStatus={card.devStatus} />
-              <span className="col-title__name" title={card.title}>
-                {card.title}
+              <EngineChip engine={card.engine} />
+              <span className="col-title__rest">
+                <StatusChip devStatus={card.devStatus} />
+                {/* Its own direction, so that a right-to-left title is cut at its end, not its start. */}
+                <span className="col-title__name" title={card.title} dir="auto">
+                  {card.title}
+                </span>
               </span>
             </span>
             <span className="col-title__sub">
-              <span className="col-title__dev" title={card.developer}>
+              <span className="col-title__dev" title={card.developer} dir="auto">
                 {card.developer}
               </span>
               {inlineStars && card.rating > 0 && <MiniStars value={card.rating} size={10} />}

@@ -10,13 +10,22 @@ function Chip({ chip }: { chip: ChipStyle }) {
   );
 }
 
+export function EngineChip({ engine }: { engine: Engine }) {
+  return <Chip chip={engineChips[engine] ?? engineChips.other} />;
+}
+
+/** The development-status chip; none while the game is ongoing. */
+export function StatusChip({ devStatus }: { devStatus: DevStatus }) {
+  const status = statusChips[devStatus];
+  return status ? <Chip chip={status} /> : null;
+}
+
 /** The engine chip and, unless the game is ongoing, its development-status chip. */
 export function Prefixes({ engine, devStatus }: { engine: Engine; devStatus: DevStatus }) {
-  const status = statusChips[devStatus];
   return (
     <span className="prefixes">
-      <Chip chip={engineChips[engine] ?? engineChips.other} />
-      {status && <Chip chip={status} />}
+      <EngineChip engine={engine} />
+      <StatusChip devStatus={devStatus} />
     </span>
   );
 }

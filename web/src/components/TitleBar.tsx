@@ -28,6 +28,20 @@ function placeholderFor(count: number | null): string {
   return count === 1 ? "Search 1 game" : `Search ${count} games`;
 }
 
+/**
+ * What the page knows of the update check. When the bar runs short its words give way, never
+ * a running check's count, and the whole text shows on hover.
+ */
+function CheckedLabel({ label }: { label: string }) {
+  const [, words, count] = /^(.*?)(\s*\d+\/\d+)?$/s.exec(label)!;
+  return (
+    <span className="chrome__checked" aria-live="polite" title={label || undefined}>
+      <span className="chrome__checked-words">{words}</span>
+      {count && <span className="chrome__checked-count">{count}</span>}
+    </span>
+  );
+}
+
 /** The window's own title bar: brand, search, add, update check and window buttons. */
 export function TitleBar(p: Props) {
   // The bar moves the window: a press on anything that is not a control starts the move,
@@ -81,9 +95,7 @@ export function TitleBar(p: Props) {
           <span className="pill__text">Restart to update to {p.readyUpdate}</span>
         </button>
       )}
-      <span className="chrome__checked" aria-live="polite">
-        {p.checkedLabel}
-      </span>
+      <CheckedLabel label={p.checkedLabel} />
       <button
         type="button"
         className={p.checking ? "tool tool--icon tool--spinning" : "tool tool--icon"}
