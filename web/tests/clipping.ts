@@ -1,5 +1,5 @@
 // Finds text the page cuts without saying so: cut with no ellipsis, or with no way to read
-// the whole of it on hover.
+// the whole of it on hover; and tells how much of an element shows.
 
 import type { Locator } from "playwright-core";
 
@@ -28,6 +28,8 @@ export function badlyCut(root: Locator): Promise<CutText[]> {
       while (clip && clip !== top.parentElement && !clips(clip)) clip = clip.parentElement;
       if (!clip || clip === top.parentElement) continue;
       const edge = clip.getBoundingClientRect();
+      // Text wholly outside the box that clips it is hidden whole, not cut.
+      if (box.right <= edge.left || box.left >= edge.right || box.bottom <= edge.top || box.top >= edge.bottom) continue;
       const cutHere = el.scrollWidth > el.clientWidth + 1 && clips(el);
       const runsPast = box.right > edge.right + 1 || box.left < edge.left - 1;
       if (!cutHere && !runsPast) continue;
@@ -40,4 +42,33 @@ export function badlyCut(root: Locator): Promise<CutText[]> {
     }
     return found;
   });
+}
+
+export type Shown = "whole" | "part" | "none";
+
+/** How much of each element shows inside the window and every box around it that clips. */
+export function shownParts(targets: Locator): Promise<Shown[]> {
+  return targets.evaluateAll((els) =>
+    els.map((el): Shown => {
+      const box = el.getBoundingClientRect();
+      if (box.width === 0 || box.height === 0) return "none";
+      let [left, top, right, bottom] = [box.left, box.top, box.right, box.bottom];
+      const cut = (r: { left: number; top: number; right: number; bottom: number }) => {
+        [left, top, right, bottom] = [Math.max(left, r.left), Math.max(top, r.top), Math.min(right, r.right), Math.min(bottom, r.bottom)];
+      };
+      for (let e = el.parentElement; e; e = e.parentElement) {
+        const style = getComputedStyle(e);
+        if (style.overflowX !== "visible" || style.overflowY !== "visible") cut(e.getBoundingClientRect());
+      }
+      cut({ left: 0, top: 0, right: innerWidth, bottom: innerHeight });
+      if (right - left <= 0.5 || bottom - top <= 0.5) return "none";
+      const whole = left <= box.left + 0.5 && top <= box.top + 0.5 && right >= box.right - 0.5 && bottom >= box.bottom - 0.5;
+      return whole ? "whole" : "part";
+    }),
+  );
+}
+
+/** How much of one element shows; "none" when there is no such element. */
+export async function shownPart(target: Locator): Promise<Shown> {
+  return (await shownParts(target))[0] ?? "none";
 }

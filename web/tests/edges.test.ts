@@ -3,7 +3,7 @@
 
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { badlyCut } from "./clipping";
+import { badlyCut, shownPart, shownParts } from "./clipping";
 import { lowContrast } from "./contrast";
 import { openList, selectRow, useBrowser, type OpenOptions } from "./harness";
 import { card, emit, notice, openListLive, startAnswers, waitListening } from "./host";
@@ -51,6 +51,27 @@ describe("folders", () => {
   });
 });
 
+describe("the folder scan's summary", () => {
+  it("writes the home folder as ~, as the inspector does, with the whole path on hover", async () => {
+    const info = { version: "1.0.0", dataDir: "/srv/someone/.local/share/veskaro", homeDir: "/srv/someone", releaseHost: "drovanel.com" };
+    const scan = { dir: "/srv/someone/Games", found: [], known: 2, skipped: [], error: null, stopped: false };
+    const answers = startAnswers([card(1, "Amber Coast", { folder: "/srv/someone/Games/Amber" })], { app_info: info, scan_folder: scan });
+    const { context, page } = await openListLive(env, { answers });
+    try {
+      const folder = page.locator('.facts dt:text-is("Folder") + dd .facts__path');
+      await expect.poll(() => folder.textContent()).toBe("~/Games/Amber");
+      await waitListening(page, "dragdrop");
+      await emit(page, "dragdrop", { type: "drop", paths: ["/srv/someone/Games"] });
+      const dialog = page.getByRole("dialog", { name: "Add a folder of games" });
+      const summary = dialog.getByText("No new games in ~/Games. 2 more are in your library already.", { exact: true });
+      await summary.waitFor();
+      expect(await summary.getAttribute("title")).toBe("/srv/someone/Games");
+    } finally {
+      await context.close();
+    }
+  });
+});
+
 describe("contrast", () => {
   it.each(["dark", "light"] as const)("every text reaches 4.5:1 in the %s scheme", async (scheme) => {
     await withPage({ scheme }, async (page) => {
@@ -60,6 +81,27 @@ describe("contrast", () => {
       await page.locator(".act--amber").waitFor();
       expect(await lowContrast(page)).toEqual([]);
     });
+  });
+});
+
+describe("contrast in Settings", () => {
+  it.each(["dark", "light"] as const)("the browser extension's Ready pill reaches 4.5:1 in the %s scheme", async (scheme) => {
+    const answers = startAnswers([card(1, "Amber Coast")], {
+      app_info: { version: "1.0.0", dataDir: "/home/me/.local/share/veskaro", homeDir: "/home/me", releaseHost: "releases.example.test" },
+      browser_link: { on: true, error: null, port: 48123, extensionDir: null },
+      f95checker_preview: null,
+      update_status: { phase: { state: "latest" }, current: "1.0.0", auto: true, checkedAt: null },
+    });
+    const { context, page } = await openListLive(env, { answers }, { scheme });
+    try {
+      await page.getByRole("button", { name: "Settings" }).click();
+      await page.getByRole("region", { name: "Browser extension" }).getByText("Ready", { exact: true }).waitFor();
+      // The green of "Up to date" too, and every other text of the cards.
+      await page.getByText("Up to date", { exact: true }).waitFor();
+      expect(await lowContrast(page)).toEqual([]);
+    } finally {
+      await context.close();
+    }
   });
 });
 
@@ -115,18 +157,57 @@ describe("long texts in the list", () => {
     }
   });
 
-  it.each(SIZES)("keep titles and developers readable beside chips, at %i×%i", async (width, height) => {
+  it.each(SIZES)("keep developers readable beside labels, and the first letters of titles beside chips, at %i×%i", async (width, height) => {
     const { context, page } = await openEdges({ width, height });
     try {
       const widths = await page.locator(".col-title__name, .col-title__dev").evaluateAll((els) =>
-        els.map((e) => ({ text: e.textContent, shown: e.clientWidth, whole: e.scrollWidth })),
+        els.map((e) => ({ title: e.matches(".col-title__name"), text: e.textContent, shown: e.clientWidth, whole: e.scrollWidth })),
       );
-      for (const w of widths) expect(w.shown, w.text ?? "").toBeGreaterThanOrEqual(Math.min(w.whole, 90));
-      // A short title beside two chips shows whole wherever its column is not tiny.
-      if (width >= 1280) {
-        const seeded = widths.find((w) => w.text === "Seeded game 1414")!;
-        expect(seeded.shown).toBeGreaterThanOrEqual(seeded.whole);
+      // Chips go before titles, which keep at least two letters' room; labels give way to developers.
+      for (const w of widths) expect(w.shown, w.text ?? "").toBeGreaterThanOrEqual(Math.min(w.whole, w.title ? 26 : 90));
+    } finally {
+      await context.close();
+    }
+  });
+
+  const SUMMER = "Summer Nights at the Old Lakeside Cabin: A Story of Friendship, Secrets and Second Chances";
+  const NATSU = "夏の終わりに君と見た花火の記憶と、もう一度会うための長い長い約束の物語";
+  const LAYL = "حكاية الليل الطويل في المدينة القديمة وأسرارها المنسية منذ زمن بعيد";
+  const longTitles = () => [
+    ...edgeLibrary(),
+    card(20, SUMMER, { engine: "renPy", devStatus: "onHold", developer: "Moonlit Cartography Collective", labels: ["(Later)", "Favourites"] }),
+    card(21, NATSU, { engine: "unity", devStatus: "completed", developer: "スタジオ月影", labels: ["Favourites"] }),
+    card(22, LAYL, { engine: "rpgMaker", devStatus: "abandoned", labels: ["(Later)", "Favourites", "Replay"] }),
+  ];
+
+  it.each(SIZES)("cut a long title, never its chips, and show labels whole or not at all, at %i×%i", async (width, height) => {
+    const { context, page } = await openListLive(env, { answers: startAnswers(longTitles()) }, { width, height });
+    try {
+      await showAll(page);
+      for (const [title, chips] of [
+        [SUMMER, ["Ren'Py", "Onhold"]],
+        [NATSU, ["Unity", "Completed"]],
+        [LAYL, ["RPGM", "Abandoned"]],
+      ] as const) {
+        const line = row(page, title.slice(0, 12));
+        await line.scrollIntoViewIfNeeded();
+        for (const chip of chips) expect(await shownPart(line.getByText(chip, { exact: true })), `${chip} beside ${title}`).toBe("whole");
+        const name = line.getByText(title, { exact: true });
+        expect(await name.getAttribute("title")).toBe(title);
+        const cut = await name.evaluate((e) => ({ cut: e.scrollWidth > e.clientWidth, ellipsis: getComputedStyle(e).textOverflow }));
+        expect(cut, title).toEqual({ cut: true, ellipsis: "ellipsis" });
       }
+      // Every row in view: the engine chip shows whole; a status or label chip shows whole or not at all.
+      const rows = page.getByRole("grid", { name: "Games" }).getByRole("row").filter({ has: page.locator(".prefix") });
+      const inView = await shownParts(rows);
+      expect(inView.filter((p) => p === "whole").length).toBeGreaterThanOrEqual(8);
+      for (const [i, r] of (await rows.all()).entries()) {
+        if (inView[i] !== "whole") continue;
+        const chips = await shownParts(r.locator(".prefix, .label-chip"));
+        expect(chips[0], (await r.textContent()) ?? "").toBe("whole");
+        expect(chips.filter((p) => p === "part"), (await r.textContent()) ?? "").toEqual([]);
+      }
+      expect(await badlyCut(page.getByRole("grid", { name: "Games" }))).toEqual([]);
     } finally {
       await context.close();
     }
@@ -284,7 +365,7 @@ describe("the title bar with every item in it", () => {
           search: box(".search").width,
           searchLeast: parseFloat(getComputedStyle(chrome.querySelector(".search")!).minWidth),
           label: box(".chrome__checked").width,
-          labelCut: cut(".chrome__checked"),
+          labelCut: cut(".chrome__checked-words"),
           pillCut: cut(".pill__text"),
         };
       });
@@ -296,6 +377,27 @@ describe("the title bar with every item in it", () => {
         const b = (await page.getByRole("button", { name, exact: true }).boundingBox())!;
         expect(b.x + b.width, name).toBeLessThanOrEqual(width);
       }
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe("a running check in a short title bar", () => {
+  it("keeps the count whole and the whole label on hover, with an update ready", async () => {
+    const READY = { phase: { state: "ready", version: "1.12.0-beta.3", notes: null }, current: "1.0.0", auto: true, checkedAt: null };
+    const config = { answers: startAnswers(edgeLibrary(), { update_status: READY, check_state: { running: true, lastChecked: null } }) };
+    const { context, page } = await openListLive(env, config, { width: 960, height: 600 });
+    try {
+      await page.getByText("Restart to update to 1.12.0-beta.3").waitFor();
+      await waitListening(page, "check:progress");
+      await emit(page, "check:progress", { done: 12, total: 30 });
+      const count = page.getByText("12/30", { exact: true });
+      await count.waitFor();
+      expect(await shownPart(count)).toBe("whole");
+      expect(await page.getByTitle("Checking… 12/30", { exact: true }).count()).toBe(1);
+      const close = (await page.getByRole("button", { name: "Close to the tray" }).boundingBox())!;
+      expect(close.x + close.width).toBeLessThanOrEqual(960);
     } finally {
       await context.close();
     }
@@ -374,6 +476,37 @@ describe("search hits in the add dialog", () => {
         rows.filter((r) => r.querySelector(".hit__cut")!.getBoundingClientRect().right > r.lastElementChild!.getBoundingClientRect().left).length,
       );
       expect(overlaps).toBe(0);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe("a search hit's version and creator", () => {
+  it("stand apart with a dot only when both are there", async () => {
+    const hit = (threadId: number, title: string, version: string, creator: string) => ({
+      entry: { threadId, title, creator, version, cover: null, ts: 1, prefixes: [] },
+      engine: "renPy",
+      devStatus: "ongoing",
+      inLibrary: false,
+    });
+    const hits = [hit(51, "No Creator", "v0.1.0", ""), hit(52, "No Version", "", "Maker"), hit(53, "Both", "v1.0", "Maker"), hit(54, "Neither", "", "")];
+    const { context, page } = await openListLive(env, { answers: startAnswers(edgeLibrary(), { search_games: hits }) });
+    try {
+      await page.getByRole("button", { name: "Add game" }).click();
+      const dialog = page.getByRole("dialog", { name: "Add a game" });
+      await dialog.getByRole("textbox").fill("hit");
+      await dialog.getByRole("textbox").press("Enter");
+      const results = dialog.getByRole("list", { name: "Search results" });
+      await results.getByText("Both", { exact: true }).waitFor();
+      // Each hit's lines as drawn, less its engine chip and its button.
+      const lines = await results.getByRole("listitem").evaluateAll((items) => items.map((li) => (li as HTMLElement).innerText.split("\n")));
+      expect(lines.map((l) => l.filter((t) => t.trim() && t !== "Ren'Py" && t !== "Add"))).toEqual([
+        ["No Creator", "v0.1.0"],
+        ["No Version", "Maker"],
+        ["Both", "v1.0 · Maker"],
+        ["Neither"],
+      ]);
     } finally {
       await context.close();
     }
