@@ -404,7 +404,7 @@ describe("the inspector in the desktop host", () => {
     }
   });
 
-  const located = (title: string, oldFolder: unknown, backup: unknown = { outcome: "taken", reason: null }) => ({
+  const located = (title: string, oldFolder: unknown, backup: unknown) => ({
     card: card(1, title),
     installed: "1.1",
     launchName: "Amber.sh",
@@ -415,24 +415,29 @@ describe("the inspector in the desktop host", () => {
   });
   const AMBER_OLD = { name: "Amber-1.0", path: "/games/Amber-1.0", bytes: 2_400_000_000 };
 
-  it("offers the old folder a change left behind until another locate clears it", async () => {
-    const { context, page } = await openLive(
-      liveConfig({
-        locate_game: located("Amber Coast", AMBER_OLD),
-        bin_old_folder: "Amber-1.0",
-      }),
-    );
+  /** Opens the page and locates Amber Coast, leaving its old folder behind with `backup` as its backup's outcome. */
+  async function locateLeaving(backup: unknown) {
+    const live = await openLive(liveConfig({ locate_game: located("Amber Coast", AMBER_OLD, backup), bin_old_folder: "Amber-1.0" }));
+    const pane = inspector(live.page, "Amber Coast");
+    await pane.getByRole("button", { name: "Change" }).click();
+    return { ...live, pane };
+  }
+
+  it.each([
+    ["taken", "Your saves are backed up."],
+    ["noSaves", "Veskaro found no saves in it to back up."],
+  ])("offers the old folder (backup %s) for the Trash without asking, until another locate clears it", async (outcome, line) => {
+    const { context, page, pane } = await locateLeaving({ outcome, reason: null });
     try {
-      const pane = inspector(page, "Amber Coast");
-      await pane.getByRole("button", { name: "Change" }).click();
-      await pane.getByText("The old version is still on disk: Amber-1.0, 2.4 GB. Your saves are backed up.").waitFor();
+      await pane.getByText(`The old version is still on disk: Amber-1.0, 2.4 GB. ${line}`).waitFor();
       await pane.getByRole("button", { name: "Move it to the Trash" }).click();
       await notice(page).getByText("Moved Amber-1.0 to the Trash.").waitFor();
+      expect(await page.getByRole("dialog").count()).toBe(0);
       expect(await pane.locator(".leftover").count()).toBe(0);
 
       await pane.getByRole("button", { name: "Change" }).click();
       await pane.locator(".leftover").waitFor();
-      await setAnswer(page, "locate_game", located("Amber Coast", null));
+      await setAnswer(page, "locate_game", located("Amber Coast", null, null));
       await pane.getByRole("button", { name: "Change" }).click();
       await pane.locator(".leftover").waitFor({ state: "detached" });
     } finally {
@@ -442,12 +447,8 @@ describe("the inspector in the desktop host", () => {
 
   it("says when the old folder's saves couldn't be backed up, and asks before it goes to the Trash", async () => {
     const reason = "couldn't create the backup folder: Read-only file system (os error 30)";
-    const { context, page } = await openLive(
-      liveConfig({ locate_game: located("Amber Coast", AMBER_OLD, { outcome: "failed", reason }), bin_old_folder: "Amber-1.0" }),
-    );
+    const { context, page, pane } = await locateLeaving({ outcome: "failed", reason });
     try {
-      const pane = inspector(page, "Amber Coast");
-      await pane.getByRole("button", { name: "Change" }).click();
       await pane
         .getByText(`The old version is still on disk: Amber-1.0, 2.4 GB. Veskaro couldn't back up its saves (${reason}).`)
         .waitFor();
@@ -473,22 +474,6 @@ describe("the inspector in the desktop host", () => {
       await notice(page).getByText("Moved Amber-1.0 to the Trash.").waitFor();
       expect(await callsOf(page, "bin_old_folder")).toEqual([{ id: 1 }]);
       expect(await pane.locator(".leftover").count()).toBe(0);
-    } finally {
-      await context.close();
-    }
-  });
-
-  it("moves an old folder without saves to the Trash without asking", async () => {
-    const { context, page } = await openLive(
-      liveConfig({ locate_game: located("Amber Coast", AMBER_OLD, { outcome: "noSaves", reason: null }), bin_old_folder: "Amber-1.0" }),
-    );
-    try {
-      const pane = inspector(page, "Amber Coast");
-      await pane.getByRole("button", { name: "Change" }).click();
-      await pane.getByText("The old version is still on disk: Amber-1.0, 2.4 GB. Veskaro found no saves in it to back up.").waitFor();
-      await pane.getByRole("button", { name: "Move it to the Trash" }).click();
-      await notice(page).getByText("Moved Amber-1.0 to the Trash.").waitFor();
-      expect(await page.getByRole("dialog").count()).toBe(0);
     } finally {
       await context.close();
     }
