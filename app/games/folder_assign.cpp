@@ -60,11 +60,23 @@ Json carried_json(CarriedSaves const& carried)
     return json;
 }
 
+char const* outcome_text(BackupBeforeMove::Outcome outcome)
+{
+    switch (outcome) {
+    case BackupBeforeMove::Outcome::Taken:
+        return "taken";
+    case BackupBeforeMove::Outcome::NoSaves:
+        return "noSaves";
+    case BackupBeforeMove::Outcome::Failed:
+        break;
+    }
+    return "failed";
+}
+
 Json backup_json(BackupBeforeMove const& backup)
 {
-    using enum BackupBeforeMove::Outcome;
     Json json;
-    json["outcome"] = backup.outcome == Taken ? "taken" : backup.outcome == NoSaves ? "noSaves" : "failed";
+    json["outcome"] = outcome_text(backup.outcome);
     json["reason"] = backup.reason ? Json(*backup.reason) : Json(nullptr);
     return json;
 }

@@ -42,7 +42,7 @@ struct LocateResult {
     std::string launch_name; // the launch file's name, "" when it has none
     std::string installed;   // the installed version stored
     std::optional<CarriedSaves> carried;
-    std::optional<OldFolder> old_folder; // remembered by this assignment
+    std::optional<OldFolder> old_folder;    // remembered by this assignment
     std::optional<BackupBeforeMove> backup; // none when no backup was attempted
 };
 
