@@ -60,6 +60,35 @@ Json carried_json(CarriedSaves const& carried)
     return json;
 }
 
+char const* outcome_text(BackupBeforeMove::Outcome outcome)
+{
+    switch (outcome) {
+    case BackupBeforeMove::Outcome::Taken:
+        return "taken";
+    case BackupBeforeMove::Outcome::NoSaves:
+        return "noSaves";
+    case BackupBeforeMove::Outcome::Failed:
+        break;
+    }
+    return "failed";
+}
+
+Json backup_json(BackupBeforeMove const& backup)
+{
+    Json json;
+    json["outcome"] = outcome_text(backup.outcome);
+    json["reason"] = backup.reason ? Json(*backup.reason) : Json(nullptr);
+    return json;
+}
+
+BackupBeforeMove backup_before_move(BackupOutcome const& outcome)
+{
+    using enum BackupBeforeMove::Outcome;
+    if (!outcome)
+        return { .outcome = Failed, .reason = outcome.error() };
+    return { .outcome = *outcome ? Taken : NoSaves };
+}
+
 }
 
 std::string unusable_folder_text(fs::path const& folder)
@@ -76,6 +105,7 @@ Json locate_result_json(LocateResult const& result)
     json["installed"] = result.installed;
     json["carried"] = result.carried ? carried_json(*result.carried) : Json(nullptr);
     json["oldFolder"] = result.old_folder ? old_folder_json(*result.old_folder) : Json(nullptr);
+    json["backup"] = result.backup ? backup_json(*result.backup) : Json(nullptr);
     return json;
 }
 
@@ -111,9 +141,11 @@ std::expected<LocateResult, std::string> assign_game_folder(App& app, std::int64
     if (game.game_dir)
         old_folder = fs::path(*game.game_dir);
     bool const moved = !old_folder || !same_folder(*old_folder, found->folder);
-    // Taken while the record still names the old folder, so the backup holds the old saves.
+    // Taken while the record still names the old folder, so the backup holds the old saves. A
+    // failure doesn't stop the change: the old folder and its saves stay on disk either way.
+    std::optional<BackupBeforeMove> backup;
     if (old_folder && moved && saves::is_folder(*old_folder))
-        back_up_before_update(app.state, id);
+        backup = backup_before_move(back_up_before_update(app.state, id));
 
     auto installed = installed_version_after_assign(found->version, game.latest_version, game.installed_version, update, moved);
     TRY_VOID(store_location(app.state, id, *found, installed));
@@ -136,6 +168,7 @@ std::expected<LocateResult, std::string> assign_game_folder(App& app, std::int64
         .installed = std::move(installed),
         .carried = std::move(carried),
         .old_folder = std::move(remembered),
+        .backup = std::move(backup),
     };
 }
 

@@ -22,6 +22,19 @@
 
 namespace veskaro {
 
+// What became of the backup of the saves taken as the game left a folder that still exists. The
+// page offers to trash that folder, so it must know whether a backup holds its saves.
+struct BackupBeforeMove {
+    enum class Outcome : std::uint8_t {
+        Taken,   // a new backup holds the saves as they were
+        NoSaves, // there were no saves to back up
+        Failed,
+    };
+    Outcome outcome = Outcome::Taken;
+    std::optional<std::string> reason; // why it failed
+    bool operator==(BackupBeforeMove const&) const = default;
+};
+
 // The answer of an assignment; fields in the order of the JSON keys.
 struct LocateResult {
     GameCard card; // read back after every write
@@ -29,13 +42,15 @@ struct LocateResult {
     std::string launch_name; // the launch file's name, "" when it has none
     std::string installed;   // the installed version stored
     std::optional<CarriedSaves> carried;
-    std::optional<OldFolder> old_folder; // remembered by this assignment
+    std::optional<OldFolder> old_folder;    // remembered by this assignment
+    std::optional<BackupBeforeMove> backup; // none when no backup was attempted
 };
 
 // The refusal of a folder whose path is not valid text: the page could not name it again.
 [[nodiscard]] std::string unusable_folder_text(std::filesystem::path const& folder);
 
-// {"card","engine","launchName","installed","carried","oldFolder"}.
+// {"card","engine","launchName","installed","carried","oldFolder","backup"}; the backup as
+// {"outcome","reason"}, its outcome "taken", "noSaves" or "failed".
 [[nodiscard]] nlohmann::ordered_json locate_result_json(LocateResult const& result);
 
 // The installed version to store when a game gets a folder whose name announces `found` (if any).

@@ -55,9 +55,9 @@ BackupOutcome back_up_saves(AppState& state, std::int64_t id, BackupReason reaso
     });
 }
 
-void back_up_before_update(AppState& state, std::int64_t id)
+BackupOutcome back_up_before_update(AppState& state, std::int64_t id)
 {
-    (void)back_up_saves(state, id, BackupReason::BeforeUpdate);
+    return back_up_saves(state, id, BackupReason::BeforeUpdate);
 }
 
 void emit_saves_changed(App& app, std::int64_t id)

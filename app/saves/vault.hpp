@@ -36,8 +36,9 @@ using BackupOutcome = std::expected<std::optional<Backup>, std::string>;
 // taken again; the other reasons always take them. Holds the library lock only to read the game.
 [[nodiscard]] BackupOutcome back_up_saves(AppState& state, std::int64_t id, BackupReason reason);
 
-// The backup before a game's folder changes; whatever happens is swallowed.
-void back_up_before_update(AppState& state, std::int64_t id);
+// The backup before a game's folder changes. The change goes on whatever it answers; the answer
+// tells the page whether the old folder's saves are safe to throw away with it.
+[[nodiscard]] BackupOutcome back_up_before_update(AppState& state, std::int64_t id);
 
 // "saves:changed" with the bare id.
 void emit_saves_changed(App& app, std::int64_t id);

@@ -72,8 +72,9 @@ TEST_F(BackUpNowTest, RefusalsSendNothing)
 TEST_F(BackUpNowTest, TheBeforeUpdateBackupIsTakenQuietly)
 {
     locate(LocalEngine::RpgMakerMz);
-    back_up_before_update(app().state, ID);
-    back_up_before_update(app().state, 404);
+    auto const taken = back_up_before_update(app().state, ID);
+    ASSERT_TRUE(taken && *taken) << (taken ? "nothing taken" : taken.error());
+    EXPECT_EQ(back_up_before_update(app().state, 404).error(), "That game isn't in your library.");
     auto const backups = list_backups(app().state.vault_dir, ID);
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_EQ(backups[0].reason, BackupReason::BeforeUpdate);

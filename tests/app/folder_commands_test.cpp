@@ -168,12 +168,13 @@ TEST_F(FolderTest, AFirstLocationStoresTheGameAndAnswersInTheKeysOrder)
     std::vector<std::string> keys;
     for (auto const& [key, value] : result.items())
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string> { "card", "engine", "launchName", "installed", "carried", "oldFolder" }));
+    EXPECT_EQ(keys, (std::vector<std::string> { "card", "engine", "launchName", "installed", "carried", "oldFolder", "backup" }));
     EXPECT_EQ(result["engine"], "renPy");
     EXPECT_EQ(result["launchName"], "Lighthouse.exe");
     EXPECT_EQ(result["installed"], "2.0");
     EXPECT_EQ(result["carried"], nullptr);
     EXPECT_EQ(result["oldFolder"], nullptr);
+    EXPECT_EQ(result["backup"], nullptr);
     EXPECT_EQ(result["card"]["folder"], folder.string());
     EXPECT_EQ(result["card"]["running"], false);
     EXPECT_TRUE(backups().empty());
@@ -196,6 +197,7 @@ TEST_F(FolderTest, MovingBacksUpCarriesTheSavesAndRemembersTheOldFolder)
     EXPECT_EQ(result["oldFolder"]["path"], old_folder.string());
     // "exe" and two files of "save " and their names.
     EXPECT_EQ(result["oldFolder"]["bytes"], 3 + 2 * 17);
+    EXPECT_EQ(result["backup"], (Json { { "outcome", "taken" }, { "reason", nullptr } }));
     EXPECT_TRUE(fs::exists(new_folder / "game/saves/1-1-LT1.save"));
     EXPECT_TRUE(fs::exists(old_folder / "game/saves/1-1-LT1.save"));
     ASSERT_EQ(backups().size(), 1u);
@@ -203,6 +205,40 @@ TEST_F(FolderTest, MovingBacksUpCarriesTheSavesAndRemembersTheOldFolder)
     EXPECT_EQ(old_folder_entry(), old_folder);
     // The tray shows the same installed game: only its tooltip is refreshed.
     EXPECT_EQ(journal_names(), (std::vector<std::string> { "event:saves:changed", "event:library:changed", "tray:tooltip" }));
+}
+
+TEST_F(FolderTest, AFailedBackupDoesNotStopTheMoveAndTheAnswerSaysWhy)
+{
+    auto const old_folder = make_game(temp.path() / "Lighthouse 1.0", { "1-1-LT1.save", "2-1-LT1.save" });
+    place(ID, old_folder, "1.0");
+    // A file where the game's vault folder belongs: no backup can be written, even by root.
+    auto const game_vault = vault_folder(app().state.vault_dir, ID);
+    fs::create_directories(game_vault.parent_path());
+    std::ofstream(game_vault) << "in the way";
+    auto const new_folder = make_game(temp.path() / "Lighthouse 2.0");
+
+    auto const result = located(new_folder);
+
+    EXPECT_EQ(result["card"]["folder"], new_folder.string());
+    EXPECT_EQ(result["installed"], "2.0");
+    EXPECT_EQ(result["oldFolder"]["path"], old_folder.string());
+    EXPECT_EQ(old_folder_entry(), old_folder);
+    EXPECT_EQ(result["backup"]["outcome"], "failed");
+    EXPECT_TRUE(result["backup"]["reason"].get<std::string>().starts_with("couldn't create the backup folder: "))
+        << result["backup"]["reason"];
+    EXPECT_TRUE(fs::exists(old_folder / "game/saves/2-1-LT1.save"));
+}
+
+TEST_F(FolderTest, AnOldFolderWithoutSavesHasNothingToBackUp)
+{
+    auto const old_folder = make_game(temp.path() / "Lighthouse 1.0");
+    place(ID, old_folder, "1.0");
+
+    auto const result = located(make_game(temp.path() / "Lighthouse 2.0"));
+
+    EXPECT_EQ(result["oldFolder"]["path"], old_folder.string());
+    EXPECT_EQ(result["backup"], (Json { { "outcome", "noSaves" }, { "reason", nullptr } }));
+    EXPECT_TRUE(backups().empty());
 }
 
 TEST_F(FolderTest, TheSameFolderAgainChangesOnlyTheVersion)
@@ -216,6 +252,7 @@ TEST_F(FolderTest, TheSameFolderAgainChangesOnlyTheVersion)
     EXPECT_EQ(result["installed"], "2.0");
     EXPECT_EQ(result["carried"], nullptr);
     EXPECT_EQ(result["oldFolder"], nullptr);
+    EXPECT_EQ(result["backup"], nullptr);
     EXPECT_TRUE(backups().empty());
 }
 
@@ -257,6 +294,7 @@ TEST_F(FolderTest, ADeletedOldFolderTakesNoBackupButItsSavesStillCome)
 
     EXPECT_EQ(result["carried"]["files"], 1);
     EXPECT_EQ(result["oldFolder"], nullptr);
+    EXPECT_EQ(result["backup"], nullptr);
     ASSERT_EQ(backups().size(), 1u);
     EXPECT_EQ(backups()[0].reason, BackupReason::Manual);
 }

@@ -7,7 +7,7 @@ import { defaultSort, prepareLibrary, rowsOf, shownGame, type Layout, type Libra
 import { checkedLabel, type CheckView } from "./notices";
 import { readLibrary, type FirstRead } from "./libraryRead";
 import { hasHostBridge, isShowcase } from "./preview";
-import type { AppInfo, GameCard, OldFolder, UpdateStatus } from "./types";
+import type { AppInfo, GameCard, LeftBehind, UpdateStatus } from "./types";
 import { PREVIEW_HOME } from "./previewCard";
 import { useBackend, useFolderDrop } from "./shell/useBackend";
 import { useNotice } from "./shell/useNotice";
@@ -20,6 +20,7 @@ import { StatusBar } from "./components/StatusBar";
 import { Toast } from "./components/Toast";
 import { DropOverlay } from "./components/DropOverlay";
 import { AddGameDialog } from "./components/AddGameDialog";
+import { BinFolderDialog } from "./components/BinFolderDialog";
 import { FolderDialog } from "./components/FolderDialog";
 import { SettingsView } from "./components/Settings";
 import { ContextMenu, ContextMenuContext } from "./components/ContextMenu";
@@ -44,7 +45,9 @@ export function App({ firstRead }: { firstRead?: FirstRead }) {
   const [selectedId, setSelectedId] = useState<number | null>(null);
   const [addOpen, setAddOpen] = useState(false);
   const [folderDialog, setFolderDialog] = useState<{ open: boolean; path: string | null }>({ open: false, path: null });
-  const [oldFolder, setOldFolder] = useState<{ id: number; folder: OldFolder } | null>(null);
+  const [oldFolder, setOldFolder] = useState<LeftBehind | null>(null);
+  // The old folder the user is asked about before it goes to the Trash without a backup.
+  const [binAsk, setBinAsk] = useState<{ card: GameCard; left: LeftBehind } | null>(null);
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [dropOverlay, setDropOverlay] = useState(false);
   const [check, setCheck] = useState<CheckView>(NO_CHECK);
@@ -109,7 +112,7 @@ export function App({ firstRead }: { firstRead?: FirstRead }) {
   const home = live ? appInfo?.homeDir || null : PREVIEW_HOME;
 
   const folderOpen = folderDialog.open;
-  const dialogOpen = addOpen || folderOpen;
+  const dialogOpen = addOpen || folderOpen || binAsk !== null;
 
   const actions = useMemo(() => makeActions({ live, notify, setOldFolder }), [live, notify]);
 
@@ -147,6 +150,7 @@ export function App({ firstRead }: { firstRead?: FirstRead }) {
     setFolderDialog({ open: true, path: null });
   }, []);
   const openSettings = useCallback(() => setSettingsOpen(true), []);
+  const askBin = useCallback((card: GameCard, left: LeftBehind) => setBinAsk({ card, left }), []);
 
   const {
     menu,
@@ -306,7 +310,8 @@ export function App({ firstRead }: { firstRead?: FirstRead }) {
                 live={live}
                 notify={notify}
                 home={home}
-                oldFolder={oldFolder && oldFolder.id === inspected?.id ? oldFolder.folder : null}
+                oldFolder={oldFolder && oldFolder.id === inspected?.id ? oldFolder : null}
+                onAskBin={askBin}
               />
             </>
           )}
@@ -328,6 +333,17 @@ export function App({ firstRead }: { firstRead?: FirstRead }) {
             home={home}
             onClose={() => setFolderDialog({ open: false, path: null })}
             onDone={(r) => gamesCameIn("folder", addedScannedText(r))}
+          />
+        )}
+        {binAsk && (
+          <BinFolderDialog
+            card={binAsk.card}
+            folder={binAsk.left.folder}
+            onCancel={() => setBinAsk(null)}
+            onConfirm={() => {
+              setBinAsk(null);
+              void actions.binOldFolder(binAsk.card);
+            }}
           />
         )}
         {menu && <ContextMenu menu={menu} onClose={closeMenu} />}

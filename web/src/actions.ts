@@ -6,7 +6,7 @@ import { api } from "./api";
 import { errorText } from "./format";
 import { locateText } from "./notices";
 import { primaryActionOf } from "./lists";
-import type { GameCard, OldFolder } from "./types";
+import type { GameCard, LeftBehind } from "./types";
 
 export const FORUM = "https://f95zone.to";
 export const threadUrl = (id: number) => `${FORUM}/threads/${id}/`;
@@ -33,7 +33,7 @@ export async function runWithNotice<T>(notify: Notify, call: () => Promise<T>, t
 export interface ActionDeps {
   live: boolean;
   notify: Notify;
-  setOldFolder: (notice: { id: number; folder: OldFolder } | null) => void;
+  setOldFolder: (notice: LeftBehind | null) => void;
   /** Opens an address in the browser, for the preview. */
   openUrl?: (url: string) => void;
   writeClipboard?: (text: string) => Promise<void>;
@@ -59,7 +59,7 @@ export function makeActions(deps: ActionDeps) {
     try {
       const result = await api.locate(card.id, update);
       if (!result) return;
-      setOldFolder(result.oldFolder ? { id: card.id, folder: result.oldFolder } : null);
+      setOldFolder(result.oldFolder ? { id: card.id, folder: result.oldFolder, backup: result.backup } : null);
       notify(locateText(card.title, result));
     } catch (reason) {
       notify(errorText(reason));

@@ -2,7 +2,7 @@
 
 import type { IconName } from "./lists";
 import { primaryActionOf } from "./lists";
-import type { BackupReason, DevStatus, Engine, GameCard, SaveSlot } from "./types";
+import type { BackupBeforeMove, BackupReason, DevStatus, Engine, GameCard, SaveSlot } from "./types";
 
 export const engineNames: Record<Engine, string> = {
   renPy: "Ren'Py",
@@ -126,3 +126,21 @@ export function ratingGroupName(rating: number): string {
 
 /** Clicking the star of the current rating clears it. */
 export const ratingAfter = (n: number, rating: number) => (n === rating ? 0 : n);
+
+/** Whether moving an old folder to the Trash could lose saves: no backup holds the ones it has. */
+export function oldSavesAtRisk(backup: BackupBeforeMove | null): boolean {
+  return backup === null || backup.outcome === "failed";
+}
+
+/** The old-folder notice's sentence on the saves the folder holds. */
+export function oldFolderSavesLine(backup: BackupBeforeMove | null): string {
+  if (backup === null) return "Its saves aren't backed up.";
+  switch (backup.outcome) {
+    case "taken":
+      return "Your saves are backed up.";
+    case "noSaves":
+      return "Veskaro found no saves in it to back up.";
+    case "failed":
+      return backup.reason ? `Veskaro couldn't back up its saves (${backup.reason}).` : "Veskaro couldn't back up its saves.";
+  }
+}

@@ -58,7 +58,11 @@ export function locateText(title: string, result: LocateResult): string {
   const carried = result.carried;
   if (carried) {
     const from = carried.fromVersion ? ` from ${carried.fromVersion}` : "";
-    return `${title} ${result.installed} is ready to play. Your saves came across${from} (${plural(carried.files, "file", "files")}).`;
+    const files = plural(carried.files, "file", "files");
+    // Without this move's backup the saves carried are an older backup's, not the newest.
+    if (result.backup?.outcome === "failed")
+      return `${title} ${result.installed} is ready to play. Older saves came across${from} (${files}); the newest are still in the old folder.`;
+    return `${title} ${result.installed} is ready to play. Your saves came across${from} (${files}).`;
   }
   return `Found ${result.launchName} (${localEngineNames[result.engine] ?? result.engine}). On disk: ${result.installed}.`;
 }

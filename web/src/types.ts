@@ -142,6 +142,13 @@ export interface CarriedSaves {
   fromVersion: string | null;
 }
 
+/** What became of the backup of the saves taken as a game left a folder that still exists. */
+export interface BackupBeforeMove {
+  outcome: "taken" | "noSaves" | "failed";
+  /** Why it failed; null otherwise. */
+  reason: string | null;
+}
+
 export interface LocateResult {
   card: GameCard;
   installed: string;
@@ -149,6 +156,15 @@ export interface LocateResult {
   engine: LocalEngine;
   oldFolder: OldFolder | null;
   carried: CarriedSaves | null;
+  /** Null when no backup was attempted: the game left no folder that still exists. */
+  backup: BackupBeforeMove | null;
+}
+
+/** The old folder a folder change left behind for a game, and the backup taken as it left. */
+export interface LeftBehind {
+  id: number;
+  folder: OldFolder;
+  backup: BackupBeforeMove | null;
 }
 
 export interface FoundFolder {

@@ -404,34 +404,76 @@ describe("the inspector in the desktop host", () => {
     }
   });
 
-  it("offers the old folder a change left behind until another locate clears it", async () => {
-    const located = (title: string, oldFolder: unknown) => ({
-      card: card(1, title),
-      installed: "1.1",
-      launchName: "Amber.sh",
-      engine: "renPy",
-      oldFolder,
-      carried: null,
-    });
-    const { context, page } = await openLive(
-      liveConfig({
-        locate_game: located("Amber Coast", { name: "Amber-1.0", path: "/games/Amber-1.0", bytes: 2_400_000_000 }),
-        bin_old_folder: "Amber-1.0",
-      }),
-    );
+  const located = (title: string, oldFolder: unknown, backup: unknown) => ({
+    card: card(1, title),
+    installed: "1.1",
+    launchName: "Amber.sh",
+    engine: "renPy",
+    oldFolder,
+    carried: null,
+    backup,
+  });
+  const AMBER_OLD = { name: "Amber-1.0", path: "/games/Amber-1.0", bytes: 2_400_000_000 };
+
+  /** Opens the page and locates Amber Coast, leaving its old folder behind with `backup` as its backup's outcome. */
+  async function locateLeaving(backup: unknown) {
+    const live = await openLive(liveConfig({ locate_game: located("Amber Coast", AMBER_OLD, backup), bin_old_folder: "Amber-1.0" }));
+    const pane = inspector(live.page, "Amber Coast");
+    await pane.getByRole("button", { name: "Change" }).click();
+    return { ...live, pane };
+  }
+
+  it.each([
+    ["taken", "Your saves are backed up."],
+    ["noSaves", "Veskaro found no saves in it to back up."],
+  ])("offers the old folder (backup %s) for the Trash without asking, until another locate clears it", async (outcome, line) => {
+    const { context, page, pane } = await locateLeaving({ outcome, reason: null });
     try {
-      const pane = inspector(page, "Amber Coast");
-      await pane.getByRole("button", { name: "Change" }).click();
-      await pane.getByText("The old version is still on disk: Amber-1.0, 2.4 GB. Your saves are backed up.").waitFor();
+      await pane.getByText(`The old version is still on disk: Amber-1.0, 2.4 GB. ${line}`).waitFor();
       await pane.getByRole("button", { name: "Move it to the Trash" }).click();
       await notice(page).getByText("Moved Amber-1.0 to the Trash.").waitFor();
+      expect(await page.getByRole("dialog").count()).toBe(0);
       expect(await pane.locator(".leftover").count()).toBe(0);
 
       await pane.getByRole("button", { name: "Change" }).click();
       await pane.locator(".leftover").waitFor();
-      await setAnswer(page, "locate_game", located("Amber Coast", null));
+      await setAnswer(page, "locate_game", located("Amber Coast", null, null));
       await pane.getByRole("button", { name: "Change" }).click();
       await pane.locator(".leftover").waitFor({ state: "detached" });
+    } finally {
+      await context.close();
+    }
+  });
+
+  it("says when the old folder's saves couldn't be backed up, and asks before it goes to the Trash", async () => {
+    const reason = "couldn't create the backup folder: Read-only file system (os error 30)";
+    const { context, page, pane } = await locateLeaving({ outcome: "failed", reason });
+    try {
+      await pane
+        .getByText(`The old version is still on disk: Amber-1.0, 2.4 GB. Veskaro couldn't back up its saves (${reason}).`)
+        .waitFor();
+      expect(await pane.getByText("Your saves are backed up.").count()).toBe(0);
+
+      const bin = pane.getByRole("button", { name: "Move it to the Trash" });
+      const ask = page.getByRole("dialog", { name: "Move Amber-1.0 to the Trash?" });
+      // Escape and Cancel keep the folder, and the focus goes back to the button.
+      await bin.click();
+      await ask.getByText("Its saves aren't backed up: Amber Coast's saves in it would go to the Trash too, and be lost once it is emptied.").waitFor();
+      expect(await ask.getByRole("button", { name: "Cancel" }).evaluate((el) => el === document.activeElement)).toBe(true);
+      await page.keyboard.press("Escape");
+      await ask.waitFor({ state: "detached" });
+      expect(await bin.evaluate((el) => el === document.activeElement)).toBe(true);
+      await bin.click();
+      await ask.getByRole("button", { name: "Cancel" }).click();
+      await ask.waitFor({ state: "detached" });
+      expect(await callsOf(page, "bin_old_folder")).toEqual([]);
+      await pane.locator(".leftover").waitFor();
+
+      await bin.click();
+      await ask.getByRole("button", { name: "Move it to the Trash" }).click();
+      await notice(page).getByText("Moved Amber-1.0 to the Trash.").waitFor();
+      expect(await callsOf(page, "bin_old_folder")).toEqual([{ id: 1 }]);
+      expect(await pane.locator(".leftover").count()).toBe(0);
     } finally {
       await context.close();
     }

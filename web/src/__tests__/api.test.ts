@@ -84,7 +84,7 @@ describe("api commands", () => {
 
     answer = null;
     expect(await api.locate(3)).toBeNull();
-    answer = { card: { id: 3, cover: "/c/3.png" }, installed: "1", launchName: "g", engine: "renPy", oldFolder: null, carried: null };
+    answer = { card: { id: 3, cover: "/c/3.png" }, installed: "1", launchName: "g", engine: "renPy", oldFolder: null, carried: null, backup: null };
     expect((await api.locate(3))!.card.cover).toBe("veskaro://app/files/%2Fc%2F3.png");
 
     answer = { located: true, supported: true, locations: [], backups: [], saves: [{ thumb: "/t/1.png" }, { thumb: null }] };

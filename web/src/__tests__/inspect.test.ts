@@ -1,6 +1,15 @@
 import { describe, expect, it } from "vitest";
-import { onDiskVersion, primaryLabel, ratingAfter, saveVersion, secondaryAction, stateLine } from "../inspect";
-import type { SaveSlot, Standing } from "../types";
+import {
+  oldFolderSavesLine,
+  oldSavesAtRisk,
+  onDiskVersion,
+  primaryLabel,
+  ratingAfter,
+  saveVersion,
+  secondaryAction,
+  stateLine,
+} from "../inspect";
+import type { BackupBeforeMove, SaveSlot, Standing } from "../types";
 import { cardWith } from "./cards";
 
 const card = cardWith;
@@ -88,5 +97,18 @@ describe("saves and rating", () => {
   it("clears the rating with its own star and sets any other", () => {
     expect(ratingAfter(3, 3)).toBe(0);
     expect(ratingAfter(3, 2)).toBe(3);
+  });
+});
+
+describe("the old folder's saves", () => {
+  it.each([
+    [{ outcome: "taken", reason: null }, "Your saves are backed up.", false],
+    [{ outcome: "noSaves", reason: null }, "Veskaro found no saves in it to back up.", false],
+    [{ outcome: "failed", reason: "couldn't create the backup folder: Read-only file system" }, "Veskaro couldn't back up its saves (couldn't create the backup folder: Read-only file system).", true],
+    [{ outcome: "failed", reason: null }, "Veskaro couldn't back up its saves.", true],
+    [null, "Its saves aren't backed up.", true],
+  ] as [BackupBeforeMove | null, string, boolean][])("%o", (backup, line, atRisk) => {
+    expect(oldFolderSavesLine(backup)).toBe(line);
+    expect(oldSavesAtRisk(backup)).toBe(atRisk);
   });
 });

@@ -46,11 +46,17 @@ describe("locateText", () => {
     engine: "rpgMakerMz",
     oldFolder: null,
     carried: null,
+    backup: null,
   };
   it.each([
     ["found", base, "Found Game.exe (RPG Maker MZ). On disk: 0.5."],
     ["saves carried from a version", { ...base, carried: { files: 3, fromVersion: "0.4" } }, "Lanterns 0.5 is ready to play. Your saves came across from 0.4 (3 files)."],
     ["one save without a version", { ...base, carried: { files: 1, fromVersion: null } }, "Lanterns 0.5 is ready to play. Your saves came across (1 file)."],
+    [
+      "older saves after a failed backup",
+      { ...base, carried: { files: 2, fromVersion: "0.4" }, backup: { outcome: "failed", reason: "disk full" } },
+      "Lanterns 0.5 is ready to play. Older saves came across from 0.4 (2 files); the newest are still in the old folder.",
+    ],
   ] as [string, LocateResult, string][])("%s", (_, result, expected) => {
     expect(locateText("Lanterns", result)).toBe(expected);
   });

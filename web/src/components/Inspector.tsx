@@ -1,9 +1,18 @@
 import { useState, type ReactNode } from "react";
 import type { GameActions, Notify } from "../actions";
 import { formatAgo, formatPlaytime, formatSize, formatThreadDate, localEngineNames, shortPath } from "../format";
-import { devStatusNames, engineNames, onDiskVersion, primaryLabel, secondaryAction, stateLine } from "../inspect";
+import {
+  devStatusNames,
+  engineNames,
+  oldFolderSavesLine,
+  oldSavesAtRisk,
+  onDiskVersion,
+  primaryLabel,
+  secondaryAction,
+  stateLine,
+} from "../inspect";
 import { primaryActionOf } from "../lists";
-import type { GameCard, OldFolder } from "../types";
+import type { GameCard, LeftBehind } from "../types";
 import { Cover } from "./Cover";
 import { Icon } from "./Icon";
 import { Prefixes } from "./Prefixes";
@@ -46,7 +55,17 @@ function SecondaryAction({ card, actions }: { card: GameCard; actions: GameActio
   );
 }
 
-function OldFolderNotice({ card, actions, folder }: { card: GameCard; actions: GameActions; folder: OldFolder }) {
+interface OldFolderProps {
+  card: GameCard;
+  actions: GameActions;
+  left: LeftBehind;
+  onAskBin: (card: GameCard, left: LeftBehind) => void;
+}
+
+function OldFolderNotice({ card, actions, left, onAskBin }: OldFolderProps) {
+  const { folder, backup } = left;
+  // Without a backup of its saves the folder may hold their only copy: the user is asked first.
+  const bin = () => (oldSavesAtRisk(backup) ? onAskBin(card, left) : void actions.binOldFolder(card));
   return (
     <div className="leftover">
       <p>
@@ -54,10 +73,11 @@ function OldFolderNotice({ card, actions, folder }: { card: GameCard; actions: G
         <b className="leftover__name" title={folder.path}>
           {folder.name}
         </b>
-        {folder.bytes > 0 && `, ${formatSize(folder.bytes)}`}. Your saves are backed up.
+        {folder.bytes > 0 && `, ${formatSize(folder.bytes)}`}.{" "}
+        {oldSavesAtRisk(backup) ? <span className="leftover__risk">{oldFolderSavesLine(backup)}</span> : oldFolderSavesLine(backup)}
       </p>
       <div className="leftover__actions">
-        <button type="button" className="tool" disabled={card.running} onClick={() => void actions.binOldFolder(card)}>
+        <button type="button" className="tool" disabled={card.running} onClick={bin}>
           <Icon name="bin" size={14} />
           Move it to the Trash
         </button>
@@ -107,7 +127,9 @@ interface Props {
   live: boolean;
   notify: Notify;
   /** The old folder a folder change left behind for this game, if any. */
-  oldFolder: OldFolder | null;
+  oldFolder: LeftBehind | null;
+  /** Asks the user before the old folder goes to the Trash with saves no backup holds. */
+  onAskBin: (card: GameCard, left: LeftBehind) => void;
   /** Nothing to say yet: the library is being read, or its list has not shown. */
   pending?: boolean;
   /** The user's home folder, shown as "~"; none while unknown. */
@@ -115,7 +137,7 @@ interface Props {
 }
 
 /** The right-hand pane: everything about the shown game, with what can be done to it. */
-export function Inspector({ game, actions, live, notify, oldFolder, pending = false, home }: Props) {
+export function Inspector({ game, actions, live, notify, oldFolder, onAskBin, pending = false, home }: Props) {
   if (pending) return <aside className="inspector inspector--empty" aria-label="Game details" aria-busy="true" />;
   if (!game) {
     return (
@@ -168,7 +190,7 @@ export function Inspector({ game, actions, live, notify, oldFolder, pending = fa
           </button>
           <SecondaryAction card={game} actions={actions} />
         </div>
-        {oldFolder && <OldFolderNotice card={game} actions={actions} folder={oldFolder} />}
+        {oldFolder && <OldFolderNotice card={game} actions={actions} left={oldFolder} onAskBin={onAskBin} />}
         <div className="inspector__tools">
           <button type="button" className="tool" onClick={() => actions.openThread(game)}>
             <Icon name="external" size={14} />
