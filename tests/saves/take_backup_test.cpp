@@ -235,6 +235,8 @@ TEST_F(TakeBackup, AnEleventhAfterPlayingBackupRemovesTheOldestOneOnly)
 
 TEST_F(TakeBackup, AFailedCopyLeavesAFolderNoListingShows)
 {
+    if (auto const missing = veskaro::testing::no_unprivileged_user())
+        GTEST_SKIP() << *missing;
     auto const locked = game_dir() / "game/saves/2-1-LT1.save";
     fs::permissions(locked, fs::perms::none);
     veskaro::testing::hand_over(temp.path());
@@ -242,8 +244,7 @@ TEST_F(TakeBackup, AFailedCopyLeavesAFolderNoListingShows)
         auto const taken = take_backup(job(BackupReason::Manual));
         return taken ? std::string("taken") : taken.error();
     });
-    if (!failure)
-        GTEST_SKIP() << failure.error();
+    ASSERT_TRUE(failure) << failure.error();
     EXPECT_TRUE(failure->starts_with("couldn't copy " + locked.string() + ": Permission denied (os error 13)")) << *failure;
     EXPECT_TRUE(fs::exists(vault_folder(vault(), GAME_ID) / "1000-manual/1/1-1-LT1.save"));
     EXPECT_TRUE(list_backups(vault(), GAME_ID).empty());
