@@ -13,13 +13,18 @@ const seedPath = process.env.VESKARO_E2E_SEED;
 const driverPath = process.env.VESKARO_E2E_DRIVER || "WebKitWebDriver";
 
 // A test file that cannot run here ends before its tests with this line, which ctest reports
-// as skipped (e2e/CMakeLists.txt), never as passed.
+// as skipped (e2e/CMakeLists.txt), never as passed. Under CI (CI set, as .ci/run does) every file
+// must run: what would skip it there is a broken set-up, and the file fails instead.
 function skipFile(reason) {
+  if (!["", "0", "false"].includes(process.env.CI ?? "")) {
+    console.error(`this test file must run under CI, but cannot: ${reason}`);
+    process.exit(1);
+  }
   console.log(`VESKARO_E2E_SKIPPED: ${reason}`);
   process.exit(0);
 }
 
-// The window tests need a display; without one they are skipped, never passed.
+// The window tests need a display; without one they are skipped (failed under CI), never passed.
 if (!process.env.DISPLAY) skipFile("no display (DISPLAY is not set)");
 
 // For the tests that move the real pointer: skips the file when the display has no XTest.

@@ -77,22 +77,34 @@ test("a data folder that is a file fails the start with a sentence on standard e
   }
 });
 
-// With a display the sentence also waits in a dialog until the user closes it.
-test("a data path too long for the database says so, and the failure waits in a dialog", async () => {
-  const folders = makeFolders();
-  folders.data = path.join(folders.data, ...Array.from({ length: 6 }, (_, i) => String(i).repeat(100)));
-  const child = spawn(process.env.VESKARO_E2E_BIN, [], { env: programEnv(folders, null), stdio: ["ignore", "ignore", "pipe"] });
-  let stderr = "";
-  child.stderr.on("data", (chunk) => (stderr += chunk));
-  try {
-    const sentence = () => stderr.split("\n").slice(0, -1).find((line) => line.startsWith("library database: "));
-    await waitFor(sentence, { what: "the failure's sentence" });
-    assert.match(sentence(), /^library database: the path is too long \(\d+ bytes, the database opens at most \d+\): /);
-    assert.ok(sentence().endsWith(path.join(folders.data, "library.sqlite3")), sentence());
-    // The sentence is written before the dialog opens; the process then waits for the user.
-    assert.equal(child.exitCode, null, "ended without waiting for the dialog");
-  } finally {
-    child.kill("SIGKILL");
-    removeFolders(folders);
-  }
-});
+// With a display the sentence also waits in a dialog until the user closes it, or until SIGTERM
+// or SIGINT ends it, as they end the main window.
+for (const signal of ["SIGTERM", "SIGINT"]) {
+  test(`a data path too long for the database says so; the failure waits in a dialog that ${signal} ends`, async () => {
+    const folders = makeFolders();
+    folders.data = path.join(folders.data, ...Array.from({ length: 6 }, (_, i) => String(i).repeat(100)));
+    const child = spawn(process.env.VESKARO_E2E_BIN, [], { env: programEnv(folders, null), stdio: ["ignore", "ignore", "pipe"] });
+    const exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
+    let stderr = "";
+    child.stderr.on("data", (chunk) => (stderr += chunk));
+    try {
+      const sentence = () => stderr.split("\n").slice(0, -1).find((line) => line.startsWith("library database: "));
+      await waitFor(sentence, { what: "the failure's sentence" });
+      assert.match(sentence(), /^library database: the path is too long \(\d+ bytes, the database opens at most \d+\): /);
+      assert.ok(sentence().endsWith(path.join(folders.data, "library.sqlite3")), sentence());
+      // The sentence is written before the dialog opens; the process then waits for the user.
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      assert.equal(child.exitCode, null, "ended without waiting for the dialog");
+
+      child.kill(signal);
+      const sent = Date.now();
+      const ended = await Promise.race([exited, new Promise((resolve) => setTimeout(() => resolve("still running"), 2000))]);
+      assert.deepEqual(ended, { code: 1, signal: null }, `${Date.now() - sent} ms after ${signal}`);
+      // Nothing was set up, so there is no window state to keep.
+      assert.equal(fs.existsSync(path.join(folders.appFolder, ".window-state.json")), false);
+    } finally {
+      child.kill("SIGKILL");
+      removeFolders(folders);
+    }
+  });
+}

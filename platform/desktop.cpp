@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 #include <glib-unix.h>
@@ -91,6 +93,8 @@ struct DesktopParts {
     std::unique_ptr<IndicatorTray> tray;
     std::unique_ptr<RunnerApplication> application;
     std::unique_ptr<Desktop> desktop;
+    // SIGTERM and SIGINT, which end the program through the application.
+    std::vector<guint> signal_watches;
 
     ~DesktopParts()
     {
@@ -130,6 +134,10 @@ gboolean run_setup(gpointer data)
     if (shell->hooks.setup) {
         auto result = shell->hooks.setup(*shell->desktop);
         if (!result) {
+            // The report ends on those signals itself; the application, never set up, has
+            // nothing to quit (nor a window state to write).
+            for (auto const watch : std::exchange(shell->signal_watches, {}))
+                g_source_remove(watch);
             report_start_failure(result.error(), data_folder);
             *exit_code = 1;
             gtk_main_quit();
@@ -263,8 +271,7 @@ int run_desktop(int argc, char** argv, DesktopConfig const& config, Hooks hooks)
 
     if (automation)
         g_signal_connect(parts.view, "close", G_CALLBACK(on_view_close), raw);
-    g_unix_signal_add(SIGTERM, on_terminate, raw);
-    g_unix_signal_add(SIGINT, on_terminate, raw);
+    shell->signal_watches = { g_unix_signal_add(SIGTERM, on_terminate, raw), g_unix_signal_add(SIGINT, on_terminate, raw) };
 
     int setup_exit = 0;
     SetupRun run { raw, &setup_exit, config.data_folder };

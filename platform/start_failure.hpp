@@ -10,7 +10,8 @@
 namespace veskaro::platform {
 
 // Writes the sentence to standard error and, when GTK can open the display, shows it in a modal
-// message dialog naming the data folder, returning when the user closes it.
+// message dialog naming the data folder, returning when the user closes it or SIGTERM or SIGINT
+// comes.
 void report_start_failure(std::string const& sentence, std::filesystem::path const& data_folder);
 
 }

@@ -185,8 +185,18 @@ std::expected<std::optional<Backup>, std::string> take_backup(BackupJob const& j
     backup.id = reserved.name;
 
     Copying copying { backup, reserved.folder };
-    TRY_VOID(store_sources(copying, job, files, stamps));
-    TRY_VOID(write_manifest(backup, reserved.folder));
+    auto const written = [&]() -> std::expected<void, std::string> {
+        TRY_VOID(store_sources(copying, job, files, stamps));
+        return write_manifest(backup, reserved.folder);
+    }();
+    if (!written) {
+        // Half a backup restores nothing, and when the disk ran full its copies hold the space
+        // the library's next write needs. The folder is still marked as being written, so no
+        // sweep reaches it meanwhile.
+        std::error_code ignored;
+        fs::remove_all(reserved.folder, ignored);
+        return std::unexpected(written.error());
+    }
     prune_after_playing(job.vault, job.game_id);
     return backup;
 }

@@ -32,8 +32,8 @@ struct BackupJob {
 // The backup taken; none when there is nothing to back up, or, after playing, when the save
 // files are unchanged since the newest backup; or the failure's text ("couldn't create the backup
 // folder: …", "couldn't copy {}: …", "couldn't describe the backup: …", "couldn't write the backup:
-// …"). A failure leaves what it copied in a folder without a manifest, which no listing shows;
-// the next backup of the game removes such folders first.
+// …"). A failure removes the backup's folder with what it copied; one that a kill cut short stays
+// without a manifest, which no listing shows, until the next backup of the game removes it.
 [[nodiscard]] std::expected<std::optional<Backup>, std::string> take_backup(BackupJob const& job);
 
 // Removes the folders of the game's after-playing backups past the newest ten. Failures are

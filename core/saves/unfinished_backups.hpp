@@ -1,7 +1,8 @@
 #pragma once
 
-// Backups that never got their manifest: a backup cut short by a kill, a full disk or a failed
-// copy leaves its half copy in a folder that no listing shows and nothing else would remove.
+// Backups that never got their manifest: a backup that fails removes its own folder, but one cut
+// short by a kill (or whose removal failed) leaves its half copy in a folder that no listing shows
+// and nothing else would remove.
 // Only folders this program names as backups ("{created}-{word}" or "{created}-{word}-{n}")
 // directly inside a game's vault folder are touched; a folder with a manifest never is, nor one
 // a backup is still being written into, nor anything reached through a symlink.

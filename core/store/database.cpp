@@ -7,6 +7,8 @@
 
 #include <climits>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace veskaro {
@@ -60,6 +62,29 @@ DbResult<Database> Database::open_existing(std::filesystem::path const& path, Ac
 {
     int const mode = access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     return open_with_flags(path, mode | SQLITE_OPEN_NOMUTEX);
+}
+
+DbResult<Database> Database::open_immutable(std::filesystem::path const& path)
+{
+    // The flag exists only as a URI parameter; the path goes in percent-encoded, so that a '?',
+    // '#' or '%' in it stays part of the path.
+    std::error_code error;
+    auto const full = std::filesystem::absolute(path, error);
+    std::string uri = "file://";
+    for (unsigned char const c : (error ? path : full).native()) {
+        bool const plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || std::string_view("/-._~").contains(static_cast<char>(c));
+        if (plain) {
+            uri += static_cast<char>(c);
+        } else {
+            constexpr char digits[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += digits[c >> 4];
+            uri += digits[c & 0xF];
+        }
+    }
+    uri += "?immutable=1";
+    return open_with_flags(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
 }
 
 Database::Database(Database&& other) noexcept

@@ -41,6 +41,11 @@ public:
     // Opens a file that must already exist, never creating one; otherwise like `open`.
     [[nodiscard]] static DbResult<Database> open_existing(std::filesystem::path const& path, Access access);
 
+    // Opens an existing file for reading as one that nothing changes: no lock is taken, and no
+    // journal, write-ahead log or shared-memory file is read or created beside it. What a
+    // write-ahead log holds is not seen. For a look at a file that must stay exactly as it is.
+    [[nodiscard]] static DbResult<Database> open_immutable(std::filesystem::path const& path);
+
     Database(Database&& other) noexcept;
     Database& operator=(Database&& other) noexcept;
     Database(Database const&) = delete;

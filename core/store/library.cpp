@@ -135,24 +135,54 @@ DbResult<std::vector<SchemaShape>> our_shapes()
 
 // A file of our version n holds our `games` with at least the columns of the first n scripts and
 // maybe some later ones in their order (an upgrade cut short), and our `meta`. A file of version 0
-// is either new, or holds what an interrupted first creation of ours leaves: our `games` with the
-// first script's columns or more, and maybe `meta`. Anything else belongs to another program, and
-// migrating or using it would change or misread its tables.
-DbResult<bool> holds_foreign_tables(Database& db, std::int32_t stored)
+// or less is either new, or holds what an interrupted first creation of ours leaves: our `games`
+// with the first script's columns or more, and maybe `meta`. A file of a newer version keeps our
+// two tables with all of today's columns first, and may hold tables, columns and indexes that
+// version added. Anything else belongs to another program, and migrating or using it would change
+// or misread its tables.
+bool holds_foreign_tables(SchemaShape const& file, std::int32_t stored, std::vector<SchemaShape> const& shapes)
 {
-    auto const file = TRY(schema_shape(db));
-    if (stored <= 0 && file.entries.empty())
-        return false;
-    auto const shapes = TRY(our_shapes());
     auto const& last = shapes.back();
-    auto const& least = shapes[static_cast<std::size_t>(std::clamp(stored, 1, SCHEMA_VERSION) - 1)];
     auto const within = [](std::vector<std::string> const& part, std::vector<std::string> const& whole) {
         return part.size() <= whole.size() && std::ranges::equal(part, whole | std::views::take(part.size()));
     };
-    bool const entries_ours = std::ranges::all_of(file.entries, [&](auto const& entry) { return std::ranges::find(last.entries, entry) != last.entries.end(); });
+    auto const listed = [](std::vector<std::string> const& entries, std::string const& entry) {
+        return std::ranges::find(entries, entry) != entries.end();
+    };
+    if (stored > SCHEMA_VERSION) {
+        bool const ours_kept = std::ranges::all_of(last.entries, [&](auto const& entry) { return listed(file.entries, entry); });
+        return !(ours_kept && within(last.games, file.games) && within(last.meta, file.meta));
+    }
+    if (stored <= 0 && file.entries.empty())
+        return false;
+    auto const& least = shapes[static_cast<std::size_t>(std::max(stored, 1) - 1)];
+    bool const entries_ours = std::ranges::all_of(file.entries, [&](auto const& entry) { return listed(last.entries, entry); });
     bool const games_ours = (stored <= 0 && file.games.empty()) || (file.games.size() >= least.games.size() && within(file.games, last.games));
     bool const meta_ours = (stored <= 0 && file.meta.empty()) || file.meta == last.meta;
     return !(entries_ours && games_ours && meta_ours);
+}
+
+DbResult<std::int32_t> stored_version(Database& db)
+{
+    auto version = TRY(db.prepare("PRAGMA user_version"));
+    TRY(version.step());
+    return static_cast<std::int32_t>(TRY(version.integer(0)));
+}
+
+// The file's stored version when it is ours at a version this program reads; the sentence that
+// refuses it otherwise. Only reads.
+DbResult<std::int32_t> readable_version(Database& db, std::filesystem::path const& path, std::vector<SchemaShape> const& shapes)
+{
+    auto const stored = TRY(stored_version(db));
+    if (holds_foreign_tables(TRY(schema_shape(db)), stored, shapes)) {
+        return std::unexpected(DbError { path.string() + " is not a Veskaro library: it holds another program's tables."
+            " It was left unchanged; move it away to start a new library" });
+    }
+    if (stored > SCHEMA_VERSION) {
+        return std::unexpected(DbError { "the library was written by a newer Veskaro (schema " + std::to_string(stored)
+            + ", this one reads up to " + std::to_string(SCHEMA_VERSION) + ")" });
+    }
+    return stored;
 }
 
 // The path's parts, ignoring doubled and trailing separators and "." parts.
@@ -191,30 +221,29 @@ bool is_valid_text(std::string const& bytes)
 
 DbResult<Database> open_library(std::filesystem::path const& path)
 {
+    auto const shapes = TRY(our_shapes());
+    // A file that is there is judged first through a connection that cannot write or leave
+    // anything beside it: one that is not ours, or is of a newer version, stays byte for byte.
+    std::error_code missing;
+    if (std::filesystem::exists(path, missing)) {
+        auto look = Database::open_immutable(path);
+        if (!look)
+            return std::unexpected(open_failure(path, std::move(look.error())));
+        TRY(readable_version(*look, path, shapes));
+    }
+
     auto opened = Database::open(path);
     if (!opened)
         return std::unexpected(open_failure(path, std::move(opened.error())));
     auto db = std::move(*opened);
-    std::int32_t stored = 0;
-    {
-        auto version = TRY(db.prepare("PRAGMA user_version"));
-        TRY(version.step());
-        stored = static_cast<std::int32_t>(TRY(version.integer(0)));
-    }
-    // Checked before anything is written (the journal mode too), so the file stays as it was.
-    if (stored <= SCHEMA_VERSION && TRY(holds_foreign_tables(db, stored))) {
-        return std::unexpected(DbError { path.string() + " is not a Veskaro library: it holds another program's tables."
-            " It was left unchanged; move it away to start a new library" });
-    }
+    // Judged again before the first write: the look above does not see what a write-ahead log
+    // left beside the file by a run that ended early holds.
+    auto const stored = TRY(readable_version(db, path, shapes));
     TRY_VOID(db.execute("PRAGMA journal_mode = WAL"));
     // A sort of every game (the list order) fits in memory; on disk it spilled megabytes to
     // temporary files at tens of thousands of games.
     TRY_VOID(db.execute("PRAGMA temp_store = MEMORY"));
 
-    if (stored > SCHEMA_VERSION) {
-        return std::unexpected(DbError { "the library was written by a newer Veskaro (schema " + std::to_string(stored)
-            + ", this one reads up to " + std::to_string(SCHEMA_VERSION) + ")" });
-    }
     for (int version = std::max(stored, 0) + 1; version <= SCHEMA_VERSION; ++version)
         TRY_VOID(run_script(db, scripts[static_cast<std::size_t>(version - 1)]));
     TRY_VOID(db.execute("PRAGMA user_version = " + std::to_string(SCHEMA_VERSION)));

@@ -13,7 +13,8 @@ namespace veskaro {
 inline constexpr int SCHEMA_VERSION = 3;
 
 // Opens (or creates) the library file in write-ahead mode and migrates it to SCHEMA_VERSION.
-// A library of a newer schema is refused and left as it was, apart from its journal mode.
+// A file of another program's, or a library of a newer schema, is refused and left byte for byte
+// as it was, with no journal, write-ahead log or shared-memory file created beside it.
 // Every migration step may run again, so an upgrade cut short finishes on the next open.
 [[nodiscard]] DbResult<Database> open_library(std::filesystem::path const& path);
 

@@ -137,7 +137,8 @@ TEST(SetUp, ANewerLibraryIsRefused)
     TempFolder temp;
     TestDesktop fake;
     {
-        auto database = Database::open(temp.path() / "library.sqlite3");
+        // Today's library as a newer version leaves it, with only its version moved on.
+        auto database = open_library(temp.path() / "library.sqlite3");
         ASSERT_TRUE(database);
         ASSERT_TRUE(database->execute("PRAGMA user_version = 4"));
     }

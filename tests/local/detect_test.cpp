@@ -231,6 +231,8 @@ TEST(Detect, SymlinkedLaunchFilesMustStayInsideTheFolder)
 
 TEST(Detect, UnreadableEntriesArePassedOver)
 {
+    if (auto const missing = veskaro::testing::no_unprivileged_user())
+        GTEST_SKIP() << *missing;
     TempTree tree;
     tree.add("g/Game.exe");
     tree.link("g/dangling.exe", tree / "nowhere.exe");
@@ -247,7 +249,6 @@ TEST(Detect, UnreadableEntriesArePassedOver)
         return launch + "|" + inner;
     });
     std::filesystem::permissions(tree / "g/locked", std::filesystem::perms::owner_all);
-    if (!seen)
-        GTEST_SKIP() << seen.error();
+    ASSERT_TRUE(seen) << seen.error();
     EXPECT_EQ(*seen, (tree / "g/Game.exe").string() + "|nothing to launch");
 }

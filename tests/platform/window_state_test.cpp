@@ -78,10 +78,11 @@ TEST(WindowStateFile, AStateFileThatCannotBeReadIsNothingSaved)
     auto unreadable = temp.path() / "unreadable.json";
     std::ofstream(unreadable) << R"({"main":{"width":1100,"height":700}})";
     fs::permissions(unreadable, fs::perms::none);
+    if (auto const missing = veskaro::testing::no_unprivileged_user())
+        GTEST_SKIP() << *missing;
     veskaro::testing::hand_over(temp.path());
     auto const read = veskaro::testing::run_unprivileged([&] { return read_window_state(unreadable) ? std::string("read") : std::string("nothing"); });
-    if (!read)
-        GTEST_SKIP() << read.error();
+    ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(*read, "nothing");
 }
 

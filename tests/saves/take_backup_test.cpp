@@ -5,11 +5,14 @@
 #include "core/saves/unfinished_backups.hpp"
 
 #include "saves_testing.hpp"
+#include "support/child_process.hpp"
+#include "support/small_disk.hpp"
 #include "support/unprivileged.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <unistd.h>
 
@@ -233,8 +236,10 @@ TEST_F(TakeBackup, AnEleventhAfterPlayingBackupRemovesTheOldestOneOnly)
     EXPECT_EQ(list_backups(vault(), GAME_ID).size(), 12u);
 }
 
-TEST_F(TakeBackup, AFailedCopyLeavesAFolderNoListingShows)
+TEST_F(TakeBackup, AFailedCopyLeavesNoFolder)
 {
+    if (auto const missing = veskaro::testing::no_unprivileged_user())
+        GTEST_SKIP() << *missing;
     auto const locked = game_dir() / "game/saves/2-1-LT1.save";
     fs::permissions(locked, fs::perms::none);
     veskaro::testing::hand_over(temp.path());
@@ -242,11 +247,38 @@ TEST_F(TakeBackup, AFailedCopyLeavesAFolderNoListingShows)
         auto const taken = take_backup(job(BackupReason::Manual));
         return taken ? std::string("taken") : taken.error();
     });
-    if (!failure)
-        GTEST_SKIP() << failure.error();
+    ASSERT_TRUE(failure) << failure.error();
     EXPECT_TRUE(failure->starts_with("couldn't copy " + locked.string() + ": Permission denied (os error 13)")) << *failure;
-    EXPECT_TRUE(fs::exists(vault_folder(vault(), GAME_ID) / "1000-manual/1/1-1-LT1.save"));
-    EXPECT_TRUE(list_backups(vault(), GAME_ID).empty());
+    EXPECT_TRUE(fs::is_empty(vault_folder(vault(), GAME_ID)));
+}
+
+// A backup that runs the disk full gives its space back at once: the next write elsewhere on the
+// disk (the library's, say) does not fail for a backup that is of no use.
+TEST_F(TakeBackup, AFailureOnAFullDiskRemovesItsCopiesSoLaterWritesFit)
+{
+    for (int i = 0; i < 4; ++i)
+        write_file(game_dir() / ("game/saves/big-" + std::to_string(i) + ".save"), std::string(700'000, 'x'));
+    fs::create_directories(vault());
+    auto const seen = veskaro::testing::run_in_child([&]() -> std::expected<std::string, std::string> {
+        if (auto mounted = veskaro::testing::mount_small_disk(vault(), "2m"); !mounted)
+            return std::unexpected(mounted.error());
+        auto const taken = take_backup(job(BackupReason::Manual));
+        std::string report = taken ? "taken" : taken.error();
+        report += "\nleft:";
+        for (auto const& entry : fs::directory_iterator(vault_folder(vault(), GAME_ID)))
+            report += " " + entry.path().filename().string();
+        std::ofstream next(vault() / "library.sqlite3", std::ios::binary);
+        next << std::string(1'500'000, 'l');
+        next.close();
+        report += next ? "\nthe next write fits" : "\nthe next write failed";
+        return report;
+    });
+    if (!seen && seen.error().starts_with("no small disk"))
+        GTEST_SKIP() << seen.error();
+    ASSERT_TRUE(seen) << seen.error();
+    auto const lines = *seen;
+    EXPECT_TRUE(lines.starts_with("couldn't copy " + (game_dir() / "game/saves/big-").string())) << lines;
+    EXPECT_TRUE(lines.ends_with(": No space left on device (os error 28)\nleft:\nthe next write fits")) << lines;
 }
 
 TEST_F(TakeBackup, RegistryLocationsAreExportedWithReg)

@@ -34,6 +34,11 @@ std::string user_version(std::filesystem::path const& file)
     return raw_query(file, "PRAGMA user_version").at(0).at(0);
 }
 
+std::string const schema_v3_additions = "ALTER TABLE games ADD COLUMN notes TEXT NOT NULL DEFAULT '';"
+                                        "ALTER TABLE games ADD COLUMN rating INTEGER NOT NULL DEFAULT 0;"
+                                        "ALTER TABLE games ADD COLUMN labels TEXT NOT NULL DEFAULT '[]';"
+                                        "ALTER TABLE games ADD COLUMN muted INTEGER NOT NULL DEFAULT 0;";
+
 std::string journal_mode(std::filesystem::path const& file)
 {
     return raw_query(file, "PRAGMA journal_mode").at(0).at(0);
@@ -64,6 +69,7 @@ TEST(OpenLibrary, UpgradesOldSchemasKeepingTheirRows)
     struct Case { char const* name; int version; std::string schema; };
     Case const cases[] = {
         { "version 0 with tables", 0, veskaro::testing::schema_v1 },
+        { "version -1 with tables", -1, veskaro::testing::schema_v1 },
         { "version 1", 1, veskaro::testing::schema_v1 },
         { "version 2", 2, std::string(veskaro::testing::schema_v1) + veskaro::testing::schema_v2_additions },
     };
@@ -119,22 +125,93 @@ TEST(OpenLibrary, ReopeningACurrentLibraryChangesNothingButTheVersion)
     EXPECT_EQ(games_columns(file), all_columns);
 }
 
-TEST(OpenLibrary, RefusesANewerSchemaWithoutTouchingIt)
+// Every file the program can find at the library's path besides its own of today and before:
+// another program's tables at any stored version, and ours from a newer version. Each is refused
+// with its sentence from reads alone, in rollback-journal and in write-ahead mode.
+TEST(OpenLibrary, RefusesForeignAndNewerFilesLeavingThemByteForByte)
+{
+    std::string const ours = std::string(veskaro::testing::schema_v1) + veskaro::testing::schema_v2_additions + schema_v3_additions
+        + "INSERT INTO games (id, title, engine, dev_status, latest_version, added_at) VALUES (1, 't', 'other', 'ongoing', '1', 0);";
+    std::string const other = "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes VALUES (1, 'x');";
+    enum class Verdict { Foreign, Newer };
+    // Whether each is ours at a version above this program's, and at one of 0 or less.
+    struct Contents { char const* name; std::string schema; bool ours_ahead; bool ours_at_zero; };
+    Contents const contents[] = {
+        { "other tables", other, false, false },
+        { "our tables", ours, true, true },
+        // A newer version may add tables and columns, so past our version they are not foreign.
+        { "our tables and a newer version's", ours + "ALTER TABLE games ADD COLUMN future TEXT; CREATE TABLE shelves (id INTEGER);",
+            true, false },
+        { "our first version's tables", std::string(veskaro::testing::schema_v1), false, true },
+        { "no tables", "", false, true },
+    };
+    struct Version { std::int64_t value; bool ahead; };
+    Version const versions[] = { { -1, false }, { 0, false }, { 4, true }, { 99, true }, { 2147483647, true } };
+
+    auto const read_bytes = [](std::filesystem::path const& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (bool const wal : { false, true }) {
+        for (auto const& c : contents) {
+            for (auto const& v : versions) {
+                // Ours at a version this program reads is opened: not a case here.
+                if (!v.ahead && c.ours_at_zero)
+                    continue;
+                Verdict const verdict = v.ahead && c.ours_ahead ? Verdict::Newer : Verdict::Foreign;
+                SCOPED_TRACE(std::string(c.name) + ", version " + std::to_string(v.value) + (wal ? ", write-ahead" : ", rollback journal"));
+                TempFolder temp;
+                // Characters that mean something in an SQLite URI stay part of the path.
+                auto const dir = temp.path() / "data ?#%20&";
+                std::filesystem::create_directory(dir);
+                auto const file = dir / "library.sqlite3";
+                raw_exec(file, (wal ? "PRAGMA journal_mode = WAL;" : "") + c.schema + "PRAGMA user_version = " + std::to_string(v.value) + ";");
+                auto const before = read_bytes(file);
+                ASSERT_GE(before.size(), 100u);
+                ASSERT_EQ(before[18], wal ? 2 : 1); // the header's write and read versions name the journal mode
+                ASSERT_EQ(before[19], wal ? 2 : 1);
+
+                auto db = open_library(file);
+                ASSERT_FALSE(db);
+                EXPECT_EQ(db.error().message, verdict == Verdict::Newer
+                        ? "the library was written by a newer Veskaro (schema " + std::to_string(v.value) + ", this one reads up to 3)"
+                        : file.string() + " is not a Veskaro library: it holds another program's tables."
+                                          " It was left unchanged; move it away to start a new library");
+                auto const after = read_bytes(file);
+                EXPECT_TRUE(after == before) << "the file changed; its header's journal bytes are now "
+                                             << int(after.at(18)) << " and " << int(after.at(19));
+                std::vector<std::string> beside;
+                for (auto const& entry : std::filesystem::directory_iterator(dir))
+                    beside.push_back(entry.path().filename().string());
+                EXPECT_EQ(beside, std::vector<std::string> { "library.sqlite3" });
+            }
+        }
+    }
+}
+
+// A run that ended before its write-ahead log went into the file leaves the file's own pages
+// behind what the log holds: the judgement follows the log.
+TEST(OpenLibrary, JudgesAFileByWhatItsWriteAheadLogHolds)
 {
     TempFolder dir;
     auto const file = dir.path() / "library.sqlite3";
-    raw_exec(file, "CREATE TABLE games (id INTEGER PRIMARY KEY, title TEXT, future TEXT);"
-                   "INSERT INTO games VALUES (1, 'x', 'y'); PRAGMA user_version = 4;");
-    auto const schema_before = raw_query(file, "SELECT sql FROM sqlite_master");
+    ASSERT_TRUE(open_library(file));
+    auto const copy = dir.path() / "copy";
+    std::filesystem::create_directory(copy);
+    {
+        // Copied while a newer run's change is still only in the log, as a kill would leave it.
+        sqlite3* writer = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(writer, "PRAGMA user_version = 4;", nullptr, nullptr, nullptr), SQLITE_OK);
+        for (auto const* suffix : { "", "-wal" })
+            std::filesystem::copy_file(file.string() + suffix, (copy / "library.sqlite3").string() + suffix);
+        sqlite3_close(writer);
+    }
+    ASSERT_EQ(raw_query(file, "PRAGMA user_version").at(0).at(0), "4");
 
-    auto db = open_library(file);
+    auto db = open_library(copy / "library.sqlite3");
     ASSERT_FALSE(db);
     EXPECT_EQ(db.error().message, "the library was written by a newer Veskaro (schema 4, this one reads up to 3)");
-
-    EXPECT_EQ(user_version(file), "4");
-    EXPECT_EQ(raw_query(file, "SELECT sql FROM sqlite_master"), schema_before);
-    EXPECT_EQ(raw_query(file, "SELECT * FROM games"), (std::vector<std::vector<std::string>> { { "1", "x", "y" } }));
-    EXPECT_EQ(journal_mode(file), "wal");
 }
 
 TEST(OpenLibrary, FinishesAnUpgradeCutShortOnTheNextOpen)

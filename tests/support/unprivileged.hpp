@@ -5,7 +5,10 @@
 // Run as root, the child drops to the user "nobody"; the folders the check uses are handed to that
 // user first with hand_over. The check returns a text, which the parent gets back to assert on.
 
+#include "support/child_process.hpp"
+
 #include <cerrno>
+#include <cstring>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -13,7 +16,6 @@
 #include <pwd.h>
 #include <string>
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <grp.h>
 #include <unistd.h>
 
@@ -50,48 +52,27 @@ inline void hand_over(std::filesystem::path const& root)
         give(it->path());
 }
 
-// The check's text, or why it could not run as an unprivileged user.
+// Why no check can run as an unprivileged user here: only when the tests run as root and root
+// has no user "nobody" to drop to. A test skips then, saying so, and on no other account.
+inline std::optional<std::string> no_unprivileged_user()
+{
+    if (unprivileged_user())
+        return std::nullopt;
+    return "root has no user \"nobody\" to run the check as";
+}
+
+// The check's text. Anything that keeps it from answering (no user to drop to, a failed change of
+// user, a crash) is a failure with its reason; callers ask no_unprivileged_user first.
 inline std::expected<std::string, std::string> run_unprivileged(std::function<std::string()> const& check)
 {
     auto const user = unprivileged_user();
     if (!user)
-        return std::unexpected("root has no user \"nobody\" to run the check as");
-    int pipe_ends[2];
-    if (::pipe(pipe_ends) != 0)
-        return std::unexpected("pipe failed");
-    pid_t const child = ::fork();
-    if (child < 0)
-        return std::unexpected("fork failed");
-    if (child == 0) {
-        ::close(pipe_ends[0]);
+        return std::unexpected(*no_unprivileged_user());
+    return run_in_child([&]() -> std::expected<std::string, std::string> {
         if (*user && (::setgroups(0, nullptr) != 0 || ::setgid((*user)->gid) != 0 || ::setuid((*user)->uid) != 0))
-            ::_exit(3);
-        std::string const text = check();
-        std::size_t written = 0;
-        while (written < text.size()) {
-            auto const n = ::write(pipe_ends[1], text.data() + written, text.size() - written);
-            if (n <= 0)
-                ::_exit(4);
-            written += static_cast<std::size_t>(n);
-        }
-        ::_exit(0);
-    }
-    ::close(pipe_ends[1]);
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        auto const n = ::read(pipe_ends[0], buffer, sizeof buffer);
-        if (n > 0)
-            text.append(buffer, static_cast<std::size_t>(n));
-        else if (n == 0 || errno != EINTR)
-            break;
-    }
-    ::close(pipe_ends[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::unexpected("the unprivileged check ended with status " + std::to_string(status));
-    return text;
+            return std::unexpected(std::string("couldn't become the user \"nobody\": ") + std::strerror(errno));
+        return check();
+    });
 }
 
 }
