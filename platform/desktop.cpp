@@ -55,6 +55,7 @@ public:
     }
     void run_on_main(std::function<void()> function) override { platform::run_on_main(std::move(function)); }
     int exit_code() const { return m_exit_code; }
+    bool quitting() const { return m_quitting; }
 
 private:
     std::function<void()> m_before_quit;
@@ -130,6 +131,8 @@ gboolean run_setup(gpointer data)
     if (shell->hooks.setup) {
         auto result = shell->hooks.setup(*shell->desktop);
         if (!result) {
+            // A start meanwhile waits for this one to end, rather than hand over to it.
+            shell->instance->stop_listening();
             report_start_failure(result.error(), data_folder);
             *exit_code = 1;
             gtk_main_quit();
@@ -142,7 +145,7 @@ gboolean run_setup(gpointer data)
     DesktopParts* raw = shell;
     shell->instance->listen([raw](Handover handover) {
         run_on_main([raw, arguments = std::move(handover.arguments)] {
-            if (!main_loop_has_ended() && raw->hooks.on_second_instance)
+            if (!main_loop_has_ended() && !raw->application->quitting() && raw->hooks.on_second_instance)
                 raw->hooks.on_second_instance(arguments);
         });
     });
@@ -255,6 +258,10 @@ int run_desktop(int argc, char** argv, DesktopConfig const& config, Hooks hooks)
     shell->tray = std::make_unique<IndicatorTray>(runtime_folder() / (std::string(app_identifier) + "-tray"),
         [raw](std::string const& id) { if (raw->hooks.on_tray_item) raw->hooks.on_tray_item(id); });
     shell->application = std::make_unique<RunnerApplication>([raw] {
+        // First of all: a start from now on must not hand over to a program that is ending. It
+        // finds nobody listening, waits for this run's lock, let go of once the run has ended,
+        // and then runs.
+        raw->instance->stop_listening();
         if (auto written = write_window_state(raw->state_file, raw->window->state()); !written)
             std::fprintf(stderr, "%s\n", written.error().c_str());
     });
