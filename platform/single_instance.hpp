@@ -4,7 +4,7 @@
 // named after that file. The first start holds the lock and listens; a later start on the same
 // folder connects, hands over its arguments and working folder, waits for the acknowledgement and
 // ends, whatever its environment. Connections from another user are refused on both sides
-// (SO_PEERCRED). A program that is ending closes its socket first and lets go of the lock last:
+// (SO_PEERCRED). A program that is ending closes its socket first and keeps the lock to its end:
 // a start meanwhile finds the lock held with nobody listening, waits for the lock and runs.
 
 #include <chrono>
