@@ -121,20 +121,47 @@ export function programEnv(folders, bus, extra = {}) {
   return env;
 }
 
-// Runs the program directly (no driver), e.g. a second start; answers its exit status and output.
+// Starts the program directly (no driver), e.g. a second start: the child, and a promise of its
+// exit status and output once it has ended.
+export function spawnDirect(args, env) {
+  const child = spawn(programPath, args, { env, stdio: ["ignore", "pipe", "pipe"] });
+  let stdout = "";
+  let stderr = "";
+  child.stdout.on("data", (chunk) => (stdout += chunk));
+  child.stderr.on("data", (chunk) => (stderr += chunk));
+  const ended = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal, stdout, stderr })));
+  return { child, ended };
+}
+
+// Runs the program directly to its end; answers its exit status and output.
 export function runDirect(args, env, timeout = 30000) {
-  return new Promise((resolve) => {
-    const child = spawn(programPath, args, { env, stdio: ["ignore", "pipe", "pipe"] });
-    let stdout = "";
-    let stderr = "";
-    child.stdout.on("data", (chunk) => (stdout += chunk));
-    child.stderr.on("data", (chunk) => (stderr += chunk));
-    const timer = setTimeout(() => child.kill("SIGKILL"), timeout);
-    child.on("exit", (code, signal) => {
-      clearTimeout(timer);
-      resolve({ code, signal, stdout, stderr });
-    });
-  });
+  const { child, ended } = spawnDirect(args, env);
+  const timer = setTimeout(() => child.kill("SIGKILL"), timeout);
+  return ended.finally(() => clearTimeout(timer));
+}
+
+// Writes an F95Checker library of `count` games with a picture each into `folder`; answers the
+// database's path (see e2e/seed_checker.cpp).
+export function seedChecker(folder, count) {
+  fs.mkdirSync(folder, { recursive: true });
+  const database = path.join(folder, "db.sqlite3");
+  const run = spawnSync(process.env.VESKARO_E2E_CHECKER, [database, String(count)], { encoding: "utf8" });
+  if (run.status !== 0) throw new Error(`writing the F95Checker library failed: ${run.stderr}`);
+  return database;
+}
+
+// The top-level windows titled "Veskaro" that the processes `pids` show on the display of `env`:
+// [{id, pid, viewable}].
+export function programWindows(env, pids) {
+  const x = (tool, args) => spawnSync(tool, args, { env, encoding: "utf8" }).stdout ?? "";
+  const ids = [...x("xwininfo", ["-root", "-tree"]).matchAll(/^\s*(0x[0-9a-f]+) "Veskaro":/gm)].map((match) => match[1]);
+  return ids
+    .map((id) => ({
+      id,
+      pid: Number(/= (\d+)/.exec(x("xprop", ["-id", id, "_NET_WM_PID"]))?.[1]),
+      viewable: x("xwininfo", ["-id", id]).includes("Map State: IsViewable"),
+    }))
+    .filter((window) => pids.includes(window.pid));
 }
 
 class Program {

@@ -1,11 +1,12 @@
-// Starting in the background, quitting, and a set-up that fails.
+// Starting in the background, quitting, a start while the program quits, and a set-up that fails.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
+import { setTimeout as sleep } from "node:timers/promises";
 
-import { makeFolders, programEnv, removeFolders, runDirect, startProgram, waitFor } from "./harness.mjs";
+import { makeFolders, programEnv, programWindows, removeFolders, runDirect, seedChecker, spawnDirect, startProgram, waitFor } from "./harness.mjs";
 
 test("--background keeps the window hidden; quitting keeps the saved state it never showed", async () => {
   const folders = makeFolders();
@@ -60,6 +61,59 @@ test("the saved size comes back; a position off every monitor is left to the sys
     await program.close();
   }
 });
+
+// An F95Checker import of this many games takes seconds, and the quit waits for it to end.
+const IMPORTED_GAMES = 800;
+// How long the quit is to last: the time the import then still needs.
+const QUIT_LASTS_MS = 2500;
+
+// Fires the import and waits until about QUIT_LASTS_MS of it are left. The import copies a
+// cover per game as it goes; their count tells its pace, whatever the machine's load.
+async function importUntilNearTheEnd(program) {
+  const database = seedChecker(path.join(program.folders.root, "f95checker"), IMPORTED_GAMES);
+  const covers = path.join(program.folders.data, "covers");
+  const copied = () => (fs.existsSync(covers) ? fs.readdirSync(covers).filter((name) => name.endsWith(".png")).length : 0);
+  await program.exec("window.veskaroHost.invoke('f95checker_import', arguments[0]).catch(() => {}); return null;", [{ path: database }]);
+  await waitFor(() => copied() >= 10, { interval: 20, what: "the import" });
+  const [from, since] = [copied(), Date.now()];
+  await sleep(500);
+  const perMs = (copied() - from) / (Date.now() - since);
+  await waitFor(() => copied() >= IMPORTED_GAMES - perMs * QUIT_LASTS_MS, { timeout: 120000, interval: 20, what: "the import's end to come near" });
+}
+
+// A start while the program quits must not hand over to a program that is ending: it waits for
+// the quit and then runs. The quit comes as the tray's does, on the main thread (SIGTERM takes
+// that way): the quit command would queue behind the import.
+for (const delay of [200, 500]) {
+  test(`a start ${delay} ms into a slow quit waits for it and runs with its window`, async () => {
+    const program = await startProgram();
+    let second;
+    try {
+      await waitFor(async () => (await program.visibility()) === "visible", { what: "the window" });
+      await importUntilNearTheEnd(program);
+      const first = program.pid();
+      process.kill(first, "SIGTERM");
+      await sleep(delay);
+      const startedAt = Date.now();
+      second = spawnDirect([], program.env);
+      assert.deepEqual(await program.exited(), { code: 0, signal: null });
+      const firstEndedAt = fs.statSync(path.join(program.folders.record, "exit")).mtimeMs;
+      assert.ok(firstEndedAt > startedAt, "the quit had ended before the second start: nothing was tested");
+
+      const shown = () => programWindows(program.env, [first, second.child.pid]).filter((window) => window.viewable);
+      await waitFor(() => second.child.exitCode !== null || shown().length > 0, { what: "the second start's window" });
+      if (second.child.exitCode !== null) assert.fail(`the second start ended: ${JSON.stringify(await second.ended)}`);
+      // One program runs, with its window: the second start's.
+      assert.deepEqual(shown().map((window) => window.pid), [second.child.pid]);
+      second.child.kill("SIGTERM");
+      const end = await second.ended;
+      assert.deepEqual([end.code, end.signal], [0, null], end.stderr);
+    } finally {
+      second?.child.kill("SIGKILL");
+      await program.close();
+    }
+  });
+}
 
 // A start that fails ends with 1 and a sentence that names the cause. Without a display the
 // sentence goes to standard error alone.

@@ -57,6 +57,7 @@ public:
     }
     void run_on_main(std::function<void()> function) override { platform::run_on_main(std::move(function)); }
     int exit_code() const { return m_exit_code; }
+    bool quitting() const { return m_quitting; }
 
 private:
     std::function<void()> m_before_quit;
@@ -134,6 +135,8 @@ gboolean run_setup(gpointer data)
     if (shell->hooks.setup) {
         auto result = shell->hooks.setup(*shell->desktop);
         if (!result) {
+            // A start meanwhile waits for this one to end, rather than hand over to it.
+            shell->instance->stop_listening();
             // The report ends on those signals itself; the application, never set up, has
             // nothing to quit (nor a window state to write).
             for (auto const watch : std::exchange(shell->signal_watches, {}))
@@ -150,7 +153,7 @@ gboolean run_setup(gpointer data)
     DesktopParts* raw = shell;
     shell->instance->listen([raw](Handover handover) {
         run_on_main([raw, arguments = std::move(handover.arguments)] {
-            if (!main_loop_has_ended() && raw->hooks.on_second_instance)
+            if (!main_loop_has_ended() && !raw->application->quitting() && raw->hooks.on_second_instance)
                 raw->hooks.on_second_instance(arguments);
         });
     });
@@ -263,6 +266,10 @@ int run_desktop(int argc, char** argv, DesktopConfig const& config, Hooks hooks)
     shell->tray = std::make_unique<IndicatorTray>(runtime_folder() / (std::string(app_identifier) + "-tray"),
         [raw](std::string const& id) { if (raw->hooks.on_tray_item) raw->hooks.on_tray_item(id); });
     shell->application = std::make_unique<RunnerApplication>([raw] {
+        // First of all: a start from now on must not hand over to a program that is ending. It
+        // finds nobody listening, waits for this run's lock, let go of once the run has ended,
+        // and then runs.
+        raw->instance->stop_listening();
         if (auto written = write_window_state(raw->state_file, raw->window->state()); !written)
             std::fprintf(stderr, "%s\n", written.error().c_str());
     });

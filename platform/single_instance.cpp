@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
@@ -123,20 +124,30 @@ std::expected<int, std::string> listen_on(std::string const& name)
     return fd;
 }
 
-// One attempt to hand over: true when the running program acknowledged.
-bool hand_over(std::string const& name, std::string const& message, std::chrono::milliseconds timeout)
+// What one attempt to hand over met.
+enum class Answer : std::uint8_t {
+    Acknowledged,
+    NobodyListens, // the holder of the lock has closed its socket (it is ending) or not opened it yet
+    Silent,        // a connection, but no acknowledgement in time
+};
+
+Answer hand_over(std::string const& name, std::string const& message, std::chrono::milliseconds timeout)
 {
     auto const address = socket_address(name);
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return false;
-    bool done = false;
-    if (connect(fd, reinterpret_cast<sockaddr const*>(&address.address), address.length) == 0 && peer_is_same_user(fd)) {
-        set_timeout(fd, timeout);
-        done = send_all(fd, message) && read_line(fd) == "ok";
+        return Answer::Silent;
+    // Before connecting: with the holder's backlog full, the connect waits too.
+    set_timeout(fd, timeout);
+    auto answer = Answer::Silent;
+    if (connect(fd, reinterpret_cast<sockaddr const*>(&address.address), address.length) != 0) {
+        if (errno == ECONNREFUSED)
+            answer = Answer::NobodyListens;
+    } else if (peer_is_same_user(fd) && send_all(fd, message) && read_line(fd) == "ok") {
+        answer = Answer::Acknowledged;
     }
     close(fd);
-    return done;
+    return answer;
 }
 
 }
@@ -257,19 +268,23 @@ SingleInstance::SingleInstance(int lock_fd, int listen_fd)
 SingleInstance::~SingleInstance()
 {
     stop_listening();
-    close(m_listen_fd);
     close(m_lock_fd); // releases the lock
 }
 
 void SingleInstance::listen(std::function<void(Handover)> on_handover, HandoverLimits limits)
 {
-    stop_listening();
-    m_listener = std::make_unique<Listener>(m_listen_fd, std::move(on_handover), limits);
+    m_listener.reset();
+    if (m_listen_fd >= 0)
+        m_listener = std::make_unique<Listener>(m_listen_fd, std::move(on_handover), limits);
 }
 
 void SingleInstance::stop_listening()
 {
     m_listener.reset();
+    // Closing the socket also resets the connections still waiting in its backlog: their starts
+    // learn at once that this program takes no handover, rather than when their patience ends.
+    if (m_listen_fd >= 0)
+        close(std::exchange(m_listen_fd, -1));
 }
 
 std::optional<std::string> instance_socket_name(fs::path const& folder)
@@ -280,7 +295,7 @@ std::optional<std::string> instance_socket_name(fs::path const& folder)
     return socket_name_of(lock);
 }
 
-std::expected<InstanceClaim, std::string> claim_instance(fs::path const& folder, Handover const& mine, std::chrono::milliseconds patience)
+std::expected<InstanceClaim, std::string> claim_instance(fs::path const& folder, Handover const& mine, ClaimPatience patience)
 {
     std::error_code error;
     fs::create_directories(folder, error);
@@ -291,7 +306,7 @@ std::expected<InstanceClaim, std::string> claim_instance(fs::path const& folder,
     nlohmann::json message { { "arguments", mine.arguments }, { "cwd", mine.working_folder } };
     auto text = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
-    auto deadline = std::chrono::steady_clock::now() + patience;
+    auto const deadline = std::chrono::steady_clock::now() + patience.total;
     while (true) {
         int lock_fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (lock_fd < 0)
@@ -312,12 +327,15 @@ std::expected<InstanceClaim, std::string> claim_instance(fs::path const& folder,
             return InstanceClaim { std::make_unique<SingleInstance>(lock_fd, *listening) };
         }
         close(lock_fd);
-        // Another process holds the lock; it may not be listening yet, so try again for a while.
-        if (hand_over(name, text, patience))
+        auto const left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto const answer = hand_over(name, text, std::clamp(left, std::chrono::milliseconds(1), patience.answer));
+        if (answer == Answer::Acknowledged)
             return InstanceClaim {};
+        // The holder took no handover: it is ending, and lets go of the lock when it has, or it
+        // is starting and listens in a moment. Either way, look at the lock again.
         if (std::chrono::steady_clock::now() >= deadline)
-            return std::unexpected("Veskaro is already running but did not answer");
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return std::unexpected(answer == Answer::NobodyListens ? instance_still_closing_text : instance_silent_text);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 

@@ -4,7 +4,8 @@
 // named after that file. The first start holds the lock and listens; a later start on the same
 // folder connects, hands over its arguments and working folder, waits for the acknowledgement and
 // ends, whatever its environment. Connections from another user are refused on both sides
-// (SO_PEERCRED).
+// (SO_PEERCRED). A program that is ending closes its socket first and keeps the lock to its end:
+// a start meanwhile finds the lock held with nobody listening, waits for the lock and runs.
 
 #include <chrono>
 #include <expected>
@@ -43,7 +44,9 @@ public:
     // from another user, a malformed message or one not complete within the deadline is closed
     // without an answer.
     void listen(std::function<void(Handover)> on_handover, HandoverLimits limits = {});
-    // Stops answering; no `on_handover` runs after this returns.
+    // Stops answering for good and closes the socket, so that a start from now on finds nobody
+    // listening and waits for the lock; the lock is kept until this object goes. No `on_handover`
+    // runs after this returns.
     void stop_listening();
 
 private:
@@ -63,13 +66,29 @@ struct InstanceClaim {
     bool handed_over() const { return first == nullptr; }
 };
 
-// Claims the folder for this process or hands `mine` over to the process that holds it. Fails
-// when the folder cannot be used or the running program does not answer within `patience`.
 // The abstract socket name (without its leading zero byte) that the holder of the folder's lock
 // listens on; none when the folder has no lock file.
 std::optional<std::string> instance_socket_name(std::filesystem::path const& folder);
 
+// How long a start waits on the program that holds the folder's lock.
+struct ClaimPatience {
+    // For the running program to acknowledge one handover.
+    std::chrono::milliseconds answer { std::chrono::seconds(5) };
+    // In all. A program that holds the lock but takes no handover is ending (a quit ends within
+    // two seconds) or still starting, and the start waits this long for its lock.
+    std::chrono::milliseconds total { std::chrono::seconds(10) };
+};
+
+// The start's failure when the program that holds the lock listened but never acknowledged.
+inline constexpr char const* instance_silent_text = "Veskaro is already running but did not answer";
+// The start's failure when the program that holds the lock took no handover and kept the lock.
+inline constexpr char const* instance_still_closing_text
+    = "The running Veskaro is closing but did not finish in time; start Veskaro again once it has closed";
+
+// Claims the folder for this process or hands `mine` over to the process that holds it. While
+// the holder takes no handover, waits for its lock. Fails when the folder cannot be used or
+// neither happens within the patience.
 std::expected<InstanceClaim, std::string> claim_instance(
-    std::filesystem::path const& folder, Handover const& mine, std::chrono::milliseconds patience = std::chrono::seconds(5));
+    std::filesystem::path const& folder, Handover const& mine, ClaimPatience patience = {});
 
 }

@@ -1,8 +1,10 @@
 #include <condition_variable>
+#include <csignal>
 #include <cstddef>
 #include <cstring>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -149,16 +151,123 @@ TEST(SingleInstance, TheNextStartAfterTheFirstEndedIsFirstAgain)
     EXPECT_FALSE(again->handed_over());
 }
 
-TEST(SingleInstance, ALockHolderThatNeverAnswersFailsTheStart)
+// A start gives up once its patience is spent, with a sentence that tells which way the holder of
+// the lock failed it: it never let go of the lock, or it listened but never answered.
+TEST(SingleInstance, AHolderThatNeitherAnswersNorEndsFailsTheStartInTime)
+{
+    struct Case {
+        char const* holder;
+        std::function<std::function<void()>(fs::path const&)> hold; // answers what lets go
+        char const* failure;
+    };
+    Case const cases[] = {
+        { "holds the lock and never listens",
+            [](fs::path const& folder) -> std::function<void()> {
+                int fd = open((folder / instance_lock_name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+                EXPECT_EQ(flock(fd, LOCK_EX), 0);
+                return [fd] { close(fd); };
+            },
+            instance_still_closing_text },
+        { "listens but never reads",
+            [](fs::path const& folder) -> std::function<void()> {
+                auto first = std::make_shared<InstanceClaim>(*claim_instance(folder, { { "veskaro" }, "/" }));
+                EXPECT_FALSE(first->handed_over());
+                return [first] { first->first.reset(); };
+            },
+            instance_silent_text },
+        { "began to quit and never ends",
+            [](fs::path const& folder) -> std::function<void()> {
+                auto first = std::make_shared<InstanceClaim>(*claim_instance(folder, { { "veskaro" }, "/" }));
+                EXPECT_FALSE(first->handed_over());
+                first->first->stop_listening();
+                return [first] { first->first.reset(); };
+            },
+            instance_still_closing_text },
+    };
+    for (auto const& [holder, hold, failure] : cases) {
+        SCOPED_TRACE(holder);
+        TempFolder temp;
+        auto let_go = hold(temp.path());
+        auto const started = std::chrono::steady_clock::now();
+        auto claim = claim_instance(temp.path(), { { "veskaro" }, "/" }, { .answer = 200ms, .total = 400ms });
+        auto const took = std::chrono::steady_clock::now() - started;
+        ASSERT_FALSE(claim);
+        EXPECT_EQ(claim.error(), failure);
+        EXPECT_GE(took, 400ms);
+        EXPECT_LT(took, 1500ms);
+        let_go();
+    }
+}
+
+// Once the quit begins the program takes no handover: a start meanwhile waits for the lock and
+// then runs as the first, however long the quit takes within its patience.
+TEST(SingleInstance, AStartDuringAQuitWaitsForTheLockAndRuns)
 {
     TempFolder temp;
-    int fd = open((temp.path() / instance_lock_name).c_str(), O_RDWR | O_CREAT, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(flock(fd, LOCK_EX), 0);
-    auto claim = claim_instance(temp.path(), { { "veskaro" }, "/" }, 300ms);
-    ASSERT_FALSE(claim);
-    EXPECT_EQ(claim.error(), "Veskaro is already running but did not answer");
-    close(fd);
+    auto first = claim_instance(temp.path(), { { "veskaro" }, "/" });
+    ASSERT_TRUE(first && !first->handed_over());
+    Received received(*first->first);
+    first->first->stop_listening();
+
+    auto second = std::async(std::launch::async, [&] { return claim_instance(temp.path(), { { "veskaro", "--second" }, "/" }); });
+    EXPECT_EQ(second.wait_for(1500ms), std::future_status::timeout) << "the start did not wait for the ending program";
+    first->first.reset(); // the quit has ended
+    ASSERT_EQ(second.wait_for(2s), std::future_status::ready);
+    auto outcome = second.get();
+    ASSERT_TRUE(outcome) << outcome.error();
+    EXPECT_FALSE(outcome->handed_over());
+    EXPECT_EQ(received.count(), 0u);
+}
+
+// A start that connected just before the quit began, and waits in the backlog for an answer that
+// will not come, learns at once that the program takes no handover and waits for the lock.
+TEST(SingleInstance, AStartWaitingForAnAnswerWhenTheQuitBeginsWaitsForTheLock)
+{
+    TempFolder temp;
+    auto first = claim_instance(temp.path(), { { "veskaro" }, "/" });
+    ASSERT_TRUE(first && !first->handed_over());
+    // Not listening yet, as while the program sets up: the start's connection waits in the backlog.
+    auto second = std::async(std::launch::async, [&] {
+        return claim_instance(temp.path(), { { "veskaro", "--second" }, "/" }, { .answer = 3s, .total = 5s });
+    });
+    std::this_thread::sleep_for(300ms);
+    first->first->stop_listening();
+    EXPECT_EQ(second.wait_for(500ms), std::future_status::timeout) << "the start ended while the lock was held";
+    auto const released = std::chrono::steady_clock::now();
+    first->first.reset();
+    auto outcome = second.get();
+    ASSERT_TRUE(outcome) << outcome.error();
+    EXPECT_FALSE(outcome->handed_over());
+    // Well before its three seconds of patience for the answer.
+    EXPECT_LT(std::chrono::steady_clock::now() - released, 1s);
+}
+
+// The kernel lets go of a killed program's lock: the next start runs at once, as after a quit.
+TEST(SingleInstance, TheLockOfAKilledProgramIsFreeAtOnce)
+{
+    TempFolder temp;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        auto claim = claim_instance(temp.path(), { { "veskaro" }, "/" });
+        char const byte = claim && !claim->handed_over() ? '1' : '0';
+        (void)!write(ready[1], &byte, 1);
+        pause();
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(byte, '1');
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    auto const started = std::chrono::steady_clock::now();
+    auto claim = claim_instance(temp.path(), { { "veskaro" }, "/" });
+    ASSERT_TRUE(claim) << claim.error();
+    EXPECT_FALSE(claim->handed_over());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 500ms);
 }
 
 TEST(SingleInstance, ASlowClientIsCutOffAtItsDeadlineUnanswered)
