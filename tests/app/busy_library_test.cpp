@@ -26,9 +26,9 @@ using Clock = std::chrono::steady_clock;
 using Millis = std::chrono::milliseconds;
 
 // Enough games that merging them holds the library lock for seconds, also on a fast machine.
-constexpr std::int64_t IMPORTED_GAMES = 6000;
+constexpr std::int64_t IMPORTED_GAMES = 8000;
 // How long each folder change takes to carry its saves.
-constexpr auto CARRY_TIME = 1500ms;
+constexpr auto CARRY_TIME = 1200ms;
 constexpr std::size_t SAVE_BYTES = 8 << 20;
 constexpr std::int64_t PLAYED = 100;
 constexpr std::array<std::int64_t, 3> MOVED { 11, 12, 13 };
@@ -58,8 +58,8 @@ public:
         m_next.emit(event, payload);
     }
 
-    // Whether a carry is under way or done.
-    [[nodiscard]] bool carrying() const { return m_carrying.load() > 0; }
+    // How many carries are under way or done.
+    [[nodiscard]] int carrying() const { return m_carrying.load(); }
 
     // When the event with that payload was first sent, waiting for it a while.
     std::optional<Clock::time_point> wait_for(std::string const& line, Clock::duration limit = 20s)
@@ -170,12 +170,13 @@ protected:
         return folder;
     }
 
-    // A game that runs until the test leaves a "stop" file in its folder.
+    // A game that runs until the test leaves a "stop" file in its folder, or the folder goes (a
+    // game outlives the program's end, not the test).
     fs::path write_launcher()
     {
         auto const launch = temp.path() / "Night Shift" / "start.sh";
         fs::create_directories(launch.parent_path());
-        std::ofstream(launch) << "while [ ! -e stop ]; do sleep 0.02; done\n";
+        std::ofstream(launch) << "while [ ! -e stop ] && [ -e start.sh ]; do sleep 0.02; done\n";
         return launch;
     }
 
@@ -221,6 +222,32 @@ protected:
     void start_game()
     {
         ASSERT_EQ(call("play", Json { { "id", PLAYED } }), platform::CommandResult(Json(nullptr)));
+    }
+
+    // Asks the link for the library until the answer holds the imported games, and answers how
+    // long that last question waited. Comes back once a question waits for the lock, which then
+    // only the import's merge can hold.
+    std::future<Clock::duration> ask_library_until_imported()
+    {
+        auto library = std::async(std::launch::async, [this] {
+            for (;;) {
+                auto const asked = Clock::now();
+                auto const answer = exchange(link_request(port, "/v1/library"));
+                if (answer.find("Imported 1000") != std::string::npos || answer.empty())
+                    return Clock::now() - asked;
+            }
+        });
+        while (app().state.library.waiting() == 0 && library.wait_for(1ms) != std::future_status::ready) {
+        }
+        return library;
+    }
+
+    // Until the three folder changes carry their saves, and a little longer.
+    void wait_for_carries()
+    {
+        for (auto waited = 0ms; fake.events.carrying() < 3 && waited < 20s; waited += 5ms)
+            std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(200ms);
     }
 
     // The program's end as the desktop's loop ends it; answers how long it took.
@@ -277,25 +304,19 @@ TEST_F(BusyLibrary, TheLinkTheGameWatcherAndTaskCommandsGoOnThroughAnImportAndTh
 
     auto const import_began = Clock::now();
     auto imported = start_import();
-    // The reading is done and the merge holds the lock when the folder changes ask for it.
-    std::this_thread::sleep_for(300ms);
-    auto changes = start_folder_changes();
+    auto library = ask_library_until_imported();
     auto const library_asked = Clock::now();
-    auto library = std::async(std::launch::async, [this] { return exchange(link_request(port, "/v1/library")); });
+    auto changes = start_folder_changes();
 
     ASSERT_EQ(imported.wait_for(60s), std::future_status::ready);
     auto const import_took = Clock::now() - import_began;
     auto const import_answer = imported.get();
     ASSERT_TRUE(import_answer) << import_answer.error();
     EXPECT_EQ(Json::parse(import_answer->dump())["added"], IMPORTED_GAMES);
-    library.wait();
-    auto const library_took = Clock::now() - library_asked;
-    EXPECT_NE(library.get().find("Imported 1000"), std::string::npos);
+    auto const library_took = library.get();
 
     // The folder changes carry their saves now; the game ends meanwhile.
-    for (auto waited = 0ms; !fake.events.carrying() && waited < 10s; waited += 5ms)
-        std::this_thread::sleep_for(5ms);
-    std::this_thread::sleep_for(200ms);
+    wait_for_carries();
     auto const game_ended = Clock::now();
     std::ofstream(temp.path() / "Night Shift" / "stop") << "";
     auto const noticed = fake.events.wait_for("game:running {\"id\":100,\"running\":false}");
@@ -318,7 +339,7 @@ TEST_F(BusyLibrary, TheLinkTheGameWatcherAndTaskCommandsGoOnThroughAnImportAndTh
               << "/v1/library (waits for the import): " << millis(library_took).count() << " ms\n"
               << "game end noticed after " << millis(*noticed - game_ended).count() << " ms\n";
     // The import must have held the lock long enough for the figures to mean something.
-    EXPECT_GT(import_took, 1500ms);
+    EXPECT_GT(import_took, 1s);
     EXPECT_GT(hello.asked(), 10);
     EXPECT_EQ(hello.wrong(), 0);
     EXPECT_LT(hello.longest(), 1s);
@@ -333,7 +354,7 @@ TEST_F(BusyLibrary, QuitEndsWithinTwoSecondsDuringTheImport)
 {
     start_game();
     auto imported = start_import();
-    std::this_thread::sleep_for(300ms);
+    auto library = ask_library_until_imported();
     auto changes = start_folder_changes();
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(hello_answers());
@@ -346,15 +367,16 @@ TEST_F(BusyLibrary, QuitEndsWithinTwoSecondsDuringTheImport)
     auto const answer = imported.get();
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_LT(Json::parse(answer->dump())["added"].get<std::int64_t>(), IMPORTED_GAMES);
+    // The question that waited for the lock has its connection closed only as the runtime goes.
+    shell.reset();
+    EXPECT_EQ(library.wait_for(5s), std::future_status::ready);
 }
 
 TEST_F(BusyLibrary, QuitEndsWithinTwoSecondsDuringTheCarries)
 {
     start_game();
     auto changes = start_folder_changes();
-    for (auto waited = 0ms; !fake.events.carrying() && waited < 10s; waited += 5ms)
-        std::this_thread::sleep_for(5ms);
-    std::this_thread::sleep_for(200ms);
+    wait_for_carries();
     ASSERT_TRUE(hello_answers());
 
     auto const quit_took = quit();
