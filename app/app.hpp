@@ -28,11 +28,16 @@ struct App {
 // Stores the value under the key, or deletes the key for none. Failures are dropped.
 void write_meta(App& app, std::string const& key, std::optional<std::string> const& value);
 
+// The same two for a task: it awaits the library lock rather than wait for it.
+[[nodiscard]] asio::awaitable<std::optional<std::string>> read_meta_in_task(App& app, std::string key);
+[[nodiscard]] asio::awaitable<void> write_meta_in_task(App& app, std::string key, std::optional<std::string> value);
+
 // A desktop notification; a failure is dropped.
 void notify(App& app, std::string const& title, std::string const& body);
 
-// True when the main window is visible and has the keyboard focus.
-[[nodiscard]] bool main_window_watched(App& app);
+// True when the main window is visible and has the keyboard focus. Asked on the main thread,
+// which the task awaits.
+[[nodiscard]] asio::awaitable<bool> main_window_watched(App& app);
 
 // Shows, restores and focuses the main window.
 void show_main_window(App& app);

@@ -135,8 +135,11 @@ void Shell::on_exit()
     // The server stops listening; its handle refers to the runtime's threads, so it goes first.
     if (auto task = m_link.task.with([](std::shared_ptr<LinkTask>& stored) { return std::exchange(stored, nullptr); }))
         task->abort();
-    if (m_state)
+    if (m_state) {
         m_state->f95->shut_down();
+        // A task waiting for the library behind a long holder ends now rather than at its turn.
+        m_state->library.stop_task_waits();
+    }
     (void)m_runtime->wait_for_tasks(task_limit);
     m_runtime->stop();
 }

@@ -28,20 +28,12 @@ using Json = nlohmann::ordered_json;
 // The texts of the updates found, or the sentence of the failure.
 using CheckOutcome = std::expected<std::vector<std::string>, std::string>;
 
-std::expected<std::vector<std::int64_t>, std::string> read_ids(App& app)
-{
-    auto library = TRY(lock_library(app.state));
-    return with_text(list_game_ids(library.database()));
-}
-
 // Stores every answered version with its check time, all under one hold of the lock and in one
 // transaction (one commit for the whole library, not one per game), together with the mark of the
 // games still to refresh, and answers the ids whose version changed, ascending, with those a
 // stopped check left. Rows written before a failure stay written.
-std::expected<std::vector<std::int64_t>, std::string> store_latest_versions(App& app, LatestVersions const& versions)
+std::expected<std::vector<std::int64_t>, std::string> store_latest_versions(Database& db, LatestVersions const& versions)
 {
-    auto library = TRY(lock_library(app.state));
-    auto& db = library.database();
     auto const begun = db.execute("BEGIN");
     // Without the transaction every row is its own commit: slower, but the check goes on.
     report_if_failed(begun, "beginning the update check's transaction", std::nullopt);
@@ -71,23 +63,23 @@ std::expected<std::vector<std::int64_t>, std::string> store_latest_versions(App&
     return changed;
 }
 
-std::expected<std::vector<std::int64_t>, std::string> cover_ids(App& app)
+asio::awaitable<std::expected<std::vector<std::int64_t>, std::string>> cover_ids(App& app)
 {
-    auto library = TRY(lock_library(app.state));
-    auto games = TRY(with_text(list_games(library.database())));
-    library.unlock();
-    return games_needing_cover(games, app.state);
+    auto games = co_await with_library(app.state.library, [](Database& db) { return with_text(list_games(db)); });
+    if (!games)
+        co_return std::unexpected(std::move(games.error()));
+    co_return games_needing_cover(*games, app.state);
 }
 
-std::optional<Game> read_game(App& app, std::int64_t id)
+asio::awaitable<std::optional<Game>> read_game(App& app, std::int64_t id)
 {
-    auto library = lock_library(app.state);
+    auto library = co_await lock_library_in_task(app.state);
     if (!library)
-        return std::nullopt;
+        co_return std::nullopt;
     auto game = get_game(library->database(), id);
     if (!game)
-        return std::nullopt;
-    return std::move(*game);
+        co_return std::nullopt;
+    co_return std::move(*game);
 }
 
 // Refreshes a changed game's details from its search entry. The version stays the one the
@@ -96,7 +88,7 @@ std::optional<Game> read_game(App& app, std::int64_t id)
 // the refresh silently; the game keeps what the check stored.
 asio::awaitable<void> refresh_game_details(App& app, std::int64_t id, std::string answered)
 {
-    auto const before = read_game(app, id);
+    auto const before = co_await read_game(app, id);
     if (!before)
         co_return;
     auto entry = co_await find_thread_by_title(*app.state.f95, before->title, id);
@@ -105,7 +97,7 @@ asio::awaitable<void> refresh_game_details(App& app, std::int64_t id, std::strin
     auto details = game_details_from_entry(**entry, app.state.f95->config().image_hosts);
     details.latest_version = std::move(answered);
 
-    auto library = lock_library(app.state);
+    auto library = co_await lock_library_in_task(app.state);
     if (!library)
         co_return;
     auto stored = get_game(library->database(), id);
@@ -124,7 +116,7 @@ asio::awaitable<void> refresh_game_details(App& app, std::int64_t id, std::strin
 
 asio::awaitable<CheckOutcome> check_games(App& app)
 {
-    auto ids = read_ids(app);
+    auto ids = co_await with_library(app.state.library, [](Database& db) { return with_text(list_game_ids(db)); });
     if (!ids)
         co_return std::unexpected(std::move(ids.error()));
     if (ids->empty())
@@ -134,10 +126,10 @@ asio::awaitable<CheckOutcome> check_games(App& app)
     auto versions = co_await fetch_latest_versions(*app.state.f95, *ids);
     if (!versions)
         co_return std::unexpected(describe_f95_error(versions.error()));
-    auto changed = store_latest_versions(app, *versions);
+    auto changed = co_await with_library(app.state.library, [&versions](Database& db) { return store_latest_versions(db, *versions); });
     if (!changed)
         co_return std::unexpected(std::move(changed.error()));
-    auto covers = cover_ids(app);
+    auto covers = co_await cover_ids(app);
     if (!covers)
         co_return std::unexpected(std::move(covers.error()));
     std::vector<std::int64_t> work = *changed;
@@ -152,38 +144,44 @@ asio::awaitable<CheckOutcome> check_games(App& app)
         emit_check_progress(app, i, work.size());
         if (is_changed)
             co_await refresh_game_details(app, id, versions->at(id));
-        co_await cache_cover(app.state, id);
+        co_await cache_cover(app, id);
         if (!is_changed)
             continue;
-        auto library = lock_library(app.state);
+        auto library = co_await lock_library_in_task(app.state);
         if (!library)
             co_return std::unexpected(std::move(library.error()));
         if (auto game = get_game(library->database(), id); game && *game)
             updates.push_back((*game)->title + " " + (*game)->latest_version);
     }
     // The marks go only once every changed game is refreshed; the notice follows at once.
-    if (auto library = lock_library(app.state))
+    auto library = co_await lock_library_in_task(app.state);
+    if (library)
         (void)clear_pending_refresh(library->database(), *changed);
     co_return updates;
 }
 
 // Tells the settings, the user, the page and the tray how the check ended.
-void finish_check(App& app, CheckOutcome const& outcome)
+asio::awaitable<void> finish_check(App& app, CheckOutcome const& outcome)
 {
     auto const now = now_unix_secs();
     std::int64_t checked_at = now;
     std::span<std::string const> updates;
     if (outcome) {
-        write_meta(app, "last_check", std::to_string(now));
+        co_await write_meta_in_task(app, "last_check", std::to_string(now));
         updates = *outcome;
-        if (auto notice = updates_notice(updates); notice && !main_window_watched(app))
-            notify(app, notice->title, notice->body);
+        if (auto notice = updates_notice(updates)) {
+            bool const watched = co_await main_window_watched(app);
+            if (!watched)
+                notify(app, notice->title, notice->body);
+        }
     } else {
-        checked_at = last_check_time(app).value_or(0);
+        auto const last = co_await last_check_time_in_task(app);
+        checked_at = last.value_or(0);
     }
     emit_library_changed(app);
     app.desktop.events.emit(CHECK_DONE_EVENT, check_done_json(updates, outcome ? std::nullopt : std::optional(outcome.error()), checked_at));
-    refresh_tray(app);
+    // The counts read the library: the serial worker rebuilds the tray, as after any change.
+    request_tray_refresh(app);
 }
 
 }
@@ -198,7 +196,7 @@ asio::awaitable<void> run_check(App& app)
     // A check cut short by the program's end tells nobody: the page and the tray are going.
     if (app.runtime.stopping())
         co_return;
-    finish_check(app, outcome);
+    co_await finish_check(app, outcome);
     co_await look_for_app_update(app);
 }
 

@@ -73,7 +73,8 @@ asio::awaitable<void> run_check_loop(App& app, CheckSchedule schedule)
     bool const started = co_await app.runtime.sleep(schedule.first_delay);
     if (!started)
         co_return;
-    if (is_recent_check(last_check_time(app), schedule.now()))
+    auto const last = co_await last_check_time_in_task(app);
+    if (is_recent_check(last, schedule.now()))
         co_await look_for_app_update(app);
     else
         co_await run_check(app);

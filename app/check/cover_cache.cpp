@@ -21,25 +21,50 @@ namespace veskaro {
 namespace {
 
 // The game's cover address when its cover should be fetched now; none otherwise.
-std::optional<std::string> cover_to_fetch(AppState& state, std::int64_t id)
+asio::awaitable<std::optional<std::string>> cover_to_fetch(AppState& state, std::int64_t id)
 {
     std::optional<Game> game;
     {
-        auto library = lock_library(state);
+        auto library = co_await lock_library_in_task(state);
         if (!library)
-            return std::nullopt;
+            co_return std::nullopt;
         auto read = get_game(library->database(), id);
         if (!read || !*read)
-            return std::nullopt;
+            co_return std::nullopt;
         game = std::move(**read);
     }
     if (!game->cover_url)
-        return std::nullopt;
+        co_return std::nullopt;
     if (game->cover_file && is_cached_cover(*game->cover_file))
-        return std::nullopt;
+        co_return std::nullopt;
     if (is_unusable_cover_url(state, *game->cover_url))
-        return std::nullopt;
-    return game->cover_url;
+        co_return std::nullopt;
+    co_return game->cover_url;
+}
+
+// Writes the downloaded cover and stores its path, unless the game went meanwhile.
+void keep_cover(AppState& state, std::int64_t id, Cover const& cover)
+{
+    auto const path = state.covers_dir / (std::to_string(id) + "." + cover.extension);
+    if (!write_file_atomically(path, cover.bytes))
+        return;
+    auto library = lock_library(state);
+    if (!library)
+        return;
+    // The game may have been removed during the download; its cover goes with it. Both happen
+    // under the library lock, so the removal of the game can't fall between them.
+    auto const exists = game_exists(library->database(), id);
+    if (exists && !*exists) {
+        remove_cover_files(state.covers_dir, id);
+        return;
+    }
+    // A path that lossy decoding would change can't be stored as text: it would name another file.
+    auto const text = text::path_to_text(path);
+    auto const stored = set_cover_file(library->database(), id, text == path.native() ? std::optional(text) : std::nullopt);
+    report_if_failed(stored, "storing the cover's file", id);
+    // An older cover of another kind ("1.png" after "1.jpg") is no longer kept.
+    if (stored && text == path.native())
+        remove_cover_files(state.covers_dir, id, path);
 }
 
 // The game id of a cover file's name, "{id}.{extension}"; none for any other name (a download
@@ -94,9 +119,10 @@ bool is_unusable_cover_url(AppState& state, std::string const& url)
     return state.unusable_cover_urls.with([&url](std::set<std::string>& urls) { return urls.contains(url); });
 }
 
-asio::awaitable<void> cache_cover(AppState& state, std::int64_t id)
+asio::awaitable<void> cache_cover(App& app, std::int64_t id)
 {
-    auto const url = cover_to_fetch(state, id);
+    auto& state = app.state;
+    auto const url = co_await cover_to_fetch(state, id);
     if (!url)
         co_return;
     auto cover = co_await fetch_cover(*state.f95, *url);
@@ -105,26 +131,7 @@ asio::awaitable<void> cache_cover(AppState& state, std::int64_t id)
             state.unusable_cover_urls.with([&url](std::set<std::string>& urls) { urls.insert(*url); });
         co_return;
     }
-    auto const path = state.covers_dir / (std::to_string(id) + "." + cover->extension);
-    if (!write_file_atomically(path, cover->bytes))
-        co_return;
-    auto library = lock_library(state);
-    if (!library)
-        co_return;
-    // The game may have been removed during the download; its cover goes with it. Both happen
-    // under the library lock, so the removal of the game can't fall between them.
-    auto const exists = game_exists(library->database(), id);
-    if (exists && !*exists) {
-        remove_cover_files(state.covers_dir, id);
-        co_return;
-    }
-    // A path that lossy decoding would change can't be stored as text: it would name another file.
-    auto const text = text::path_to_text(path);
-    auto const stored = set_cover_file(library->database(), id, text == path.native() ? std::optional(text) : std::nullopt);
-    report_if_failed(stored, "storing the cover's file", id);
-    // An older cover of another kind ("1.png" after "1.jpg") is no longer kept.
-    if (stored && text == path.native())
-        remove_cover_files(state.covers_dir, id, path);
+    co_await app.runtime.blocking([&state, id, &cover = *cover] { keep_cover(state, id, cover); });
 }
 
 void remove_cover_files(std::filesystem::path const& covers_dir, std::int64_t id, std::optional<std::filesystem::path> const& keep)

@@ -3,7 +3,7 @@
 // The cover cache: each game's cover downloaded once into the covers folder as "{id}.{ext}", and
 // the addresses that gave no usable image, remembered for the run of the program.
 
-#include "app/state.hpp"
+#include "app/app.hpp"
 
 #include <core/store/database.hpp>
 
@@ -18,8 +18,9 @@ namespace veskaro {
 
 // Downloads and stores the game's cover unless it has none, has one on disk already, or its
 // address gave no usable image before. Every failure is silent: callers read the game again, and
-// send the library-changed notice themselves.
-[[nodiscard]] asio::awaitable<void> cache_cover(AppState& state, std::int64_t id);
+// send the library-changed notice themselves. The file and its record are written on the
+// blocking pool.
+[[nodiscard]] asio::awaitable<void> cache_cover(App& app, std::int64_t id);
 
 // Whether an earlier download of the address gave no usable image.
 [[nodiscard]] bool is_unusable_cover_url(AppState& state, std::string const& url);

@@ -82,23 +82,44 @@ std::optional<std::string> thread_title_of_input(std::string const& input)
     return slug;
 }
 
-AddAnswer<std::optional<GameCard>> read_card(App& app, std::int64_t id)
+namespace {
+
+AddAnswer<std::optional<Game>> read_game_row(Database& db, std::int64_t id)
 {
-    std::optional<Game> game;
-    {
-        auto library = TRY(lock_library(app.state));
-        auto read = get_game(library.database(), id);
-        if (!read)
-            return std::unexpected(db_error_text(read.error().message));
-        game = std::move(*read);
-    }
+    auto read = get_game(db, id);
+    if (!read)
+        return std::unexpected(db_error_text(read.error().message));
+    return std::move(*read);
+}
+
+// Called once the library lock is let go: the running games' lock is never held with it.
+AddAnswer<std::optional<GameCard>> card_of(App& app, AddAnswer<std::optional<Game>> game)
+{
     if (!game)
+        return std::unexpected(std::move(game.error()));
+    if (!*game)
         return std::optional<GameCard> {};
-    // Asked only now: the running games' lock is never held with the library's.
-    bool const running = is_game_running(app.state, id);
-    auto card = game_card(std::move(*game));
+    bool const running = is_game_running(app.state, (*game)->id);
+    auto card = game_card(std::move(**game));
     card.running = running;
     return std::optional(std::move(card));
+}
+
+}
+
+AddAnswer<std::optional<GameCard>> read_card(App& app, std::int64_t id)
+{
+    auto game = [&]() -> AddAnswer<std::optional<Game>> {
+        auto library = TRY(lock_library(app.state));
+        return read_game_row(library.database(), id);
+    }();
+    return card_of(app, std::move(game));
+}
+
+asio::awaitable<AddAnswer<std::optional<GameCard>>> read_card_in_task(App& app, std::int64_t id)
+{
+    auto game = co_await with_library(app.state.library, [id](Database& db) { return read_game_row(db, id); });
+    co_return card_of(app, std::move(game));
 }
 
 AddAnswer<GameCard> read_card_or_missing(App& app, std::int64_t id)
@@ -113,7 +134,7 @@ asio::awaitable<AddAnswer<AddResult>> add_feed_entry(App& app, FeedEntry entry)
 {
     auto const id = static_cast<std::int64_t>(entry.thread_id);
     {
-        auto library = lock_library(app.state);
+        auto library = co_await lock_library_in_task(app.state);
         if (!library)
             co_return std::unexpected(std::move(library.error()));
         auto details = game_details_from_entry(entry, app.state.f95->config().image_hosts);
@@ -122,9 +143,9 @@ asio::awaitable<AddAnswer<AddResult>> add_feed_entry(App& app, FeedEntry entry)
     }
     // Once before the cover, so the page lists the game at once, and once after, for the cover.
     notify_library_changed(app);
-    co_await cache_cover(app.state, id);
+    co_await cache_cover(app, id);
     notify_library_changed(app);
-    auto card = read_card(app, id);
+    auto card = co_await read_card_in_task(app, id);
     if (!card)
         co_return std::unexpected(std::move(card.error()));
     if (!*card)
@@ -137,7 +158,7 @@ asio::awaitable<AddAnswer<AddResult>> add_by_link(App& app, std::string input)
     auto const id = thread_id_of_input(input);
     if (!id)
         co_return std::unexpected(std::string(NOT_A_LINK_TEXT));
-    auto card = read_card(app, *id);
+    auto card = co_await read_card_in_task(app, *id);
     if (!card)
         co_return std::unexpected(std::move(card.error()));
     if (*card)
@@ -156,7 +177,7 @@ asio::awaitable<AddAnswer<AddResult>> add_by_link(App& app, std::string input)
 
 asio::awaitable<AddAnswer<AddResult>> add_found(App& app, FeedEntry entry)
 {
-    auto card = read_card(app, static_cast<std::int64_t>(entry.thread_id));
+    auto card = co_await read_card_in_task(app, static_cast<std::int64_t>(entry.thread_id));
     if (!card)
         co_return std::unexpected(std::move(card.error()));
     if (*card)
@@ -179,7 +200,7 @@ asio::awaitable<AddAnswer<Json>> search_games(App& app, std::string query)
     auto entries = co_await search_forum(*app.state.f95, std::move(query));
     if (!entries)
         co_return std::unexpected(describe_f95_error(entries.error()));
-    auto library = lock_library(app.state);
+    auto library = co_await lock_library_in_task(app.state);
     if (!library)
         co_return std::unexpected(std::move(library.error()));
     Json hits = Json::array();

@@ -52,6 +52,7 @@ using AddAnswer = std::expected<T, std::string>;
 
 // The game's card with its running flag; none when it is not in the library.
 [[nodiscard]] AddAnswer<std::optional<GameCard>> read_card(App& app, std::int64_t id);
+[[nodiscard]] asio::awaitable<AddAnswer<std::optional<GameCard>>> read_card_in_task(App& app, std::int64_t id);
 
 // The card, or "That game isn't in your library." for none.
 [[nodiscard]] AddAnswer<GameCard> read_card_or_missing(App& app, std::int64_t id);

@@ -77,14 +77,19 @@ asio::awaitable<std::optional<fs::path>> pick_folder(App& app, std::string title
 
 asio::awaitable<platform::CommandResult> locate_game(App& app, std::int64_t id, bool update)
 {
-    auto const game = load_game(app.state, id);
+    auto const game = co_await load_game_in_task(app.state, id);
     if (!game)
         co_return std::unexpected(game.error());
     auto const title = update ? "Where did you unpack " + game->title + " " + game->latest_version + "?" : "Where is " + game->title + "?";
     auto const picked = co_await pick_folder(app, title, picker_start(*game));
     if (!picked)
         co_return Json(nullptr);
-    co_return answer_of(set_folder_and_notify(app, id, *picked, update));
+    // Detection, the backup, carrying saves and the size walk are file work, and the assignment
+    // waits for the library lock: all of it runs on the blocking pool.
+    auto assigned = co_await run_blocking(app, [&app, id, &folder = *picked, update] { return set_folder_and_notify(app, id, folder, update); });
+    if (!assigned)
+        co_return std::unexpected(std::move(assigned).error());
+    co_return answer_of(std::move(*assigned));
 }
 
 platform::CommandResult set_game_folder(App& app, std::int64_t id, std::string const& path, bool update)
@@ -102,10 +107,14 @@ asio::awaitable<platform::CommandResult> bin_old_folder(App& app, std::int64_t i
     auto busy = BusyGame::claim(app.state, id);
     if (!busy)
         co_return std::unexpected(std::string("Close the game first."));
-    auto const game = load_game(app.state, id);
+    auto const game = co_await load_game_in_task(app.state, id);
     if (!game)
         co_return std::unexpected(game.error());
-    if (old_folder_in_use(app.state, *game, *folder)) {
+    // Detection and the other games' folders: file work and the library lock, on the blocking pool.
+    auto const in_use = co_await run_blocking(app, [&app, &game = *game, &folder = *folder] { return old_folder_in_use(app.state, game, folder); });
+    if (!in_use)
+        co_return std::unexpected(in_use.error());
+    if (*in_use) {
         forget_old_folder_entry(app.state, id);
         co_return std::unexpected(std::string("That folder is in use now, so Veskaro left it where it is."));
     }

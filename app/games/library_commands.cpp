@@ -123,6 +123,14 @@ std::optional<std::int64_t> last_check_time(App& app)
     return parse_unix_secs(*text);
 }
 
+asio::awaitable<std::optional<std::int64_t>> last_check_time_in_task(App& app)
+{
+    auto text = co_await read_meta_in_task(app, "last_check");
+    if (!text)
+        co_return std::nullopt;
+    co_return parse_unix_secs(*text);
+}
+
 CommandResult check_state(App& app)
 {
     Json state;

@@ -64,6 +64,7 @@ inline constexpr char const* FORUM_WEB_BASE = "https://f95zone.to";
 
 // The time of the last successful update check ("last_check"), or none.
 [[nodiscard]] std::optional<std::int64_t> last_check_time(App& app);
+[[nodiscard]] asio::awaitable<std::optional<std::int64_t>> last_check_time_in_task(App& app);
 
 // The thread's address on the forum.
 [[nodiscard]] std::string thread_url(std::int64_t id);

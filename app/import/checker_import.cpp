@@ -149,6 +149,10 @@ std::expected<ImportResult, std::string> import_checker_library(App& app, fs::pa
     // No transaction around the games: each one's statements stand on their own, so the games
     // before a failure stay imported.
     for (auto const& game : library.games) {
+        // The program's end waits for the command worker: a long import stops between games,
+        // and the games before stay imported.
+        if (app.runtime.stopping())
+            break;
         auto const added = merge_game(db, game);
         if (!added) {
             result.failed.push_back(game.title + ": " + db_error_text(added.error().message));

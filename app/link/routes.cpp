@@ -58,19 +58,15 @@ LinkResponse hello_route()
     return ok(SortedJson { { "app", "veskaro" }, { "version", APP_VERSION } });
 }
 
-LinkResponse library_route(App& app)
+asio::awaitable<LinkResponse> library_route(App& app)
 {
-    auto library = lock_library(app.state);
-    if (!library)
-        return failed(library.error());
-    auto games = list_games(library->database());
-    library->unlock();
+    auto games = co_await with_library(app.state.library, [](Database& db) { return with_text(list_games(db)); });
     if (!games)
-        return failed(db_error_text(games.error().message));
+        co_return failed(games.error());
     auto summaries = SortedJson::array();
     for (auto& game : *games)
         summaries.push_back(game_summary_to_json(game_summary_from_view(game_card(std::move(game)))));
-    return ok(SortedJson { { "games", std::move(summaries) } });
+    co_return ok(SortedJson { { "games", std::move(summaries) } });
 }
 
 LinkResponse show_route(App& app, std::string_view body)
@@ -144,21 +140,21 @@ asio::awaitable<LinkResponse> add_link_route(App& app, std::string body)
     co_return ok(SortedJson { { "added", result->added }, { "game", game_summary_to_json(game_summary_from_view(result->card)) } });
 }
 
-LinkResponse route_link_read(App& app, std::string_view path, std::string const& body)
+asio::awaitable<LinkResponse> route_link_read(App& app, std::string path, std::string body)
 {
-    // A route that throws must still be answered, and must not take the worker down.
+    // A route that throws must still be answered, and must not take the connection's task down.
     try {
         if (path == "/v1/show")
-            return show_route(app, body);
+            co_return show_route(app, body);
         if (path == "/v1/hello")
-            return hello_route();
+            co_return hello_route();
         if (path == "/v1/library")
-            return library_route(app);
-        return link_error_response(404, "no such thing");
+            co_return co_await library_route(app);
+        co_return link_error_response(404, "no such thing");
     } catch (std::exception const& error) {
-        return failed("internal error: " + std::string(error.what()));
+        co_return failed("internal error: " + std::string(error.what()));
     } catch (...) {
-        return failed("internal error");
+        co_return failed("internal error");
     }
 }
 

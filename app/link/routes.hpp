@@ -46,7 +46,7 @@ struct GameSummary {
 [[nodiscard]] asio::awaitable<LinkResponse> add_link_route(App& app, std::string body);
 
 // The answer of the route that `path` names exactly ("/v1/hello", "/v1/library", "/v1/show"), or
-// 404 "no such thing". "/v1/library" may wait for the library lock: run it off the runtime.
-[[nodiscard]] LinkResponse route_link_read(App& app, std::string_view path, std::string const& body);
+// 404 "no such thing". "/v1/library" awaits the library lock, which an import may hold for long.
+[[nodiscard]] asio::awaitable<LinkResponse> route_link_read(App& app, std::string path, std::string body);
 
 }

@@ -42,9 +42,6 @@ constexpr auto ACCEPT_RETRY_PAUSE = std::chrono::milliseconds(100);
 // a socket with unread bytes resets the connection, and the peer could lose the answer with it.
 constexpr auto LINGER = std::chrono::seconds(1);
 constexpr std::size_t LINGER_BYTES = 64 * 1024;
-// Reading the library takes its lock; two threads let a request for the status go on while
-// another one waits for it.
-constexpr std::size_t LINK_READ_THREADS = 2;
 
 auto ignore_error(std::error_code& error) { return asio::redirect_error(asio::use_awaitable, error); }
 
@@ -69,7 +66,7 @@ struct LinkConnection {
 };
 
 // The listener's state, shared by the server task, its handle and its connections. Everything but
-// `finished` and `reads` is touched only on `strand`.
+// `finished` is touched only on `strand`.
 struct LinkTask::Listener {
     explicit Listener(App& app)
         : app(app)
@@ -89,9 +86,6 @@ struct LinkTask::Listener {
     std::uint64_t next_serial = 0;
     bool aborted = false;
     std::atomic<bool> finished { false };
-    // The routes that only read run here: the library lock may be held for long by an import,
-    // and neither that wait nor the adds' forum work may hold up the extension's reads.
-    asio::thread_pool reads { LINK_READ_THREADS };
 };
 
 namespace {
@@ -172,19 +166,14 @@ asio::awaitable<std::expected<void, std::string>> write_link_response(tcp::socke
     co_return std::expected<void, std::string> {};
 }
 
-asio::awaitable<LinkResponse> run_read_route(App& app, std::string path, std::string body)
-{
-    co_return route_link_read(app, path, body);
-}
-
-// Adding waits on the forum, so it is a coroutine of the connection's own; the other routes run
-// on the listener's read threads, where a wait for the library lock holds up no runtime thread.
+// Each route is awaited in the connection's own task: the forum's answer to an add and the
+// library lock that an import holds for long hold up no runtime thread.
 asio::awaitable<LinkResponse> run_route(Listener& listener, LinkRequest const& request)
 {
     auto& app = listener.app;
     if (is_add_route(request.path))
         co_return co_await add_link_route(app, request.body);
-    co_return co_await asio::co_spawn(listener.reads, run_read_route(app, request.path, request.body), asio::use_awaitable);
+    co_return co_await route_link_read(app, request.path, request.body);
 }
 
 asio::awaitable<std::expected<void, std::string>> handle_link_connection(LinkConnection& connection, Listener& listener)

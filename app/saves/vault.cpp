@@ -10,16 +10,29 @@
 
 namespace veskaro {
 
-std::expected<Game, std::string> load_game(AppState& state, std::int64_t id)
+namespace {
+
+std::expected<Game, std::string> game_in_library(Database& db, std::int64_t id)
 {
-    auto library = TRY(lock_library(state));
-    auto game = get_game(library.database(), id);
-    library.unlock();
+    auto game = get_game(db, id);
     if (!game)
         return std::unexpected(db_error_text(game.error().message));
     if (!*game)
         return std::unexpected(not_in_library());
     return std::move(**game);
+}
+
+}
+
+std::expected<Game, std::string> load_game(AppState& state, std::int64_t id)
+{
+    auto library = TRY(lock_library(state));
+    return game_in_library(library.database(), id);
+}
+
+asio::awaitable<std::expected<Game, std::string>> load_game_in_task(AppState& state, std::int64_t id)
+{
+    co_return co_await with_library(state.library, [id](Database& db) { return game_in_library(db, id); });
 }
 
 std::optional<SaveContext> save_context(AppState& state, Game const& game)

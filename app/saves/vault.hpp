@@ -20,6 +20,7 @@ namespace veskaro {
 // The game under one short hold of the library lock; the failure is the page's text: the lock's
 // own, "library database: {}" or "That game isn't in your library.".
 [[nodiscard]] std::expected<Game, std::string> load_game(AppState& state, std::int64_t id);
+[[nodiscard]] asio::awaitable<std::expected<Game, std::string>> load_game_in_task(AppState& state, std::int64_t id);
 
 // The game's folder, engine and save locations; none when its folder, launch file or engine on
 // disk is not known. Engines without known locations (html, unknown) give an empty list. The save

@@ -136,7 +136,7 @@ AddScannedServices default_add_scanned_services()
         TRY(assign_game_folder(app, id, folder, false));
         return {};
     };
-    services.cache_cover = [](App& app, std::int64_t id) -> asio::awaitable<void> { co_await cache_cover(app.state, id); };
+    services.cache_cover = cache_cover;
     services.notify_changed = notify_library_changed;
     return services;
 }

@@ -28,10 +28,9 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-std::expected<std::vector<FolderOwner>, std::string> read_owners(App& app)
+std::expected<std::vector<FolderOwner>, std::string> read_owners(Database& db)
 {
-    auto library = TRY(lock_library(app.state));
-    auto games = list_games(library.database());
+    auto games = list_games(db);
     if (!games)
         return std::unexpected(db_error_text(games.error().message));
     return library_folder_owners(std::move(*games));
@@ -195,12 +194,13 @@ asio::awaitable<std::expected<Json, std::string>> scan_folder(App& app, std::opt
             + " folders with programs in them. Choose the folder your games are in.");
     }
 
-    auto const read = read_owners(app);
+    auto const read = co_await with_library(app.state.library, read_owners);
     if (!read)
         co_return std::unexpected(read.error());
     auto const& owners = *read;
     auto const walked_count = walked.found.size();
-    auto const entries = drop_known_folders(std::move(walked.found), owners);
+    // Resolving the folders asks the file system for each: blocking work.
+    auto const entries = co_await app.runtime.blocking([&walked, &owners] { return drop_known_folders(std::move(walked.found), owners); });
     auto const total = entries.size();
 
     RowBuilder builder(app, owners);

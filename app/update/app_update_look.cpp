@@ -6,9 +6,10 @@ namespace veskaro {
 
 asio::awaitable<void> look_for_app_update(App& app)
 {
-    // The look blocks for the feed and a download: it runs on the blocking pool, awaited.
-    if (auto_update_enabled(app))
-        co_await app.runtime.blocking([&app] { check_app_update(app); });
+    // The setting is read where the library lock may be waited for.
+    bool const enabled = co_await app.runtime.blocking([&app] { return auto_update_enabled(app); });
+    if (enabled)
+        co_await check_app_update_in_task(app);
 }
 
 }

@@ -8,6 +8,7 @@
 
 #include <core/store/store.hpp>
 #include <core/update/updater.hpp>
+#include <core/util/try.hpp>
 
 #include <exception>
 
@@ -15,19 +16,9 @@ namespace veskaro {
 
 namespace {
 
-// Tells the user once per version that it is ready: the notice is left out while the user is
-// looking at the window, but the version counts as told all the same.
-void announce_once(App& app, std::string const& version)
-{
-    if (read_meta(app, UPDATE_TOLD_KEY) == version)
-        return;
-    write_meta(app, UPDATE_TOLD_KEY, version);
-    if (!main_window_watched(app))
-        notify(app, "Veskaro " + version + " is ready", "Choose Restart to update in Veskaro's window or tray menu. Your library stays as it is.");
-}
-
-// Downloads the release's installer, following its progress in the phase, and keeps it waiting.
-std::expected<void, std::string> download_update(App& app, Updater const& updater, Release release)
+// Downloads the release's installer, following its progress in the phase, and keeps it waiting;
+// answers its version, which is now ready.
+std::expected<std::string, std::string> download_update(App& app, Updater const& updater, Release release)
 {
     auto const version = release.version;
     set_update_phase(app, UpdatePhase::downloading(version, std::nullopt));
@@ -44,14 +35,14 @@ std::expected<void, std::string> download_update(App& app, Updater const& update
         waiting = PendingUpdate { std::move(release), std::move(*installer) };
     });
     set_update_phase(app, UpdatePhase::ready(version, std::move(notes)));
-    announce_once(app, version);
     // The tray offers the restart from now on.
     show_tray_update(app, version);
-    return {};
+    return version;
 }
 
-// Everything of one check after the busy flag is taken; a failure is the user's sentence.
-std::expected<void, std::string> look_for_update(App& app)
+// Everything of one check after the busy flag is taken: the version it made ready, if any, or the
+// user's sentence for a failure.
+std::expected<std::optional<std::string>, std::string> look_for_update(App& app)
 {
     if (!pending_update_info(app.self_update))
         set_update_phase(app, UpdatePhase::checking());
@@ -68,13 +59,13 @@ std::expected<void, std::string> look_for_update(App& app)
     if (!*release) {
         if (!waiting)
             set_update_phase(app, UpdatePhase::latest());
-        return {};
+        return std::nullopt;
     }
     if (waiting && waiting->version == (*release)->version) {
         set_update_phase(app, UpdatePhase::ready(waiting->version, waiting->notes));
-        return {};
+        return std::nullopt;
     }
-    return download_update(app, *updater, std::move(**release));
+    return TRY(download_update(app, *updater, std::move(**release)));
 }
 
 }
@@ -94,20 +85,20 @@ std::string update_error_text(UpdateError const& error)
     return "Couldn't update: " + error.message;
 }
 
-void check_app_update(App& app)
+std::optional<std::string> check_app_update(App& app)
 {
     if (app.runtime.stopping() || app.self_update.busy.exchange(true))
-        return;
+        return std::nullopt;
     RunningFlag busy(app.self_update.busy);
 
-    std::expected<void, std::string> looked;
+    std::expected<std::optional<std::string>, std::string> looked;
     try {
         looked = look_for_update(app);
     } catch (std::exception const& error) {
         looked = std::unexpected("Couldn't update: " + std::string(error.what()));
     }
     if (looked)
-        return;
+        return *looked;
 
     // The flag goes first: the phase set below may already be read by the next check's caller.
     busy.clear();
@@ -115,6 +106,25 @@ void check_app_update(App& app)
         set_update_phase(app, UpdatePhase::ready(waiting->version, waiting->notes));
     else
         set_update_phase(app, UpdatePhase::failed(std::move(looked).error()));
+    return std::nullopt;
+}
+
+asio::awaitable<void> announce_update(App& app, std::string version)
+{
+    auto const told = co_await read_meta_in_task(app, UPDATE_TOLD_KEY);
+    if (told == version)
+        co_return;
+    co_await write_meta_in_task(app, UPDATE_TOLD_KEY, version);
+    bool const watched = co_await main_window_watched(app);
+    if (!watched)
+        notify(app, "Veskaro " + version + " is ready", "Choose Restart to update in Veskaro's window or tray menu. Your library stays as it is.");
+}
+
+asio::awaitable<void> check_app_update_in_task(App& app)
+{
+    auto ready = co_await app.runtime.blocking([&app] { return check_app_update(app); });
+    if (ready)
+        co_await announce_update(app, std::move(*ready));
 }
 
 std::expected<void, std::string> restart_to_update(App& app)

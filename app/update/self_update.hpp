@@ -26,12 +26,19 @@ inline constexpr char const* NO_UPDATE_WAITING_TEXT = "There's no update waiting
 
 // One self-update check. Blocks for the feed request and the download, so it runs on the blocking
 // pool (awaited by a task), never on a runtime thread, the main thread or the command worker.
-// Returns at once, changing nothing, while another check runs.
-void check_app_update(App& app);
+// Returns at once, changing nothing, while another check runs. Answers the version it has just
+// made ready, for `announce_update`; none otherwise.
+[[nodiscard]] std::optional<std::string> check_app_update(App& app);
 
-// check_app_update awaited on the blocking pool: the look for a new program version that ends
-// every update check and stands in for a recent one at start; it does nothing while automatic
-// updates are off.
+// Tells the user once per version that it is ready: the notice is left out while the user is
+// looking at the window, but the version counts as told all the same.
+[[nodiscard]] asio::awaitable<void> announce_update(App& app, std::string version);
+
+// check_app_update awaited on the blocking pool, then the announcement of what it made ready.
+[[nodiscard]] asio::awaitable<void> check_app_update_in_task(App& app);
+
+// The look for a new program version that ends every update check and stands in for a recent one
+// at start: check_app_update_in_task, unless automatic updates are off.
 [[nodiscard]] asio::awaitable<void> look_for_app_update(App& app);
 
 // Starts the waiting installer and ends the program with exit code 0; otherwise the refusal or

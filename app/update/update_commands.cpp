@@ -21,7 +21,7 @@ CommandResult update_status(App& app)
 
 asio::awaitable<CommandResult> check_for_update(App& app)
 {
-    co_await app.runtime.blocking([&app] { check_app_update(app); });
+    co_await check_app_update_in_task(app);
     // When another check was running, this call's check returned at once: the answer waits for
     // that one to end, so it always follows a finished check. The program's end cuts it short.
     while (app.self_update.busy.load()) {
@@ -29,7 +29,8 @@ asio::awaitable<CommandResult> check_for_update(App& app)
         if (!waited)
             break;
     }
-    co_return update_status(app);
+    // The status reads the settings: where the library lock may be waited for.
+    co_return co_await app.runtime.blocking([&app] { return update_status(app); });
 }
 
 CommandResult set_update_auto(App& app, bool on)

@@ -205,7 +205,7 @@ TEST_F(CheckTest, ANewCoverAddressForgetsTheCachedFileAndIsFetched)
 {
     seed_with_cover(1, "One", "1.0");
     data.set_cover("/cover/1", { "image/png", "old" });
-    run_to_end(cache_cover(app().state, 1));
+    run_to_end(cache_cover(app(), 1));
     ASSERT_EQ(game(1)->cover_file, (data_dir() / "covers" / "1.png").string());
 
     auto moved = entry(1, "One", "2.0");

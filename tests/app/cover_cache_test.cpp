@@ -18,7 +18,7 @@ protected:
         ASSERT_TRUE(insert_game(library->database(), id, GameDetails { .title = "G", .latest_version = "1", .cover_url = url(id) }));
     }
     std::string url(std::int64_t id) const { return forum.base() + "/cover/" + std::to_string(id); }
-    void cache(std::int64_t id) { run_to_end(cache_cover(app().state, id)); }
+    void cache(std::int64_t id) { run_to_end(cache_cover(app(), id)); }
 
     std::vector<std::string> cover_files() const
     {

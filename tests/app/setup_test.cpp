@@ -1,5 +1,6 @@
 #include "app_fixture.hpp"
 
+#include "app/await.hpp"
 #include "app/games/library_commands.hpp"
 
 #include <core/store/library.hpp>
@@ -230,9 +231,9 @@ TEST_F(CloseToTray, BrowserLinkSwitchAndWatchedWindow)
     write_meta(app(), "browser_link_off", "1");
     EXPECT_TRUE(is_browser_link_off(app()));
     show_main_window(app());
-    EXPECT_TRUE(main_window_watched(app()));
+    EXPECT_TRUE(run_to_end(main_window_watched(app())));
     fake.fakes.window.set_state(true, false);
-    EXPECT_FALSE(main_window_watched(app()));
+    EXPECT_FALSE(run_to_end(main_window_watched(app())));
 }
 
 }

@@ -6,6 +6,7 @@
 
 #include "app/events.hpp"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -16,8 +17,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A main thread of its own: functions posted to it run there one after another, so a dialog held
-// open blocks it and nothing else, as on the desktop.
+// A main thread of its own: functions posted to it run there one after another. A dialog held
+// open runs the posted functions inside its own loop, as a modal dialog on the desktop does.
 class TestMainThread final : public platform::Application {
 public:
     TestMainThread()
@@ -40,7 +41,26 @@ public:
             std::lock_guard lock(m_mutex);
             m_queue.push_back(std::move(function));
         }
-        m_wake.notify_one();
+        m_wake.notify_all();
+    }
+
+    // A dialog's loop, on the main thread: runs what is posted until `done` holds.
+    void run_until(std::atomic<bool> const& done)
+    {
+        std::unique_lock lock(m_mutex);
+        while (true) {
+            m_wake.wait(lock, [&] { return done.load() || !m_queue.empty(); });
+            if (done.load())
+                return;
+            run_next(lock);
+        }
+    }
+
+    // Lets a dialog's loop look at its end again.
+    void wake()
+    {
+        std::lock_guard lock(m_mutex);
+        m_wake.notify_all();
     }
 
 private:
@@ -51,12 +71,17 @@ private:
             m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
             if (m_queue.empty())
                 return;
-            auto next = std::move(m_queue.front());
-            m_queue.pop_front();
-            lock.unlock();
-            next();
-            lock.lock();
+            run_next(lock);
         }
+    }
+
+    void run_next(std::unique_lock<std::mutex>& lock)
+    {
+        auto next = std::move(m_queue.front());
+        m_queue.pop_front();
+        lock.unlock();
+        next();
+        lock.lock();
     }
 
     std::mutex m_mutex;
@@ -69,6 +94,11 @@ private:
 // Pickers that stay open (answering "cancelled") until the test lets them go.
 class HeldDialogs final : public platform::Dialogs {
 public:
+    explicit HeldDialogs(TestMainThread& main_thread)
+        : m_main_thread(main_thread)
+    {
+    }
+
     std::optional<std::filesystem::path> pick_folder(std::string const&, std::optional<std::filesystem::path> const&) override { return hold(); }
     std::optional<std::filesystem::path> pick_file(std::string const&, std::vector<platform::FileFilter> const&) override { return hold(); }
 
@@ -79,27 +109,27 @@ public:
     }
     void release()
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_released = true;
-        }
-        m_changed.notify_all();
+        m_released = true;
+        m_main_thread.wake();
     }
 
 private:
     std::optional<std::filesystem::path> hold()
     {
-        std::unique_lock lock(m_mutex);
-        ++m_open;
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_open;
+        }
         m_changed.notify_all();
-        m_changed.wait(lock, [this] { return m_released; });
+        m_main_thread.run_until(m_released);
         return std::nullopt;
     }
 
+    TestMainThread& m_main_thread;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     int m_open = 0;
-    bool m_released = false;
+    std::atomic<bool> m_released { false };
 };
 
 // A forum that takes a moment over every answer, or, stalled, holds every answer back until the
@@ -176,7 +206,7 @@ protected:
     }
 
     TestMainThread main_thread;
-    HeldDialogs dialogs;
+    HeldDialogs dialogs { main_thread };
     platform::Desktop desktop { main_thread, fake.events, fake.fakes.notifier, fake.fakes.opener, dialogs, fake.fakes.trash,
         fake.fakes.window, fake.fakes.autostart, fake.tray, fake.fakes.files };
     std::vector<std::unique_ptr<ReplyWaiter>> waiters;

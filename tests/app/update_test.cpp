@@ -1,5 +1,6 @@
 #include "app_fixture.hpp"
 
+#include "app/await.hpp"
 #include "app/events.hpp"
 #include "app/tray/tray.hpp"
 #include "app/update/self_update.hpp"
@@ -53,6 +54,9 @@ protected:
         return seen;
     }
 
+    // One look at the feed as a task makes it: the blocking check, then its announcement.
+    void check() { run_to_end(check_app_update_in_task(app())); }
+
     Json status() { return Json::parse(call("update_status")->dump()); }
     std::optional<std::string> meta(char const* key) { return read_meta(app(), key); }
 
@@ -69,7 +73,7 @@ constexpr char const* READY_110 = R"({"state":"ready","version":"1.1.0","notes":
 TEST_F(SelfUpdate, NothingNewerEndsLatest)
 {
     publish("1.0.0", "1.0.0");
-    check_app_update(app());
+    check();
     EXPECT_EQ(phases(), (std::vector<std::string> { CHECKING, R"({"state":"latest"})" }));
     EXPECT_FALSE(app().self_update.busy.load());
 
@@ -86,7 +90,7 @@ TEST_F(SelfUpdate, NothingNewerEndsLatest)
 TEST_F(SelfUpdate, ANewerVersionDownloadsWithProgressAndWaits)
 {
     publish("1.1.0", "1.1.0");
-    check_app_update(app());
+    check();
 
     auto const seen = phases();
     ASSERT_GE(seen.size(), 4u);
@@ -119,7 +123,7 @@ TEST_F(SelfUpdate, ANewerVersionDownloadsWithProgressAndWaits)
     EXPECT_EQ(menu[2].id, TRAY_OPEN_ID);
 
     // The same version again: nothing is downloaded, and the user is not told twice.
-    check_app_update(app());
+    check();
     EXPECT_EQ(phases(), std::vector<std::string> { READY_110 });
     EXPECT_EQ(site.installer_requests(), 1);
     EXPECT_EQ(fake.fakes.notifier.shown().size(), 1u);
@@ -128,7 +132,7 @@ TEST_F(SelfUpdate, ANewerVersionDownloadsWithProgressAndWaits)
 TEST_F(SelfUpdate, WithoutAnAnnouncedSizeThereIsOneDownloadingPhase)
 {
     publish("1.1.0", "1.1.0", false);
-    check_app_update(app());
+    check();
     EXPECT_EQ(phases(), (std::vector<std::string> { CHECKING, R"({"state":"downloading","version":"1.1.0","percent":null})", READY_110 }));
 }
 
@@ -170,7 +174,7 @@ TEST_F(SelfUpdate, EachFailureShowsItsSentence)
     for (auto const& [what, arrange, text] : cases) {
         app().self_update.updater.feed_url = site.feed_url();
         arrange();
-        check_app_update(app());
+        check();
         auto const seen = phases();
         ASSERT_FALSE(seen.empty()) << what;
         EXPECT_EQ(seen.front(), CHECKING) << what;
@@ -185,20 +189,20 @@ TEST_F(SelfUpdate, EachFailureShowsItsSentence)
 TEST_F(SelfUpdate, AnOlderWaitingUpdateStaysOffered)
 {
     publish("1.1.0", "1.1.0");
-    check_app_update(app());
+    check();
     phases();
 
     // Nothing newer: the phase stays, and the time of the answer is renewed.
     write_meta(app(), UPDATE_CHECKED_KEY, "5");
     publish("1.0.0", "1.0.0");
-    check_app_update(app());
+    check();
     EXPECT_TRUE(phases().empty());
     EXPECT_NE(meta(UPDATE_CHECKED_KEY), "5");
 
     // A newer download that fails goes back to the waiting one, and its failure is not shown.
     publish("1.2.0", "1.2.0");
     site.set_installer(installer + "echo more\n");
-    check_app_update(app());
+    check();
     auto const seen = phases();
     ASSERT_GE(seen.size(), 2u);
     EXPECT_EQ(seen.front(), R"({"state":"downloading","version":"1.2.0","percent":null})");
@@ -208,7 +212,7 @@ TEST_F(SelfUpdate, AnOlderWaitingUpdateStaysOffered)
 
     // So does a failure before any download.
     site.set_feed("not a feed");
-    check_app_update(app());
+    check();
     EXPECT_EQ(phases(), std::vector<std::string> { READY_110 });
     EXPECT_EQ(pending_update_info(app().self_update)->version, "1.1.0");
     EXPECT_EQ(fake.fakes.tray.menu().front().label, "Restart to update to 1.1.0");
@@ -218,7 +222,7 @@ TEST_F(SelfUpdate, AWatchedWindowIsNotInterruptedButTheVersionCountsAsTold)
 {
     fake.fakes.window.set_state(true, true);
     publish("1.1.0", "1.1.0");
-    check_app_update(app());
+    check();
     EXPECT_TRUE(fake.fakes.notifier.shown().empty());
     EXPECT_EQ(meta(UPDATE_TOLD_KEY), "1.1.0");
 
@@ -227,7 +231,7 @@ TEST_F(SelfUpdate, AWatchedWindowIsNotInterruptedButTheVersionCountsAsTold)
     app().self_update.update.with([](std::optional<PendingUpdate>& waiting) { waiting.reset(); });
     fake.fakes.window.set_state(false, false);
     show_tray_update(app(), std::nullopt);
-    check_app_update(app());
+    check();
     EXPECT_EQ(site.installer_requests(), 2);
     EXPECT_TRUE(fake.fakes.notifier.shown().empty());
     EXPECT_EQ(fake.fakes.tray.menu().front().label, "Restart to update to 1.1.0");
@@ -237,7 +241,7 @@ TEST_F(SelfUpdate, ACheckWhileOneRunsChangesNothing)
 {
     publish("1.1.0", "1.1.0");
     app().self_update.busy.store(true);
-    check_app_update(app());
+    check();
     EXPECT_TRUE(phases().empty());
     EXPECT_TRUE(app().self_update.busy.load());
     EXPECT_EQ(site.installer_requests(), 0);
@@ -303,7 +307,7 @@ TEST_F(SelfUpdate, RestartIsRefusedWhileAGameRunsOrWithoutAWaitingUpdate)
     EXPECT_FALSE(meta(WHATS_NEW_KEY));
 
     publish("1.1.0", "1.1.0");
-    check_app_update(app());
+    check();
     app().state.running_games.with([](RunningGames& running) { running.insert(7); });
     EXPECT_EQ(call("restart_to_update"), CommandResult(std::unexpected(std::string(GAME_RUNNING_TEXT))));
     EXPECT_FALSE(meta(WHATS_NEW_KEY));
@@ -322,7 +326,7 @@ TEST_F(SelfUpdate, RestartIsRefusedWhileAGameRunsOrWithoutAWaitingUpdate)
 TEST_F(SelfUpdate, RestartStartsTheInstallerQuitsAndLeavesWhatsNew)
 {
     publish("1.1.0", "1.1.0");
-    check_app_update(app());
+    check();
     auto const answer = call("restart_to_update");
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_EQ(answer->dump(), "null");
@@ -347,7 +351,7 @@ TEST_F(SelfUpdate, RestartStartsTheInstallerQuitsAndLeavesWhatsNew)
 TEST_F(SelfUpdate, AnInstallThatCantStartKeepsTheUpdateWaiting)
 {
     publish("1.1.0", "1.1.0");
-    check_app_update(app());
+    check();
     app().self_update.updater.temp_root = temp.path() / "missing";
     auto const answer = call("restart_to_update");
     ASSERT_FALSE(answer);
