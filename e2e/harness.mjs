@@ -140,16 +140,6 @@ export function runDirect(args, env, timeout = 30000) {
   return ended.finally(() => clearTimeout(timer));
 }
 
-// Writes an F95Checker library of `count` games with a picture each into `folder`; answers the
-// database's path (see e2e/seed_checker.cpp).
-export function seedChecker(folder, count) {
-  fs.mkdirSync(folder, { recursive: true });
-  const database = path.join(folder, "db.sqlite3");
-  const run = spawnSync(process.env.VESKARO_E2E_CHECKER, [database, String(count)], { encoding: "utf8" });
-  if (run.status !== 0) throw new Error(`writing the F95Checker library failed: ${run.stderr}`);
-  return database;
-}
-
 // The top-level windows titled "Veskaro" that the processes `pids` show on the display of `env`:
 // [{id, pid, viewable}].
 export function programWindows(env, pids) {

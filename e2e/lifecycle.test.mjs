@@ -6,7 +6,7 @@ import path from "node:path";
 import { test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 
-import { makeFolders, programEnv, programWindows, removeFolders, runDirect, seedChecker, spawnDirect, startProgram, waitFor } from "./harness.mjs";
+import { makeFolders, programEnv, programWindows, removeFolders, runDirect, spawnDirect, startProgram, waitFor } from "./harness.mjs";
 
 test("--background keeps the window hidden; quitting keeps the saved state it never showed", async () => {
   const folders = makeFolders();
@@ -62,35 +62,50 @@ test("the saved size comes back; a position off every monitor is left to the sys
   }
 });
 
-// An F95Checker import of this many games takes seconds, and the quit waits for it to end.
-const IMPORTED_GAMES = 800;
-// How long the quit is to last: the time the import then still needs.
-const QUIT_LASTS_MS = 2500;
+// A folder change waits for the backup of the saves it leaves and for carrying them into the new
+// folder, and the quit waits for the folder change: saves this large make it last seconds. The
+// files are sparse, so they cost nothing to make, while every copy writes them out whole.
+// Each file stays under the largest save a backup takes.
+const SAVE_FILES = 4;
+const SAVE_FILE_BYTES = 240 * 1024 * 1024;
 
-// Fires the import and waits until about QUIT_LASTS_MS of it are left. The import copies a
-// cover per game as it goes; their count tells its pace, whatever the machine's load.
-async function importUntilNearTheEnd(program) {
-  const database = seedChecker(path.join(program.folders.root, "f95checker"), IMPORTED_GAMES);
-  const covers = path.join(program.folders.data, "covers");
-  const copied = () => (fs.existsSync(covers) ? fs.readdirSync(covers).filter((name) => name.endsWith(".png")).length : 0);
-  await program.exec("window.veskaroHost.invoke('f95checker_import', arguments[0]).catch(() => {}); return null;", [{ path: database }]);
-  await waitFor(() => copied() >= 10, { interval: 20, what: "the import" });
-  const [from, since] = [copied(), Date.now()];
-  await sleep(500);
-  const perMs = (copied() - from) / (Date.now() - since);
-  await waitFor(() => copied() >= IMPORTED_GAMES - perMs * QUIT_LASTS_MS, { timeout: 120000, interval: 20, what: "the import's end to come near" });
+// A Ren'Py game whose in-game saves are SAVE_FILES large files.
+function renpyGame(folder, { saves }) {
+  fs.mkdirSync(path.join(folder, "game", "saves"), { recursive: true });
+  fs.mkdirSync(path.join(folder, "renpy"), { recursive: true });
+  fs.writeFileSync(path.join(folder, "Game.sh"), "#!/bin/sh\n", { mode: 0o755 });
+  for (let slot = 1; saves && slot <= SAVE_FILES; slot++) {
+    const file = path.join(folder, "game", "saves", `${slot}-1-LT1.save`);
+    fs.closeSync(fs.openSync(file, "w"));
+    fs.truncateSync(file, SAVE_FILE_BYTES);
+  }
+  return folder;
+}
+
+// Places the game in a folder with large saves, then starts moving it to another: the move backs
+// the saves up and carries them over. Answers once the backup has begun to write.
+async function startALongFolderChange(program) {
+  const root = program.folders.root;
+  const old = renpyGame(path.join(root, "Game 1.0"), { saves: true });
+  const placed = await program.invoke("set_game_folder", { id: 1, path: old, update: false });
+  assert.ok(placed.ok, JSON.stringify(placed));
+  const next = renpyGame(path.join(root, "Game 2.0"), { saves: false });
+  const vault = path.join(program.folders.data, "vault");
+  const written = () => (fs.existsSync(vault) ? fs.readdirSync(vault, { recursive: true }).some((name) => name.endsWith(".save")) : false);
+  await program.exec("window.veskaroHost.invoke('set_game_folder', arguments[0]).catch(() => {}); return null;", [{ id: 1, path: next, update: false }]);
+  await waitFor(written, { interval: 10, what: "the backup of the old folder's saves" });
 }
 
 // A start while the program quits must not hand over to a program that is ending: it waits for
 // the quit and then runs. The quit comes as the tray's does, on the main thread (SIGTERM takes
-// that way): the quit command would queue behind the import.
+// that way): the quit command would queue behind the folder change.
 for (const delay of [200, 500]) {
   test(`a start ${delay} ms into a slow quit waits for it and runs with its window`, async () => {
-    const program = await startProgram();
+    const program = await startProgram({ seed: 1 });
     let second;
     try {
       await waitFor(async () => (await program.visibility()) === "visible", { what: "the window" });
-      await importUntilNearTheEnd(program);
+      await startALongFolderChange(program);
       const first = program.pid();
       process.kill(first, "SIGTERM");
       await sleep(delay);

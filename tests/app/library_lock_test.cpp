@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <mutex>
@@ -122,8 +123,12 @@ TEST_F(LibraryLock, AHolderThatUnwindsBreaksItForEveryoneInLine)
     }
     waiting.wait();
     waiting_thread.join();
+    // Everyone in line hears of the break at once, so the order they note it in is the
+    // scheduler's.
     auto const broken = std::string(": ") + LIBRARY_BROKEN_TEXT;
-    EXPECT_EQ(order(), (std::vector<std::string> { "task" + broken, "thread" + broken }));
+    auto noted = order();
+    std::ranges::sort(noted);
+    EXPECT_EQ(noted, (std::vector<std::string> { "task" + broken, "thread" + broken }));
     EXPECT_EQ(lock_library(library).error(), LIBRARY_BROKEN_TEXT);
 }
 
