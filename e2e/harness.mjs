@@ -1,5 +1,6 @@
 // Runs the real program under WebKitWebDriver with its own data, XDG, runtime folders and a
 // private session bus, and talks to the page over plain W3C WebDriver.
+import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import net from "node:net";
@@ -173,6 +174,18 @@ export function programWindows(env, pids) {
       viewable: x("xwininfo", ["-id", id]).includes("Map State: IsViewable"),
     }))
     .filter((window) => pids.includes(window.pid));
+}
+
+// After the first program (`first`, its pid) has ended: one program runs, with its window, and it
+// is the second start's (`second`, from spawnDirect). Ends the second start.
+export async function expectTheSecondStartRuns(program, first, second) {
+  const shown = () => programWindows(program.env, [first, second.child.pid]).filter((window) => window.viewable);
+  await waitFor(() => second.child.exitCode !== null || shown().length > 0, { what: "the second start's window" });
+  if (second.child.exitCode !== null) assert.fail(`the second start ended: ${JSON.stringify(await second.ended)}`);
+  assert.deepEqual(shown().map((window) => window.pid), [second.child.pid]);
+  second.child.kill("SIGTERM");
+  const end = await second.ended;
+  assert.deepEqual([end.code, end.signal], [0, null], end.stderr);
 }
 
 class Program {
