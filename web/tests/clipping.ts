@@ -72,3 +72,38 @@ export function shownParts(targets: Locator): Promise<Shown[]> {
 export async function shownPart(target: Locator): Promise<Shown> {
   return (await shownParts(target))[0] ?? "none";
 }
+
+export interface TitleRoom {
+  text: string;
+  /** The element's width, and its text's whole width. */
+  shown: number;
+  whole: number;
+  /** The width its first characters take, with the ellipsis after them when the text goes on. */
+  least: number;
+}
+
+/**
+ * The widths each text element gives its text and what its first `n` characters (as a reader
+ * counts them) need, measured in the element itself, so that wide and right-to-left text counts as drawn.
+ */
+export function firstCharsRoom(targets: Locator, n: number): Promise<TitleRoom[]> {
+  return targets.evaluateAll(
+    (els, n) =>
+      els.map((el) => {
+        const text = el.textContent ?? "";
+        const chars = [...new Intl.Segmenter(undefined, { granularity: "grapheme" }).segment(text)];
+        const more = chars.length > n;
+        const range = document.createRange();
+        range.setStart(el.firstChild!, 0);
+        range.setEnd(el.firstChild!, more ? chars[n].index : text.length);
+        const ellipsis = document.createElement("span");
+        ellipsis.textContent = "…";
+        ellipsis.style.font = getComputedStyle(el).font;
+        document.body.append(ellipsis);
+        const least = range.getBoundingClientRect().width + (more ? ellipsis.getBoundingClientRect().width : 0);
+        ellipsis.remove();
+        return { text, shown: el.clientWidth, whole: el.scrollWidth, least };
+      }),
+    n,
+  );
+}

@@ -3,7 +3,7 @@
 
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { badlyCut, shownPart, shownParts } from "./clipping";
+import { badlyCut, firstCharsRoom, shownPart, shownParts } from "./clipping";
 import { lowContrast } from "./contrast";
 import { openList, selectRow, useBrowser, type OpenOptions } from "./harness";
 import { card, emit, notice, openListLive, startAnswers, waitListening } from "./host";
@@ -157,14 +157,13 @@ describe("long texts in the list", () => {
     }
   });
 
-  it.each(SIZES)("keep developers readable beside labels, and the first letters of titles beside chips, at %i×%i", async (width, height) => {
+  it.each(SIZES)("keep developers readable beside labels, and the first characters of titles beside chips, at %i×%i", async (width, height) => {
     const { context, page } = await openEdges({ width, height });
     try {
-      const widths = await page.locator(".col-title__name, .col-title__dev").evaluateAll((els) =>
-        els.map((e) => ({ title: e.matches(".col-title__name"), text: e.textContent, shown: e.clientWidth, whole: e.scrollWidth })),
-      );
-      // Chips go before titles, which keep at least two letters' room; labels give way to developers.
-      for (const w of widths) expect(w.shown, w.text ?? "").toBeGreaterThanOrEqual(Math.min(w.whole, w.title ? 26 : 90));
+      const devs = await page.locator(".col-title__dev").evaluateAll((els) => els.map((e) => ({ text: e.textContent, shown: e.clientWidth, whole: e.scrollWidth })));
+      // Labels give way to developers; chips give way to the first twelve characters of titles.
+      for (const w of devs) expect(w.shown, w.text ?? "").toBeGreaterThanOrEqual(Math.min(w.whole, 90));
+      for (const w of await firstCharsRoom(page.locator(".col-title__name"), 12)) expect(w.shown, w.text).toBeGreaterThanOrEqual(Math.min(w.whole, w.least) - 1);
     } finally {
       await context.close();
     }
@@ -180,7 +179,7 @@ describe("long texts in the list", () => {
     card(22, LAYL, { engine: "rpgMaker", devStatus: "abandoned", labels: ["(Later)", "Favourites", "Replay"] }),
   ];
 
-  it.each(SIZES)("cut a long title, never its chips, and show labels whole or not at all, at %i×%i", async (width, height) => {
+  it.each(SIZES)("cut a long title after the chips that fit, and show chips and labels whole or not at all, at %i×%i", async (width, height) => {
     const { context, page } = await openListLive(env, { answers: startAnswers(longTitles()) }, { width, height });
     try {
       await showAll(page);
@@ -191,20 +190,22 @@ describe("long texts in the list", () => {
       ] as const) {
         const line = row(page, title.slice(0, 12));
         await line.scrollIntoViewIfNeeded();
-        for (const chip of chips) expect(await shownPart(line.getByText(chip, { exact: true })), `${chip} beside ${title}`).toBe("whole");
+        // Where the row has room, both chips; where it has not, they give way to the title whole.
+        const shown = await Promise.all(chips.map((chip) => shownPart(line.getByText(chip, { exact: true }))));
+        if (width === 1600) expect(shown, title).toEqual(["whole", "whole"]);
+        else expect(["whole", "none"], title).toEqual(expect.arrayContaining(shown));
         const name = line.getByText(title, { exact: true });
         expect(await name.getAttribute("title")).toBe(title);
         const cut = await name.evaluate((e) => ({ cut: e.scrollWidth > e.clientWidth, ellipsis: getComputedStyle(e).textOverflow }));
         expect(cut, title).toEqual({ cut: true, ellipsis: "ellipsis" });
       }
-      // Every row in view: the engine chip shows whole; a status or label chip shows whole or not at all.
+      // Every row in view: each chip and label shows whole or not at all.
       const rows = page.getByRole("grid", { name: "Games" }).getByRole("row").filter({ has: page.locator(".prefix") });
       const inView = await shownParts(rows);
       expect(inView.filter((p) => p === "whole").length).toBeGreaterThanOrEqual(8);
       for (const [i, r] of (await rows.all()).entries()) {
         if (inView[i] !== "whole") continue;
         const chips = await shownParts(r.locator(".prefix, .label-chip"));
-        expect(chips[0], (await r.textContent()) ?? "").toBe("whole");
         expect(chips.filter((p) => p === "part"), (await r.textContent()) ?? "").toEqual([]);
       }
       expect(await badlyCut(page.getByRole("grid", { name: "Games" }))).toEqual([]);
