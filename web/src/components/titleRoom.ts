@@ -14,12 +14,20 @@ const TITLE_GAP = 3;
 const SLACK = 1;
 
 const graphemes = new Intl.Segmenter(undefined, { granularity: "grapheme" });
+/**
+ * What may make one character of several code units: marks, joiners, variation selectors,
+ * conjoining Hangul letters, a line end, and characters outside the basic plane (emoji too).
+ */
+const JOINING = /[\p{M}\u200C\u200D\uFE00-\uFE0F\u1100-\u11FF\uA960-\uA97F\uD7B0-\uD7FF\r\u{10000}-\u{10FFFF}]/u;
 
 /**
  * The first `n` characters of `text` as a reader counts them (a letter with its marks, a
  * character outside the basic plane: one each), and whether the text goes on after them.
  */
 export function leadingChars(text: string, n: number): { head: string; more: boolean } {
+  // Most titles have none of those, and splitting text into characters costs far more than
+  // testing for them.
+  if (!JOINING.test(text)) return { head: text.slice(0, n), more: text.length > n };
   let count = 0;
   for (const { index } of graphemes.segment(text)) {
     if (count === n) return { head: text.slice(0, index), more: true };
@@ -28,7 +36,8 @@ export function leadingChars(text: string, n: number): { head: string; more: boo
   return { head: text, more: false };
 }
 
-export type Measure = (text: string, font: "title" | "chip") => number;
+type Font = "title" | "chip";
+export type Measure = (text: string, font: Font) => number;
 
 export interface ChipRooms {
   /** The least width of the line that shows the engine chip. */
@@ -42,8 +51,10 @@ export interface ChipRooms {
  * is its text's and the chip's own padding.
  */
 export function chipRooms(measure: Measure, chipPadding: number, title: string, engine: string, status: string | null): ChipRooms {
+  // The first characters and the ellipsis, unless the whole title is narrower than that.
   const { head, more } = leadingChars(title, TITLE_LEAST_CHARS);
-  const least = measure(head, "title") + (more ? measure(ELLIPSIS, "title") : 0) + SLACK;
+  const whole = measure(title, "title");
+  const least = (more ? Math.min(whole, measure(head, "title") + measure(ELLIPSIS, "title")) : whole) + SLACK;
   const chip = (text: string) => measure(text, "chip") + chipPadding + CHIP_GAP;
   const engineRoom = Math.ceil(least + TITLE_GAP + chip(engine));
   return { engine: engineRoom, status: status === null ? null : Math.ceil(engineRoom + chip(status)) };
@@ -56,9 +67,10 @@ export function chipRooms(measure: Measure, chipPadding: number, title: string, 
 class TextWidths {
   private readonly context = document.createElement("canvas").getContext("2d")!;
   private readonly known = new Map<string, number>();
+  private font: Font | null = null;
 
   constructor(
-    private readonly fonts: Record<"title" | "chip", string>,
+    private readonly fonts: Record<Font, string>,
     readonly chipPadding: number,
   ) {}
 
@@ -66,7 +78,11 @@ class TextWidths {
     const key = font + "\n" + text;
     let width = this.known.get(key);
     if (width === undefined) {
-      this.context.font = this.fonts[font];
+      // Setting the canvas's font parses it, even when it is the same.
+      if (this.font !== font) {
+        this.font = font;
+        this.context.font = this.fonts[font];
+      }
       width = this.context.measureText(text).width;
       this.known.set(key, width);
     }

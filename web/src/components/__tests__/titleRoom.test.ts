@@ -17,15 +17,19 @@ describe("leadingChars", () => {
 });
 
 describe("chipRooms", () => {
-  // Every character 10 px in titles, 5 px in chips; chips padded by 10 px.
-  const measure = (text: string, font: "title" | "chip") => [...text].length * (font === "title" ? 10 : 5);
+  // Every character 10 px in titles (the ellipsis 20), 5 px in chips; chips padded by 10 px.
+  const measure = (text: string, font: "title" | "chip") => [...text].reduce((w, c) => w + (c === "…" ? 20 : font === "title" ? 10 : 5), 0);
 
   it("reserves the first twelve characters and the ellipsis of a long title, then each chip and its gaps", () => {
-    // 12 characters and the ellipsis: 130, and 1 spare; the title's gap 3; "Ren'Py" 30 + 10 + 3.
-    expect(chipRooms(measure, 10, "Summer Nights at the Lake", "Ren'Py", "Completed")).toEqual({ engine: 177, status: 177 + 45 + 10 + 3 });
+    // 12 characters and the ellipsis: 140, and 1 spare; the title's gap 3; "Ren'Py" 30 + 10 + 3.
+    expect(chipRooms(measure, 10, "Summer Nights at the Lake", "Ren'Py", "Completed")).toEqual({ engine: 187, status: 187 + 45 + 10 + 3 });
   });
 
   it("reserves all of a short title, with no ellipsis, and no status room for an ongoing game", () => {
     expect(chipRooms(measure, 10, "Eva", "QSP", null)).toEqual({ engine: 30 + 1 + 3 + 15 + 10 + 3, status: null });
+  });
+
+  it("reserves a title just past twelve characters whole when that is narrower than cut", () => {
+    expect(chipRooms(measure, 10, "The Long Thaw", "QSP", null).engine).toBe(130 + 1 + 3 + 15 + 10 + 3);
   });
 });
