@@ -190,7 +190,7 @@ describe("long texts in the list", () => {
       ] as const) {
         const line = row(page, title.slice(0, 12));
         await line.scrollIntoViewIfNeeded();
-        // Where the row has room, both chips; where it has not, they give way to the title whole.
+        // Where the row has room, both chips; where it has not, a chip gives way whole to the title.
         const shown = await Promise.all(chips.map((chip) => shownPart(line.getByText(chip, { exact: true }))));
         if (width === 1600) expect(shown, title).toEqual(["whole", "whole"]);
         else expect(["whole", "none"], title).toEqual(expect.arrayContaining(shown));

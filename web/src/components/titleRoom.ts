@@ -2,7 +2,7 @@
 // characters, and the chips show whole only in what is left, the status chip giving way first.
 
 /** The characters of a title a row shows at the least, before any chip takes room. */
-export const TITLE_LEAST_CHARS = 12;
+const TITLE_LEAST_CHARS = 12;
 const ELLIPSIS = "…";
 /**
  * The room after each chip (its margin) and the title's margin after the chips, as the
