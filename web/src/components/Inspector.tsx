@@ -157,7 +157,10 @@ export function Inspector({ game, actions, live, notify, oldFolder, onAskBin, pe
         <Cover id={game.id} title={game.title} url={game.cover} className="cover--inspector" />
         <div className="inspector__head">
           <Prefixes engine={game.engine} devStatus={game.devStatus} />
-          <h2 className="inspector__title">{game.title}</h2>
+          {/* After a folder change the focus comes here, where Enter does nothing. */}
+          <h2 className="inspector__title" tabIndex={-1}>
+            {game.title}
+          </h2>
           <p className="inspector__by">by {game.developer || "unknown developer"}</p>
           <div className="inspector__tags">
             <RatingStars value={game.rating} onRate={(n) => actions.setRating(game, n)} />
