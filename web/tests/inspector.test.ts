@@ -51,7 +51,12 @@ describe("the inspector in the preview", () => {
       await selectRow(page, "Ninefold");
       expect(await fact(page, "Folder").textContent()).toBe("Locate…");
       await selectRow(page, "Marrow & Co.");
-      expect(await fact(page, "Folder").textContent()).toBe("~/Games/Marrow  CoChange");
+      // The folder takes a line of its own below its caption's, where its link stays.
+      expect(await fact(page, "Folder").textContent()).toBe("~/Games/Marrow  Co");
+      const middle = async (l: ReturnType<Page["locator"]>) => ((b) => b.y + b.height / 2)((await l.boundingBox())!);
+      const caption = await middle(page.locator('.facts dt:text-is("Folder")'));
+      expect(Math.abs((await middle(page.locator(".facts").getByRole("button", { name: "Change" }))) - caption)).toBeLessThan(3);
+      expect(await middle(fact(page, "Folder"))).toBeGreaterThan(caption + 10);
       expect(await fact(page, "Engine").textContent()).toBe("HTML");
     } finally {
       await context.close();
@@ -509,7 +514,7 @@ describe("the focus after a folder is located", () => {
 
   it.each<[string, (page: Page) => Promise<unknown>, string]>([
     ["Enter on “Unpacked 0.7 Public? Choose its folder”", (page) => secondary(page).press("Enter"), "Eternum"],
-    ["the folder's Change link", (page) => fact(page, "Folder").getByRole("button", { name: "Change" }).click(), "Eternum"],
+    ["the folder's Change link", (page) => page.locator(".facts").getByRole("button", { name: "Change" }).click(), "Eternum"],
     [
       "the game menu",
       async (page) => {
