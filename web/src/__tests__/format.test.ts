@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import {
   errorText,
+  fitPath,
   formatAgo,
   formatBackupTime,
   formatPlaytime,
@@ -9,7 +10,6 @@ import {
   formatThreadDate,
   formatUpdatedAge,
   plural,
-  fitPath,
   shortPath,
 } from "../format";
 
