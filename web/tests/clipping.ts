@@ -107,3 +107,30 @@ export function firstCharsRoom(targets: Locator, n: number): Promise<TitleRoom[]
     n,
   );
 }
+
+/**
+ * Whether the last `chars` characters of an element's text are drawn inside the element, the
+ * window and every box around it that clips: none hidden by an ellipsis or scrolled out of view.
+ */
+export function endShown(target: Locator, chars: number): Promise<boolean> {
+  return target.evaluate((el, n) => {
+    const nodes: Text[] = [];
+    const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+    for (let t = walker.nextNode(); t; t = walker.nextNode()) nodes.push(t as Text);
+    const places = nodes.flatMap((node) => Array.from({ length: node.data.length }, (_, i) => ({ node, i })));
+    const clips = [el, ...(function* () {
+      for (let e = el.parentElement; e; e = e.parentElement) {
+        const s = getComputedStyle(e);
+        if (s.overflowX !== "visible" || s.overflowY !== "visible") yield e;
+      }
+    })()].map((e) => e.getBoundingClientRect());
+    clips.push(new DOMRect(0, 0, innerWidth, innerHeight));
+    return places.slice(-n).every(({ node, i }) => {
+      const range = document.createRange();
+      range.setStart(node, i);
+      range.setEnd(node, i + 1);
+      const r = range.getBoundingClientRect();
+      return r.width > 0 && clips.every((c) => r.left >= c.left - 0.5 && r.right <= c.right + 0.5 && r.top >= c.top - 0.5 && r.bottom <= c.bottom + 0.5);
+    });
+  }, chars);
+}

@@ -112,6 +112,20 @@ describe("game actions", () => {
     expect(notices).toEqual([]);
   });
 
+  it.each([
+    ["a folder chosen", () => Promise.resolve({ card: game, installed: "0.7", launchName: "L.exe", engine: "renPy", oldFolder: null, carried: null, backup: null }), 1],
+    ["a failure, which may leave the folder changed", () => Promise.reject("library database: disk I/O error"), 1],
+    ["the picker cancelled", () => Promise.resolve(null), 0],
+  ] as [string, () => Promise<unknown>, number][])("tells the page a locate was answered after %s", async (_, answer, times) => {
+    let answered = 0;
+    reply = answer;
+    await actions(true, { onLocateAnswer: () => answered++ }).locateUpdate(game);
+    await actions(true, { onLocateAnswer: () => answered++ }).locate(game);
+    expect(answered).toBe(2 * times);
+    await actions(false, { onLocateAnswer: () => answered++ }).locate(game);
+    expect(answered).toBe(2 * times);
+  });
+
   it("copies the thread link, or says it couldn't", async () => {
     await actions(false, { writeClipboard: () => Promise.resolve() }).copyLink(game);
     await actions(true, { writeClipboard: () => Promise.reject(new Error("denied")) }).copyLink(game);
