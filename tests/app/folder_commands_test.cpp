@@ -1,4 +1,5 @@
 #include "app_fixture.hpp"
+#include "support/file_times.hpp"
 
 #include "app/games/folder_assign.hpp"
 #include "app/games/folder_commands.hpp"
@@ -184,9 +185,13 @@ TEST_F(FolderTest, AFirstLocationStoresTheGameAndAnswersInTheKeysOrder)
 
 TEST_F(FolderTest, MovingBacksUpCarriesTheSavesAndRemembersTheOldFolder)
 {
+    using namespace std::chrono_literals;
     auto const old_folder = make_game(temp.path() / "Lighthouse 1.0", { "1-1-LT1.save", "2-1-LT1.save" });
     ASSERT_EQ(located(old_folder)["installed"], "1.0");
     auto const new_folder = make_game(temp.path() / "Lighthouse 2.0");
+    // Through the backup and out of it, each save keeps the time it was made.
+    auto const yesterday = set_file_times(old_folder / "game/saves/1-1-LT1.save", saved_ago(24h));
+    auto const days_ago = set_file_times(old_folder / "game/saves/2-1-LT1.save", saved_ago(96h));
     fake.journal.clear();
 
     auto const result = located(new_folder);
@@ -198,7 +203,8 @@ TEST_F(FolderTest, MovingBacksUpCarriesTheSavesAndRemembersTheOldFolder)
     // "exe" and two files of "save " and their names.
     EXPECT_EQ(result["oldFolder"]["bytes"], 3 + 2 * 17);
     EXPECT_EQ(result["backup"], (Json { { "outcome", "taken" }, { "reason", nullptr }, { "skipped", 0 } }));
-    EXPECT_TRUE(fs::exists(new_folder / "game/saves/1-1-LT1.save"));
+    EXPECT_EQ(file_times(new_folder / "game/saves/1-1-LT1.save"), yesterday);
+    EXPECT_EQ(file_times(new_folder / "game/saves/2-1-LT1.save"), days_ago);
     EXPECT_TRUE(fs::exists(old_folder / "game/saves/1-1-LT1.save"));
     ASSERT_EQ(backups().size(), 1u);
     EXPECT_EQ(backups()[0].reason, BackupReason::BeforeUpdate);
