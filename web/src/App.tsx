@@ -47,7 +47,7 @@ export function App({ firstRead }: { firstRead?: FirstRead }) {
   const [addOpen, setAddOpen] = useState(false);
   const [folderDialog, setFolderDialog] = useState<{ open: boolean; path: string | null }>({ open: false, path: null });
   const [oldFolder, setOldFolder] = useState<LeftBehind | null>(null);
-  // The old folder the user is asked about before it goes to the Trash without a backup.
+  // The old folder the user is asked about before it goes to the Trash with saves no backup holds.
   const [binAsk, setBinAsk] = useState<{ card: GameCard; left: LeftBehind } | null>(null);
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [dropOverlay, setDropOverlay] = useState(false);
@@ -342,7 +342,7 @@ export function App({ firstRead }: { firstRead?: FirstRead }) {
         {binAsk && (
           <BinFolderDialog
             card={binAsk.card}
-            folder={binAsk.left.folder}
+            left={binAsk.left}
             onCancel={() => setBinAsk(null)}
             onConfirm={() => {
               setBinAsk(null);

@@ -432,7 +432,7 @@ describe("the inspector in the desktop host", () => {
     ["taken", "Your saves are backed up."],
     ["noSaves", "Veskaro found no saves in it to back up."],
   ])("offers the old folder (backup %s) for the Trash without asking, until another locate clears it", async (outcome, line) => {
-    const { context, page, pane } = await locateLeaving({ outcome, reason: null });
+    const { context, page, pane } = await locateLeaving({ outcome, reason: null, skipped: 0 });
     try {
       await pane.getByText(`The old version is still on disk: Amber-1.0, 2.4 GB. ${line}`).waitFor();
       await pane.getByRole("button", { name: "Move it to the Trash" }).click();
@@ -450,20 +450,31 @@ describe("the inspector in the desktop host", () => {
     }
   });
 
-  it("says when the old folder's saves couldn't be backed up, and asks before it goes to the Trash", async () => {
-    const reason = "couldn't create the backup folder: Read-only file system (os error 30)";
-    const { context, page, pane } = await locateLeaving({ outcome: "failed", reason });
+  const reason = "couldn't create the backup folder: Read-only file system (os error 30)";
+  it.each([
+    [
+      "couldn't be backed up",
+      { outcome: "failed", reason, skipped: 0 },
+      `Veskaro couldn't back up its saves (${reason}).`,
+      "Its saves aren't backed up: Amber Coast's saves in it would go to the Trash too, and be lost once it is emptied.",
+    ],
+    [
+      "didn't fit in the backup",
+      { outcome: "taken", reason: null, skipped: 2 },
+      "2 saves in it aren't backed up: they don't fit in a backup (256 MiB a save, 2 GiB in all).",
+      "2 of Amber Coast's saves in it aren't backed up: they would go to the Trash too, and be lost once it is emptied.",
+    ],
+  ])("says when the old folder's saves %s, and asks before it goes to the Trash", async (_, backup, line, question) => {
+    const { context, page, pane } = await locateLeaving(backup);
     try {
-      await pane
-        .getByText(`The old version is still on disk: Amber-1.0, 2.4 GB. Veskaro couldn't back up its saves (${reason}).`)
-        .waitFor();
+      await pane.getByText(`The old version is still on disk: Amber-1.0, 2.4 GB. ${line}`).waitFor();
       expect(await pane.getByText("Your saves are backed up.").count()).toBe(0);
 
       const bin = pane.getByRole("button", { name: "Move it to the Trash" });
       const ask = page.getByRole("dialog", { name: "Move Amber-1.0 to the Trash?" });
       // Escape and Cancel keep the folder, and the focus goes back to the button.
       await bin.click();
-      await ask.getByText("Its saves aren't backed up: Amber Coast's saves in it would go to the Trash too, and be lost once it is emptied.").waitFor();
+      await ask.getByText(question).waitFor();
       expect(await ask.getByRole("button", { name: "Cancel" }).evaluate((el) => el === document.activeElement)).toBe(true);
       await page.keyboard.press("Escape");
       await ask.waitFor({ state: "detached" });
