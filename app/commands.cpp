@@ -92,7 +92,8 @@ constexpr std::array<Command, 41> COMMANDS { {
     { "mark_not_installed", Runs::Inline, ID, mark_not_installed_body },
     { "remove_game", Runs::Inline, ID, remove_game_body },
     { "open_thread", Runs::Inline, ID, open_thread_body },
-    { "quit", Runs::Inline, NO_ARGS, quit_body },
+    // Not behind a long import: the program's end stops it between games instead.
+    { "quit", Runs::AtOnce, NO_ARGS, quit_body },
     { "set_notes", Runs::Inline, ID_NOTES, set_notes_body },
     { "set_rating", Runs::Inline, ID_RATING, set_rating_body },
     { "f95checker_preview", Runs::Inline, OPTIONAL_PATH, f95checker_preview_body },

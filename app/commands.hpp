@@ -21,6 +21,7 @@ using platform::CommandResult;
 enum class Runs : std::uint8_t {
     Inline, // on the serial worker, in arrival order
     Task,   // on the runtime, concurrently
+    AtOnce, // on the thread that delivered the call, never in line: a body that only hands work on
 };
 
 // A body gets arguments that already passed their checks. An in-place command has a plain body;
@@ -32,7 +33,7 @@ struct Command {
     std::string_view name;
     Runs runs;
     std::span<ArgSpec const> args;
-    CommandBody body = nullptr; // Inline
+    CommandBody body = nullptr; // Inline and AtOnce
     TaskBody task = nullptr;    // Task
 };
 

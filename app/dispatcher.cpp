@@ -67,6 +67,10 @@ bool dispatch_command(App& app, std::string const& name, nlohmann::ordered_json 
             reply(std::unexpected(std::string(CLOSING_TEXT)));
         return true;
     }
+    if (command->runs == Runs::AtOnce) {
+        reply(run_command(app, *command, args));
+        return true;
+    }
     app.runtime.run_serial([&app, command, args = std::move(args), reply = std::move(reply)] {
         reply(run_command(app, *command, args));
     });

@@ -140,6 +140,27 @@ export function runDirect(args, env, timeout = 30000) {
   return ended.finally(() => clearTimeout(timer));
 }
 
+// Writes an F95Checker library of `count` games with a picture each into `folder`; answers the
+// database's path (see e2e/seed_checker.cpp).
+function seedChecker(folder, count) {
+  fs.mkdirSync(folder, { recursive: true });
+  const database = path.join(folder, "db.sqlite3");
+  const run = spawnSync(process.env.VESKARO_E2E_CHECKER, [database, String(count)], { encoding: "utf8" });
+  if (run.status !== 0) throw new Error(`writing the F95Checker library failed: ${run.stderr}`);
+  return database;
+}
+
+// Fires the import of an F95Checker library of `count` games and answers once it has begun to
+// merge them, with a function that counts the covers it has copied: one per game, as it goes.
+export async function startCheckerImport(program, count) {
+  const database = seedChecker(path.join(program.folders.root, "f95checker"), count);
+  const covers = path.join(program.folders.data, "covers");
+  const copied = () => (fs.existsSync(covers) ? fs.readdirSync(covers).filter((name) => name.endsWith(".png")).length : 0);
+  await program.exec("window.veskaroHost.invoke('f95checker_import', arguments[0]).catch(() => {}); return null;", [{ path: database }]);
+  await waitFor(() => copied() > 0, { timeout: 60000, interval: 10, what: "the import" });
+  return copied;
+}
+
 // The top-level windows titled "Veskaro" that the processes `pids` show on the display of `env`:
 // [{id, pid, viewable}].
 export function programWindows(env, pids) {

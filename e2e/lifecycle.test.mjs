@@ -1,12 +1,13 @@
-// Starting in the background, quitting, a start while the program quits, and a set-up that fails.
+// Starting in the background, quitting, a start while the program quits, a set-up that fails and
+// a start while it tells why.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 
-import { makeFolders, programEnv, programWindows, removeFolders, runDirect, spawnDirect, startProgram, waitFor } from "./harness.mjs";
+import { makeFolders, programEnv, programWindows, removeFolders, runDirect, spawnDirect, startCheckerImport, startProgram, waitFor } from "./harness.mjs";
 
 test("--background keeps the window hidden; quitting keeps the saved state it never showed", async () => {
   const folders = makeFolders();
@@ -96,9 +97,21 @@ async function startALongFolderChange(program) {
   await waitFor(written, { interval: 10, what: "the backup of the old folder's saves" });
 }
 
+// After the first program (`first`, its pid) has ended: one program runs, with its window, and it
+// is the second start's. Ends the second start.
+async function expectTheSecondStartRuns(program, first, second) {
+  const shown = () => programWindows(program.env, [first, second.child.pid]).filter((window) => window.viewable);
+  await waitFor(() => second.child.exitCode !== null || shown().length > 0, { what: "the second start's window" });
+  if (second.child.exitCode !== null) assert.fail(`the second start ended: ${JSON.stringify(await second.ended)}`);
+  assert.deepEqual(shown().map((window) => window.pid), [second.child.pid]);
+  second.child.kill("SIGTERM");
+  const end = await second.ended;
+  assert.deepEqual([end.code, end.signal], [0, null], end.stderr);
+}
+
 // A start while the program quits must not hand over to a program that is ending: it waits for
 // the quit and then runs. The quit comes as the tray's does, on the main thread (SIGTERM takes
-// that way): the quit command would queue behind the folder change.
+// that way).
 for (const delay of [200, 500]) {
   test(`a start ${delay} ms into a slow quit waits for it and runs with its window`, async () => {
     const program = await startProgram({ seed: 1 });
@@ -114,21 +127,38 @@ for (const delay of [200, 500]) {
       assert.deepEqual(await program.exited(), { code: 0, signal: null });
       const firstEndedAt = fs.statSync(path.join(program.folders.record, "exit")).mtimeMs;
       assert.ok(firstEndedAt > startedAt, "the quit had ended before the second start: nothing was tested");
-
-      const shown = () => programWindows(program.env, [first, second.child.pid]).filter((window) => window.viewable);
-      await waitFor(() => second.child.exitCode !== null || shown().length > 0, { what: "the second start's window" });
-      if (second.child.exitCode !== null) assert.fail(`the second start ended: ${JSON.stringify(await second.ended)}`);
-      // One program runs, with its window: the second start's.
-      assert.deepEqual(shown().map((window) => window.pid), [second.child.pid]);
-      second.child.kill("SIGTERM");
-      const end = await second.ended;
-      assert.deepEqual([end.code, end.signal], [0, null], end.stderr);
+      await expectTheSecondStartRuns(program, first, second);
     } finally {
       second?.child.kill("SIGKILL");
       await program.close();
     }
   });
 }
+
+// The quit command takes the same way: it does not wait in line behind a long command. Were it to
+// wait for this import (seconds), the start would hand over to the program about to end and be
+// lost.
+const IMPORTED_GAMES = 20000;
+
+test("a start 200 ms after the quit command during a long import runs with its window", async () => {
+  const program = await startProgram();
+  let second;
+  try {
+    await waitFor(async () => (await program.visibility()) === "visible", { what: "the window" });
+    const copied = await startCheckerImport(program, IMPORTED_GAMES);
+    const first = program.pid();
+    await program.exec("window.veskaroHost.invoke('quit', {}).catch(() => {}); return null;");
+    await sleep(200);
+    second = spawnDirect([], program.env);
+    assert.deepEqual(await program.exited(), { code: 0, signal: null });
+    // The quit cut the import short between games rather than wait for it.
+    assert.ok(copied() < IMPORTED_GAMES, `all ${IMPORTED_GAMES} games were imported before the program ended`);
+    await expectTheSecondStartRuns(program, first, second);
+  } finally {
+    second?.child.kill("SIGKILL");
+    await program.close();
+  }
+});
 
 // A start that fails ends with 1 and a sentence that names the cause. Without a display the
 // sentence goes to standard error alone.
@@ -177,3 +207,49 @@ for (const signal of ["SIGTERM", "SIGINT"]) {
     }
   });
 }
+
+// The top-level windows of the display titled `titles`, the top-most first: [{id, title}].
+function stacked(env, titles) {
+  const tree = spawnSync("xwininfo", ["-root", "-tree"], { env, encoding: "utf8" }).stdout ?? "";
+  return [...tree.matchAll(/^\s*(0x[0-9a-f]+) "([^"]*)":/gm)].map(([, id, title]) => ({ id, title })).filter(({ title }) => titles.includes(title));
+}
+
+// A second start while the first shows why it could not start brings that dialog to the front and
+// ends with 0, as it does with the main window: it would only fail the same way. It neither waits
+// for the first to end nor shows a dialog of its own.
+test("a start while the failure dialog is up brings that dialog to the front and ends", async () => {
+  const folders = makeFolders();
+  fs.mkdirSync(folders.data, { recursive: true });
+  fs.writeFileSync(folders.library, "These are notes, not a library. ".repeat(200));
+  const env = programEnv(folders, null);
+  const first = spawnDirect([], env);
+  let cover;
+  let second;
+  try {
+    const dialogs = (pids) => programWindows(env, pids).filter((window) => window.viewable);
+    const dialog = await waitFor(() => dialogs([first.child.pid])[0], { what: "the failure dialog" });
+    // Another program's window over it, as when the user has gone on to something else.
+    cover = spawn("xmessage", ["-title", "Other program", "-geometry", "600x400+0+0", "another program"], { env, stdio: "ignore" });
+    const onTop = () => stacked(env, ["Veskaro", "Other program"])[0]?.id;
+    await waitFor(() => onTop() !== undefined && onTop() !== dialog.id, { what: "the other window over the dialog" });
+
+    second = spawnDirect([], env);
+    await waitFor(() => second.child.exitCode !== null || dialogs([second.child.pid]).length > 0, { timeout: 60000, what: "the second start to end" });
+    assert.deepEqual(dialogs([second.child.pid]), [], "the second start shows a dialog of its own");
+    const end = await second.ended;
+    assert.deepEqual([end.code, end.signal, end.stderr], [0, null, ""]);
+    await waitFor(() => onTop() === dialog.id, { what: "the failure dialog on top" });
+    assert.deepEqual(dialogs([first.child.pid]), [dialog]);
+
+    // The dialog still ends as before, and with it the first start.
+    first.child.kill("SIGTERM");
+    const firstEnd = await first.ended;
+    assert.deepEqual([firstEnd.code, firstEnd.signal], [1, null]);
+    assert.ok(firstEnd.stderr.split("\n").some((line) => line.startsWith("library database: ")), firstEnd.stderr);
+  } finally {
+    cover?.kill("SIGKILL");
+    second?.child.kill("SIGKILL");
+    first.child.kill("SIGKILL");
+    removeFolders(folders);
+  }
+});

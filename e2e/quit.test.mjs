@@ -7,7 +7,7 @@ import net from "node:net";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { startProgram, waitFor } from "./harness.mjs";
+import { startCheckerImport, startProgram, waitFor } from "./harness.mjs";
 
 const QUIT_LIMIT_MS = 2000;
 
@@ -86,6 +86,12 @@ const situations = [
     async start(program, saw) {
       await fire(program, "scan_folder", {});
       await waitFor(() => windowTitles(program).includes("Where are your games?"), { what: "the picker" });
+    },
+  },
+  {
+    what: "an F95Checker import of 20,000 games",
+    async start(program) {
+      await startCheckerImport(program, 20000);
     },
   },
   {

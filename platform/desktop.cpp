@@ -135,13 +135,12 @@ gboolean run_setup(gpointer data)
     if (shell->hooks.setup) {
         auto result = shell->hooks.setup(*shell->desktop);
         if (!result) {
-            // A start meanwhile waits for this one to end, rather than hand over to it.
-            shell->instance->stop_listening();
             // The report ends on those signals itself; the application, never set up, has
             // nothing to quit (nor a window state to write).
             for (auto const watch : std::exchange(shell->signal_watches, {}))
                 g_source_remove(watch);
-            report_start_failure(result.error(), data_folder);
+            // A start meanwhile brings the report forward rather than fail a second time.
+            report_start_failure(result.error(), data_folder, shell->instance.get());
             *exit_code = 1;
             gtk_main_quit();
             return G_SOURCE_REMOVE;

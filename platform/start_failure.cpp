@@ -2,9 +2,13 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+
+#include "platform/main_thread.hpp"
+#include "platform/single_instance.hpp"
 
 namespace veskaro::platform {
 
@@ -25,7 +29,7 @@ gboolean on_end_signal(gpointer data)
     return G_SOURCE_CONTINUE;
 }
 
-void show_dialog(Ending& ending, std::string const& sentence, std::filesystem::path const& data_folder)
+void show_dialog(Ending& ending, std::string const& sentence, std::filesystem::path const& data_folder, SingleInstance* instance)
 {
     auto detail = sentence;
     if (!data_folder.empty())
@@ -35,8 +39,23 @@ void show_dialog(Ending& ending, std::string const& sentence, std::filesystem::p
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", detail.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), "Veskaro");
     ending.dialog = dialog;
+    // Read and cleared on the main thread only; a raise still on its way there when the dialog
+    // goes finds it cleared.
+    auto const shown = std::make_shared<GtkWidget*>(dialog);
+    if (instance != nullptr) {
+        instance->listen([shown](Handover) {
+            run_on_main([shown] {
+                if (*shown != nullptr)
+                    gtk_window_present(GTK_WINDOW(*shown));
+            });
+        });
+    }
     if (!ending.asked)
         gtk_dialog_run(GTK_DIALOG(dialog));
+    // Closed: a start from now on waits for this one to end, rather than hand over to it.
+    if (instance != nullptr)
+        instance->stop_listening();
+    *shown = nullptr;
     ending.dialog = nullptr;
     gtk_widget_destroy(dialog);
     while (gtk_events_pending())
@@ -45,7 +64,7 @@ void show_dialog(Ending& ending, std::string const& sentence, std::filesystem::p
 
 }
 
-void report_start_failure(std::string const& sentence, std::filesystem::path const& data_folder)
+void report_start_failure(std::string const& sentence, std::filesystem::path const& data_folder, SingleInstance* instance)
 {
     // Watched before the sentence is written: a signal sent once it is seen ends the report.
     Ending ending;
@@ -53,7 +72,10 @@ void report_start_failure(std::string const& sentence, std::filesystem::path con
     std::fprintf(stderr, "%s\n", sentence.c_str());
     // Safe to call again after an earlier successful init; false without a display.
     if (gtk_init_check(nullptr, nullptr))
-        show_dialog(ending, sentence, data_folder);
+        show_dialog(ending, sentence, data_folder, instance);
+    // Also when no dialog could show.
+    if (instance != nullptr)
+        instance->stop_listening();
     for (auto const watch : watches)
         g_source_remove(watch);
 }

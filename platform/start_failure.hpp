@@ -9,9 +9,13 @@
 
 namespace veskaro::platform {
 
+class SingleInstance;
+
 // Writes the sentence to standard error and, when GTK can open the display, shows it in a modal
 // message dialog naming the data folder, returning when the user closes it or SIGTERM or SIGINT
-// comes.
-void report_start_failure(std::string const& sentence, std::filesystem::path const& data_folder);
+// comes. With the instance this start holds, a second start meanwhile brings the dialog to the
+// front and ends, as it does with the main window; it would only fail the same way. The instance
+// stops answering before this returns.
+void report_start_failure(std::string const& sentence, std::filesystem::path const& data_folder, SingleInstance* instance = nullptr);
 
 }

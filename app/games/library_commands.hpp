@@ -55,7 +55,7 @@ inline constexpr char const* FORUM_WEB_BASE = "https://f95zone.to";
 
 [[nodiscard]] CommandResult open_data_folder(App& app);
 
-// Ends the program with exit code 0.
+// Ends the program with exit code 0, as the tray's Quit does: the program's end stops what runs.
 [[nodiscard]] CommandResult quit(App& app);
 
 // A stored time in unix seconds: an optional sign and decimal digits only, within range; none

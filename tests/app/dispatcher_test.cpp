@@ -15,14 +15,18 @@ TEST(CommandTable, HoldsTheFortyOneCommandsWithTenTasks)
 {
     std::set<std::string_view> names;
     std::set<std::string_view> tasks;
+    std::set<std::string_view> at_once;
     for (auto const& command : commands()) {
         names.insert(command.name);
         if (command.runs == Runs::Task)
             tasks.insert(command.name);
+        if (command.runs == Runs::AtOnce)
+            at_once.insert(command.name);
     }
     EXPECT_EQ(names.size(), 41u);
     EXPECT_EQ(tasks, (std::set<std::string_view> { "add_game", "add_found", "search_games", "locate_game", "scan_folder",
                          "add_scanned", "bin_old_folder", "f95checker_pick", "set_browser_link", "check_for_update" }));
+    EXPECT_EQ(at_once, (std::set<std::string_view> { "quit" }));
 }
 
 TEST(CommandTable, NamesMatchExactly)
@@ -178,6 +182,26 @@ TEST_F(ShellTest, InPlaceCommandsRunInArrivalOrderOffTheCallingThread)
     EXPECT_NE(ran_on, std::this_thread::get_id());
     EXPECT_EQ(Json::parse(cards->dump())[0]["standing"]["kind"], "updateAvailable");
     EXPECT_EQ(game(5)->played_version, "1.0");
+}
+
+// A quit in line behind a long import would end the program only after it; a start meanwhile
+// would hand over to a program about to end.
+TEST_F(ShellTest, QuitIsNotInLineBehindARunningCommand)
+{
+    std::promise<void> release;
+    std::promise<void> holding;
+    app().runtime.run_serial([released = release.get_future().share(), &holding] {
+        holding.set_value();
+        released.wait();
+    });
+    holding.get_future().wait();
+    ReplyWaiter quit;
+    shell.on_command("quit", Json::object(), quit.reply());
+    auto const answer = quit.get();
+    EXPECT_EQ(fake.fakes.application.exit_code(), 0);
+    release.set_value();
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(answer->dump(), "null");
 }
 
 TEST_F(ShellTest, ATaskRefusalIsAnsweredFromTheTask)
