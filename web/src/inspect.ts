@@ -130,9 +130,12 @@ export const ratingAfter = (n: number, rating: number) => (n === rating ? 0 : n)
 /** What a backup leaves out, in the words of the notices that name it. */
 const BACKUP_LIMITS = "256 MiB a save, 2 GiB in all";
 
+/** The saves a backup taken as the game left its folder left out by its size limits. */
+export const savesLeftOut = (backup: BackupBeforeMove | null) => (backup?.outcome === "taken" ? backup.skipped : 0);
+
 /** Whether moving an old folder to the Trash could lose saves: no backup holds some or all it has. */
 export function oldSavesAtRisk(backup: BackupBeforeMove | null): boolean {
-  return backup === null || backup.outcome === "failed" || backup.skipped > 0;
+  return backup === null || backup.outcome === "failed" || savesLeftOut(backup) > 0;
 }
 
 /** The old-folder notice's sentence on the saves the folder holds. */
@@ -153,7 +156,7 @@ export function oldFolderSavesLine(backup: BackupBeforeMove | null): string {
 /** What the question before an old folder goes to the Trash says of the saves no backup holds. */
 export function binFolderRisk(title: string, backup: BackupBeforeMove | null): string {
   const lost = "would go to the Trash too, and be lost once it is emptied.";
-  const skipped = backup?.outcome === "taken" ? backup.skipped : 0;
+  const skipped = savesLeftOut(backup);
   if (skipped === 1) return `1 of ${title}'s saves in it isn't backed up: it ${lost}`;
   if (skipped > 1) return `${skipped} of ${title}'s saves in it aren't backed up: they ${lost}`;
   return `Its saves aren't backed up: ${title}'s saves in it ${lost}`;
