@@ -78,6 +78,7 @@ Json backup_json(BackupBeforeMove const& backup)
     Json json;
     json["outcome"] = outcome_text(backup.outcome);
     json["reason"] = backup.reason ? Json(*backup.reason) : Json(nullptr);
+    json["skipped"] = backup.skipped;
     return json;
 }
 
@@ -86,7 +87,9 @@ BackupBeforeMove backup_before_move(BackupOutcome const& outcome)
     using enum BackupBeforeMove::Outcome;
     if (!outcome)
         return { .outcome = Failed, .reason = outcome.error() };
-    return { .outcome = *outcome ? Taken : NoSaves };
+    if (!*outcome)
+        return { .outcome = NoSaves };
+    return { .outcome = Taken, .skipped = (*outcome)->skipped };
 }
 
 }

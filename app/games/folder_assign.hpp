@@ -26,12 +26,14 @@ namespace veskaro {
 // page offers to trash that folder, so it must know whether a backup holds its saves.
 struct BackupBeforeMove {
     enum class Outcome : std::uint8_t {
-        Taken,   // a new backup holds the saves as they were
+        Taken,   // a new backup holds the saves as they were, but for `skipped`
         NoSaves, // there were no saves to back up
         Failed,
     };
     Outcome outcome = Outcome::Taken;
     std::optional<std::string> reason; // why it failed
+    // Saves the backup taken left out by its size limits: their only copy is in the old folder.
+    std::uint64_t skipped = 0;
     bool operator==(BackupBeforeMove const&) const = default;
 };
 
@@ -50,7 +52,8 @@ struct LocateResult {
 [[nodiscard]] std::string unusable_folder_text(std::filesystem::path const& folder);
 
 // {"card","engine","launchName","installed","carried","oldFolder","backup"}; the backup as
-// {"outcome","reason"}, its outcome "taken", "noSaves" or "failed".
+// {"outcome","reason","skipped"}, its outcome "taken", "noSaves" or "failed", and skipped 0 unless
+// a backup taken left saves out.
 [[nodiscard]] nlohmann::ordered_json locate_result_json(LocateResult const& result);
 
 // The installed version to store when a game gets a folder whose name announces `found` (if any).

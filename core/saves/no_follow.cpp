@@ -4,7 +4,6 @@
 #include "core/util/try.hpp"
 
 #include <base/atomic_file.hpp>
-#include <base/descriptor_io.hpp>
 
 #include <cerrno>
 #include <string>
@@ -76,7 +75,7 @@ std::expected<void, std::error_code> copy_through_temporary(fs::path const& from
         return std::unexpected(opened.error());
     Descriptor in(*opened);
     auto out = TRY(TemporaryFile::create(folder));
-    TRY_VOID(copy_all(in.get(), out.fd()));
+    TRY_VOID(copy_save_contents(in.get(), out.fd()));
     TRY_VOID(out.finish());
     return out.put_in_place(name, existing);
 }

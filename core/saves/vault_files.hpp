@@ -1,7 +1,7 @@
 #pragma once
 
-// File reading and copying for the save vault: save files copied as they are, and the metadata
-// a backup reads of each save file.
+// File reading and copying for the save vault: save files copied as they are, times included, and
+// the metadata a backup reads of each save file.
 
 #include "core/saves/backup_plan.hpp"
 
@@ -17,7 +17,14 @@ namespace veskaro {
 // named pipe put in its place cannot stall the caller; anything but a regular file is refused.
 [[nodiscard]] std::expected<int, std::error_code> open_regular_for_reading(std::filesystem::path const& path);
 
-// Copies a file's contents (links followed) to a new file at `to`, replacing one that is there.
+// Copies everything from the open file `in` to the open file `out`, then gives `out` the access
+// and modification times `in` had before it was read, to the nanosecond. A save's time is part of
+// the save: the saves view and the games' own load screens date each slot by it. A file system
+// that cannot take the times still gets the copy.
+[[nodiscard]] std::expected<void, std::error_code> copy_save_contents(int in, int out);
+
+// Copies a file's contents and times (links followed) to a new file at `to`, replacing one that
+// is there.
 [[nodiscard]] std::expected<void, std::error_code> copy_file_contents(std::filesystem::path const& from,
     std::filesystem::path const& to);
 

@@ -87,6 +87,30 @@ DbResult<Database> Database::open_immutable(std::filesystem::path const& path)
     return open_with_flags(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
 }
 
+DbResult<Database> Database::open_untouched(std::filesystem::path const& path)
+{
+    auto const beside = [&](char const* suffix) {
+        std::error_code error;
+        return std::filesystem::exists(std::filesystem::path(path) += suffix, error);
+    };
+    // Without a log there is nothing beside the file to read: no lock, and no file is opened but it.
+    if (!beside("-wal"))
+        return open_immutable(path);
+    // A shared-memory index beside the log is read and kept up to date, as every reader does. With
+    // none, exclusive locking keeps the index in memory rather than making one; that lock needs
+    // the file opened for writing, so no statement may write.
+    bool const indexed = beside("-shm");
+    auto db = TRY(open_with_flags(path, (indexed ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX));
+    // The last connection to close a file otherwise writes its log into it and deletes the log.
+    if (sqlite3_db_config(db.m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) != SQLITE_OK)
+        return std::unexpected(DbError::from_sqlite(db.m_db));
+    if (!indexed) {
+        TRY_VOID(db.execute("PRAGMA query_only = 1"));
+        TRY_VOID(db.execute("PRAGMA locking_mode = EXCLUSIVE"));
+    }
+    return db;
+}
+
 Database::Database(Database&& other) noexcept
     : m_db(std::exchange(other.m_db, nullptr))
 {

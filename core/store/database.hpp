@@ -41,10 +41,13 @@ public:
     // Opens a file that must already exist, never creating one; otherwise like `open`.
     [[nodiscard]] static DbResult<Database> open_existing(std::filesystem::path const& path, Access access);
 
-    // Opens an existing file for reading as one that nothing changes: no lock is taken, and no
-    // journal, write-ahead log or shared-memory file is read or created beside it. What a
-    // write-ahead log holds is not seen. For a look at a file that must stay exactly as it is.
-    [[nodiscard]] static DbResult<Database> open_immutable(std::filesystem::path const& path);
+    // Opens an existing file to read it as it stands, what a write-ahead log beside it holds
+    // included, for a look at a file that must stay byte for byte: the file and its log are never
+    // written, and nothing is created beside them. Reading a log through a shared-memory index
+    // that is already there updates that index, as every reader does. With a log and no index,
+    // the file must be writable (it is not written): the index is then kept in memory under a
+    // lock that only a writable file takes.
+    [[nodiscard]] static DbResult<Database> open_untouched(std::filesystem::path const& path);
 
     Database(Database&& other) noexcept;
     Database& operator=(Database&& other) noexcept;
@@ -63,6 +66,7 @@ public:
 
 private:
     [[nodiscard]] static DbResult<Database> open_with_flags(std::filesystem::path const& path, int flags);
+    [[nodiscard]] static DbResult<Database> open_immutable(std::filesystem::path const& path);
 
     explicit Database(sqlite3* db)
         : m_db(db)

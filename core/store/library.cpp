@@ -1,5 +1,7 @@
 #include "core/store/library.hpp"
 
+#include "core/store/library_file.hpp"
+
 #include "core/text/unicode.hpp"
 #include "core/util/try.hpp"
 
@@ -222,23 +224,22 @@ bool is_valid_text(std::string const& bytes)
 DbResult<Database> open_library(std::filesystem::path const& path)
 {
     auto const shapes = TRY(our_shapes());
-    // A file that is there is judged first through a connection that cannot write or leave
-    // anything beside it: one that is not ours, or is of a newer version, stays byte for byte.
+    // Judged from the file system, then from reads that write nothing, before anything is written:
+    // a file refused on either account stays byte for byte, with nothing made beside it.
+    TRY_VOID(check_library_file(path));
+    std::int32_t stored = 0;
     std::error_code missing;
     if (std::filesystem::exists(path, missing)) {
-        auto look = Database::open_immutable(path);
+        auto look = Database::open_untouched(path);
         if (!look)
             return std::unexpected(open_failure(path, std::move(look.error())));
-        TRY(readable_version(*look, path, shapes));
+        stored = TRY(readable_version(*look, path, shapes));
     }
 
     auto opened = Database::open(path);
     if (!opened)
         return std::unexpected(open_failure(path, std::move(opened.error())));
     auto db = std::move(*opened);
-    // Judged again before the first write: the look above does not see what a write-ahead log
-    // left beside the file by a run that ended early holds.
-    auto const stored = TRY(readable_version(db, path, shapes));
     TRY_VOID(db.execute("PRAGMA journal_mode = WAL"));
     // A sort of every game (the list order) fits in memory; on disk it spilled megabytes to
     // temporary files at tens of thousands of games.

@@ -14,7 +14,9 @@ inline constexpr int SCHEMA_VERSION = 3;
 
 // Opens (or creates) the library file in write-ahead mode and migrates it to SCHEMA_VERSION.
 // A file of another program's, or a library of a newer schema, is refused and left byte for byte
-// as it was, with no journal, write-ahead log or shared-memory file created beside it.
+// as it was, the write-ahead log beside it too, with no journal, log or shared-memory file created
+// beside it. So is a path the library can't be used at (a folder, a link to nothing, a file or
+// folder that can't be written), with a sentence that names the file and the cause.
 // Every migration step may run again, so an upgrade cut short finishes on the next open.
 [[nodiscard]] DbResult<Database> open_library(std::filesystem::path const& path);
 

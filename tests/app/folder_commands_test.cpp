@@ -1,4 +1,5 @@
 #include "app_fixture.hpp"
+#include "support/file_times.hpp"
 
 #include "app/games/folder_assign.hpp"
 #include "app/games/folder_commands.hpp"
@@ -184,9 +185,13 @@ TEST_F(FolderTest, AFirstLocationStoresTheGameAndAnswersInTheKeysOrder)
 
 TEST_F(FolderTest, MovingBacksUpCarriesTheSavesAndRemembersTheOldFolder)
 {
+    using namespace std::chrono_literals;
     auto const old_folder = make_game(temp.path() / "Lighthouse 1.0", { "1-1-LT1.save", "2-1-LT1.save" });
     ASSERT_EQ(located(old_folder)["installed"], "1.0");
     auto const new_folder = make_game(temp.path() / "Lighthouse 2.0");
+    // Through the backup and out of it, each save keeps the time it was made.
+    auto const yesterday = set_file_times(old_folder / "game/saves/1-1-LT1.save", saved_ago(24h));
+    auto const days_ago = set_file_times(old_folder / "game/saves/2-1-LT1.save", saved_ago(96h));
     fake.journal.clear();
 
     auto const result = located(new_folder);
@@ -197,8 +202,9 @@ TEST_F(FolderTest, MovingBacksUpCarriesTheSavesAndRemembersTheOldFolder)
     EXPECT_EQ(result["oldFolder"]["path"], old_folder.string());
     // "exe" and two files of "save " and their names.
     EXPECT_EQ(result["oldFolder"]["bytes"], 3 + 2 * 17);
-    EXPECT_EQ(result["backup"], (Json { { "outcome", "taken" }, { "reason", nullptr } }));
-    EXPECT_TRUE(fs::exists(new_folder / "game/saves/1-1-LT1.save"));
+    EXPECT_EQ(result["backup"], (Json { { "outcome", "taken" }, { "reason", nullptr }, { "skipped", 0 } }));
+    EXPECT_EQ(file_times(new_folder / "game/saves/1-1-LT1.save"), yesterday);
+    EXPECT_EQ(file_times(new_folder / "game/saves/2-1-LT1.save"), days_ago);
     EXPECT_TRUE(fs::exists(old_folder / "game/saves/1-1-LT1.save"));
     ASSERT_EQ(backups().size(), 1u);
     EXPECT_EQ(backups()[0].reason, BackupReason::BeforeUpdate);
@@ -226,7 +232,30 @@ TEST_F(FolderTest, AFailedBackupDoesNotStopTheMoveAndTheAnswerSaysWhy)
     EXPECT_EQ(result["backup"]["outcome"], "failed");
     EXPECT_TRUE(result["backup"]["reason"].get<std::string>().starts_with("couldn't create the backup folder: "))
         << result["backup"]["reason"];
+    EXPECT_EQ(result["backup"]["skipped"], 0);
     EXPECT_TRUE(fs::exists(old_folder / "game/saves/2-1-LT1.save"));
+}
+
+TEST_F(FolderTest, ASaveTooLargeForTheBackupIsCountedAsLeftOut)
+{
+    auto const old_folder = make_game(temp.path() / "Lighthouse 1.0", { "1-1-LT1.save" });
+    // A mebibyte over the per-file limit, all of it a hole: it takes no room on the disk.
+    auto const large = old_folder / "game/saves/2-1-LT1.save";
+    std::ofstream(large).close();
+    fs::resize_file(large, 257 * 1024 * 1024);
+    place(ID, old_folder, "1.0");
+    auto const new_folder = make_game(temp.path() / "Lighthouse 2.0");
+
+    auto const result = located(new_folder);
+
+    EXPECT_EQ(result["backup"], (Json { { "outcome", "taken" }, { "reason", nullptr }, { "skipped", 1 } }));
+    EXPECT_EQ(result["oldFolder"]["path"], old_folder.string());
+    ASSERT_EQ(backups().size(), 1u);
+    EXPECT_EQ(backups()[0].skipped, 1u);
+    // Only the save the backup holds came across; the large one is in the old folder alone.
+    EXPECT_EQ(result["carried"], (Json { { "files", 1 }, { "fromVersion", "1.0" } }));
+    EXPECT_FALSE(fs::exists(new_folder / "game/saves/2-1-LT1.save"));
+    EXPECT_EQ(fs::file_size(large), 257u * 1024 * 1024);
 }
 
 TEST_F(FolderTest, AnOldFolderWithoutSavesHasNothingToBackUp)
@@ -237,7 +266,7 @@ TEST_F(FolderTest, AnOldFolderWithoutSavesHasNothingToBackUp)
     auto const result = located(make_game(temp.path() / "Lighthouse 2.0"));
 
     EXPECT_EQ(result["oldFolder"]["path"], old_folder.string());
-    EXPECT_EQ(result["backup"], (Json { { "outcome", "noSaves" }, { "reason", nullptr } }));
+    EXPECT_EQ(result["backup"], (Json { { "outcome", "noSaves" }, { "reason", nullptr }, { "skipped", 0 } }));
     EXPECT_TRUE(backups().empty());
 }
 

@@ -149,6 +149,21 @@ TEST(SetUp, ANewerLibraryIsRefused)
     EXPECT_EQ(set_up.error(), "library database: the library was written by a newer Veskaro (schema 4, this one reads up to 3)");
 }
 
+// The start's failure names the library's path and what is wrong there, after the prefix every
+// library failure has.
+TEST(SetUp, ALibraryPathThatIsAFolderIsRefusedNamingIt)
+{
+    TempFolder temp;
+    TestDesktop fake;
+    std::filesystem::create_directory(temp.path() / "library.sqlite3");
+    Shell shell(options_for(temp.path()));
+    auto set_up = shell.setup(fake.desktop);
+    ASSERT_FALSE(set_up);
+    EXPECT_EQ(set_up.error(), "library database: " + (temp.path() / "library.sqlite3").string()
+            + " is a folder, not a library file. It was left unchanged; move it away to start a new library");
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path() / "library.sqlite3"));
+}
+
 TEST(SetUp, CoverPathsFollowTheLibraryToTheCurrentCoversFolder)
 {
     TempFolder temp;

@@ -4,6 +4,7 @@
 #include "core/saves/save_files.hpp"
 
 #include "saves_testing.hpp"
+#include "support/file_times.hpp"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,23 @@ TEST_F(CarrySaves, CopiesTheNewestBackupsInGameSavesIntoAnEmptyFolder)
     EXPECT_EQ(read(saves() / "sub/3-1.save"), "three");
     // Saves outside the game's folder do not move with it.
     EXPECT_FALSE(fs::exists(temp.path() / "AppData/Game/persistent"));
+}
+
+TEST_F(CarrySaves, EverySaveComesWithItsTimes)
+{
+    using namespace std::chrono_literals;
+    using veskaro::testing::set_file_times;
+    add_backup("newer", 200, "1.5", { { place::InGame { "game/saves" }, "0", { { "1-1.save", "one" }, { "sub/2-1.save", "two" } } } });
+    auto const stored = vault_folder(vault(), GAME_ID) / "newer/0";
+    std::map<std::string, veskaro::testing::FileTimes> const times {
+        { "1-1.save", set_file_times(stored / "1-1.save", veskaro::testing::saved_ago(24h)) },
+        { "sub/2-1.save", set_file_times(stored / "sub/2-1.save", veskaro::testing::saved_ago(96h)) },
+    };
+
+    ASSERT_TRUE(carry());
+
+    for (auto const& [name, kept] : times)
+        EXPECT_EQ(veskaro::testing::file_times(saves() / name), kept) << name;
 }
 
 TEST_F(CarrySaves, PassesOverANewestBackupWithoutInGameFiles)

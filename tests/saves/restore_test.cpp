@@ -4,6 +4,7 @@
 #include "core/saves/take_backup.hpp"
 
 #include "saves_testing.hpp"
+#include "support/file_times.hpp"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,29 @@ TEST_F(Restore, PutsEveryFileAndTheRegistryBackAndKeepsOtherFiles)
     EXPECT_EQ(read_file(system() / "persistent"), "system");
     EXPECT_EQ(read_file(temp.path() / "import-bin/imported"), REGISTRY_KEY);
     EXPECT_EQ(restore_result_json(*result).dump(), R"({"files":4,"failed":[]})");
+}
+
+TEST_F(Restore, EveryFileComesBackWithItsTimes)
+{
+    using namespace std::chrono_literals;
+    using veskaro::testing::set_file_times;
+    // The stored copies' own times, so only the restore is judged here; saves newer than them are
+    // in the game's folder.
+    std::map<fs::path, veskaro::testing::FileTimes> const times {
+        { game() / "game/saves/1-1-LT1.save", set_file_times(backup() / "0/1-1-LT1.save", veskaro::testing::saved_ago(24h)) },
+        { game() / "game/saves/sub/2-1-LT1.save", set_file_times(backup() / "0/sub/2-1-LT1.save", veskaro::testing::saved_ago(96h)) },
+        { system() / "persistent", set_file_times(backup() / "1/persistent", veskaro::testing::saved_ago(48h)) },
+    };
+    write_file(game() / "game/saves/1-1-LT1.save", "newer, replaced");
+    FakeReg reg(temp.path() / "import-bin", "#!/bin/sh\nexit 0\n");
+
+    auto const result = restore();
+
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->failed, std::vector<std::string> {});
+    for (auto const& [restored, kept] : times)
+        EXPECT_EQ(veskaro::testing::file_times(restored), kept) << restored;
+    EXPECT_EQ(read_file(game() / "game/saves/1-1-LT1.save"), "in game");
 }
 
 TEST_F(Restore, FailuresAreCollectedAndTheRestGoesOn)

@@ -6,6 +6,7 @@
 
 #include "saves_testing.hpp"
 #include "support/child_process.hpp"
+#include "support/file_times.hpp"
 #include "support/small_disk.hpp"
 #include "support/unprivileged.hpp"
 
@@ -13,6 +14,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <unistd.h>
 
@@ -102,6 +104,24 @@ TEST_F(TakeBackup, CopiesEachLocationIntoItsNumberedFolderAndWritesTheManifestLa
     EXPECT_EQ(list_backups(vault(), GAME_ID), std::vector<Backup> { *backup });
     // Only the manifest and the sources: no temporary file is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
+}
+
+TEST_F(TakeBackup, EveryCopyKeepsItsSavesTimes)
+{
+    using namespace std::chrono_literals;
+    using veskaro::testing::set_file_times;
+    std::map<std::string, veskaro::testing::FileTimes> const times {
+        { "1/1-1-LT1.save", set_file_times(game_dir() / "game/saves/1-1-LT1.save", veskaro::testing::saved_ago(24h)) },
+        { "1/2-1-LT1.save", set_file_times(game_dir() / "game/saves/2-1-LT1.save", veskaro::testing::saved_ago(96h)) },
+        { "2/profile/persistent", set_file_times(system_dir() / "profile/persistent", veskaro::testing::saved_ago(48h)) },
+    };
+
+    auto const backup = take(BackupReason::Manual);
+
+    ASSERT_TRUE(backup);
+    auto const folder = vault_folder(vault(), GAME_ID) / backup->id;
+    for (auto const& [stored, kept] : times)
+        EXPECT_EQ(veskaro::testing::file_times(folder / stored), kept) << stored;
 }
 
 TEST_F(TakeBackup, NothingToBackUpCreatesNothing)

@@ -2,10 +2,18 @@
 #include "core/store/store.hpp"
 
 #include "store_support.hpp"
+#include "support/child_process.hpp"
+#include "support/small_disk.hpp"
+#include "support/unprivileged.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <map>
+#include <ranges>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace veskaro;
 using veskaro::testing::raw_exec;
@@ -38,6 +46,35 @@ std::string const schema_v3_additions = "ALTER TABLE games ADD COLUMN notes TEXT
                                         "ALTER TABLE games ADD COLUMN rating INTEGER NOT NULL DEFAULT 0;"
                                         "ALTER TABLE games ADD COLUMN labels TEXT NOT NULL DEFAULT '[]';"
                                         "ALTER TABLE games ADD COLUMN muted INTEGER NOT NULL DEFAULT 0;";
+
+std::string read_bytes(std::filesystem::path const& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string names(std::map<std::string, std::string> const& files)
+{
+    std::string listed;
+    for (auto const& name : files | std::views::keys)
+        listed += (listed.empty() ? "" : ", ") + name;
+    return listed;
+}
+
+// Every entry under the folder, by its path inside it, with a regular file's bytes; a link is
+// listed as where it leads, not followed.
+std::map<std::string, std::string> files_in(std::filesystem::path const& folder)
+{
+    std::map<std::string, std::string> files;
+    for (auto const& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        auto const name = entry.path().lexically_relative(folder).string();
+        if (entry.is_symlink())
+            files[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
+        else
+            files[name] = entry.is_regular_file() ? read_bytes(entry.path()) : "not a file";
+    }
+    return files;
+}
 
 std::string journal_mode(std::filesystem::path const& file)
 {
@@ -148,10 +185,6 @@ TEST(OpenLibrary, RefusesForeignAndNewerFilesLeavingThemByteForByte)
     struct Version { std::int64_t value; bool ahead; };
     Version const versions[] = { { -1, false }, { 0, false }, { 4, true }, { 99, true }, { 2147483647, true } };
 
-    auto const read_bytes = [](std::filesystem::path const& file) {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
     for (bool const wal : { false, true }) {
         for (auto const& c : contents) {
             for (auto const& v : versions) {
@@ -189,29 +222,69 @@ TEST(OpenLibrary, RefusesForeignAndNewerFilesLeavingThemByteForByte)
     }
 }
 
-// A run that ended before its write-ahead log went into the file leaves the file's own pages
-// behind what the log holds: the judgement follows the log.
-TEST(OpenLibrary, JudgesAFileByWhatItsWriteAheadLogHolds)
+// A program killed before its write-ahead log went into the file leaves the file's own pages
+// behind what the log holds, with the log and its shared-memory index beside it; a copy may lack
+// the index. The library is judged by what the log holds, and a file refused for it keeps its
+// bytes and its log's: only an index that was there may change, and nothing is made beside them.
+TEST(OpenLibrary, JudgesAFileByItsWriteAheadLogWritingNeitherWhenRefused)
 {
-    TempFolder dir;
-    auto const file = dir.path() / "library.sqlite3";
-    ASSERT_TRUE(open_library(file));
-    auto const copy = dir.path() / "copy";
-    std::filesystem::create_directory(copy);
-    {
-        // Copied while a newer run's change is still only in the log, as a kill would leave it.
-        sqlite3* writer = nullptr;
-        ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(writer, "PRAGMA user_version = 4;", nullptr, nullptr, nullptr), SQLITE_OK);
-        for (auto const* suffix : { "", "-wal" })
-            std::filesystem::copy_file(file.string() + suffix, (copy / "library.sqlite3").string() + suffix);
-        sqlite3_close(writer);
-    }
-    ASSERT_EQ(raw_query(file, "PRAGMA user_version").at(0).at(0), "4");
+    struct Case { char const* name; bool ours; std::string logged; std::optional<std::string> refusal; };
+    Case const cases[] = {
+        { "another program's tables", false,
+            "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes VALUES (1, 'x');",
+            " is not a Veskaro library: it holds another program's tables. It was left unchanged; move it away to start a new library" },
+        { "a newer version of ours", true, "PRAGMA user_version = 4;",
+            "the library was written by a newer Veskaro (schema 4, this one reads up to 3)" },
+        { "a game of ours", true,
+            "INSERT INTO games (id, title, engine, dev_status, latest_version, added_at) VALUES (7, 'Logged', 'unity', 'ongoing', '1', 0);",
+            std::nullopt },
+    };
+    // A writer that ends as a kill ends it: without closing, so nothing of the log goes into the file.
+    auto const write_and_end = [](std::filesystem::path const& file, std::string const& sql) {
+        return veskaro::testing::run_in_child([&]() -> std::expected<std::string, std::string> {
+            sqlite3* db = nullptr;
+            if (sqlite3_open(file.c_str(), &db) != SQLITE_OK || sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                return std::unexpected(std::string(sqlite3_errmsg(db)));
+            return std::string();
+        });
+    };
+    for (auto const& c : cases) {
+        for (bool const indexed : { true, false }) {
+            SCOPED_TRACE(std::string(c.name) + (indexed ? ", with the index" : ", without the index"));
+            TempFolder dir;
+            auto const file = dir.path() / "library.sqlite3";
+            // The file alone is a library this program opens: new, or of today's version.
+            if (c.ours)
+                ASSERT_TRUE(open_library(file));
+            else
+                raw_exec(file, "PRAGMA journal_mode = WAL; CREATE TABLE gone (x); DROP TABLE gone;");
+            auto const base = read_bytes(file);
+            auto const written = write_and_end(file, c.logged);
+            ASSERT_TRUE(written) << written.error();
+            ASSERT_TRUE(read_bytes(file) == base) << "the writer wrote the file, not only its log";
+            ASSERT_GT(std::filesystem::file_size(file.string() + "-wal"), 0u);
+            ASSERT_TRUE(std::filesystem::exists(file.string() + "-shm"));
+            if (!indexed)
+                std::filesystem::remove(file.string() + "-shm");
+            auto const before = files_in(dir.path());
 
-    auto db = open_library(copy / "library.sqlite3");
-    ASSERT_FALSE(db);
-    EXPECT_EQ(db.error().message, "the library was written by a newer Veskaro (schema 4, this one reads up to 3)");
+            auto db = open_library(file);
+            if (!c.refusal) {
+                ASSERT_TRUE(db) << db.error().message;
+                auto const game = get_game(*db, 7);
+                ASSERT_TRUE(game && game->has_value());
+                EXPECT_EQ((*game)->title, "Logged");
+                continue;
+            }
+            ASSERT_FALSE(db);
+            EXPECT_EQ(db.error().message, c.ours ? *c.refusal : file.string() + *c.refusal);
+            auto after = files_in(dir.path());
+            if (indexed && after.contains("library.sqlite3-shm"))
+                after["library.sqlite3-shm"] = before.at("library.sqlite3-shm");
+            EXPECT_TRUE(after == before) << "changed, or now beside it: " << names(after);
+            EXPECT_TRUE(read_bytes(file) == base) << "the log went into the file";
+        }
+    }
 }
 
 TEST(OpenLibrary, FinishesAnUpgradeCutShortOnTheNextOpen)
@@ -292,35 +365,158 @@ TEST(OpenLibrary, RefusesAnotherProgramsDatabaseLeavingEveryByte)
         TempFolder dir;
         auto const file = dir.path() / "library.sqlite3";
         raw_exec(file, c.schema);
-        auto const read_bytes = [&] {
-            std::ifstream in(file, std::ios::binary);
-            return std::string(std::istreambuf_iterator<char>(in), {});
-        };
-        auto const before = read_bytes();
+        auto const before = read_bytes(file);
 
         auto db = open_library(file);
         ASSERT_FALSE(db);
         EXPECT_EQ(db.error().message, file.string() + " is not a Veskaro library: it holds another program's tables."
                                                       " It was left unchanged; move it away to start a new library");
-        EXPECT_EQ(read_bytes(), before);
+        EXPECT_EQ(read_bytes(file), before);
         EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
     }
+}
+
+// Paths the library can't be used at, each refused with a sentence naming the file and what is
+// wrong, before the database makes anything beside it. Run as an ordinary user: root may write
+// what is read-only for others.
+TEST(OpenLibrary, RefusesAPathItCannotUseSayingWhyAndMakingNothing)
+{
+    if (auto const missing = veskaro::testing::no_unprivileged_user())
+        GTEST_SKIP() << *missing;
+    namespace fs = std::filesystem;
+    auto const make_library = [](fs::path const& file) { ASSERT_TRUE(open_library(file)); };
+    auto const read_only = [](fs::path const& path) { fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove); };
+    // Each makes its case in the data folder and answers the sentence that refuses it.
+    struct Case { char const* name; std::function<std::string(fs::path const& folder, fs::path const& file)> arrange; };
+    std::string const move_away = ". It was left unchanged; move it away to start a new library";
+    Case const cases[] = {
+        { "a folder at the path", [&](auto const&, auto const& file) {
+             fs::create_directory(file);
+             return file.string() + " is a folder, not a library file" + move_away;
+         } },
+        { "a named pipe at the path", [&](auto const&, auto const& file) {
+             EXPECT_EQ(::mkfifo(file.c_str(), 0644), 0);
+             return file.string() + " is a named pipe, not a library file" + move_away;
+         } },
+        // Where the link leads the database would make a new, empty library.
+        { "a link to a file that is not there", [](auto const&, auto const& file) {
+             fs::create_symlink("moved.sqlite3", file);
+             return file.string() + " is a link to moved.sqlite3, which does not exist."
+                                    " Bring that file back, or remove the link to start a new library";
+         } },
+        { "a read-only library", [&](auto const&, auto const& file) {
+             make_library(file);
+             read_only(file);
+             return file.string() + " can't be written: it is read-only";
+         } },
+        { "an unreadable library", [&](auto const&, auto const& file) {
+             make_library(file);
+             fs::permissions(file, fs::perms::none);
+             return file.string() + " can't be read: reading it is not allowed";
+         } },
+        { "a read-only log beside the library", [&](auto const&, auto const& file) {
+             make_library(file);
+             std::ofstream(file.string() + "-wal").flush();
+             read_only(file.string() + "-wal");
+             return file.string() + "-wal can't be written: it is read-only";
+         } },
+        { "a library in a read-only folder", [&](auto const& folder, auto const& file) {
+             make_library(file);
+             read_only(folder);
+             return "the folder " + folder.string() + " can't be written: it is read-only";
+         } },
+        { "a new library in a read-only folder", [&](auto const& folder, auto const&) {
+             read_only(folder);
+             return "the folder " + folder.string() + " can't be written: it is read-only";
+         } },
+        { "a new library in a folder that is not there", [](auto const& folder, auto const&) {
+             fs::remove(folder);
+             return "the folder " + folder.string() + " does not exist";
+         } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        auto const folder = temp.path() / "data";
+        fs::create_directory(folder);
+        auto const file = folder / "library.sqlite3";
+        auto const refusal = c.arrange(folder, file);
+        veskaro::testing::hand_over(temp.path());
+        auto const before = files_in(temp.path());
+
+        auto const seen = veskaro::testing::run_unprivileged([&] {
+            auto const db = open_library(file);
+            return db ? std::string("opened") : db.error().message;
+        });
+        ASSERT_TRUE(seen) << seen.error();
+        EXPECT_EQ(*seen, refusal);
+        auto const after = files_in(temp.path());
+        EXPECT_TRUE(after == before) << "changed, or now there: " << names(after);
+        std::error_code error;
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, error);
+    }
+}
+
+// Root writes what is read-only for others, but not on a disk mounted read-only.
+TEST(OpenLibrary, RefusesALibraryOnAReadOnlyDiskForRootToo)
+{
+    TempFolder temp;
+    auto const kept = temp.path() / "kept";
+    auto const empty = temp.path() / "empty";
+    std::filesystem::create_directory(kept);
+    std::filesystem::create_directory(empty);
+    ASSERT_TRUE(open_library(kept / "library.sqlite3"));
+    auto const before = files_in(temp.path());
+    auto const seen = veskaro::testing::run_in_child([&]() -> std::expected<std::string, std::string> {
+        if (auto mounted = veskaro::testing::mount_read_only(temp.path()); !mounted)
+            return std::unexpected(mounted.error());
+        std::string sentences;
+        for (auto const& folder : { kept, empty }) {
+            auto const db = open_library(folder / "library.sqlite3");
+            sentences += (db ? std::string("opened") : db.error().message) + "\n";
+        }
+        return sentences;
+    });
+    if (!seen && seen.error().starts_with("no read-only disk"))
+        GTEST_SKIP() << seen.error();
+    ASSERT_TRUE(seen) << seen.error();
+    EXPECT_EQ(*seen, (kept / "library.sqlite3").string() + " can't be written: it is on a read-only disk\n"
+            "the folder " + empty.string() + " can't be written: it is on a read-only disk\n");
+    EXPECT_TRUE(files_in(temp.path()) == before);
+}
+
+// Root may write a file and a folder that are read-only for others, so for root they are no
+// reason to refuse the library.
+TEST(OpenLibrary, OpensALibraryReadOnlyForOthersAsRoot)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may write a file that is read-only";
+    TempFolder temp;
+    auto const folder = temp.path() / "data";
+    std::filesystem::create_directory(folder);
+    auto const file = folder / "library.sqlite3";
+    {
+        auto db = open_library(file);
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(insert_game(*db, 1, GameDetails { .title = "Kept" }));
+    }
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    auto db = open_library(file);
+    ASSERT_TRUE(db) << db.error().message;
+    EXPECT_EQ(get_game(*db, 1).value()->title, "Kept");
+    EXPECT_TRUE(insert_game(*db, 2, GameDetails { .title = "New" }));
 }
 
 TEST(OpenLibrary, AnswersSqlitesOwnMessageWhenTheFileCannotBeOpened)
 {
     TempFolder dir;
-    auto const inside_missing_folder = dir.path() / "no-such-folder" / "library.sqlite3";
-    auto db = open_library(inside_missing_folder);
-    ASSERT_FALSE(db);
-    EXPECT_EQ(db.error().message, "unable to open database file");
-
     // A path longer than SQLite's file layer takes names that cause; a shorter one still opens.
     auto long_folder = dir.path();
     while (long_folder.native().size() < 600)
         long_folder /= std::string(100, 'd');
     std::filesystem::create_directories(long_folder);
-    db = open_library(long_folder / "library.sqlite3");
+    auto db = open_library(long_folder / "library.sqlite3");
     ASSERT_FALSE(db);
     EXPECT_TRUE(db.error().message.starts_with("the path is too long (")) << db.error().message;
     EXPECT_TRUE(db.error().message.ends_with((long_folder / "library.sqlite3").string())) << db.error().message;

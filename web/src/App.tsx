@@ -2,6 +2,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { api } from "./api";
 import { CHECK_IN_APP, makeActions, runWithNotice } from "./actions";
 import { errorText } from "./format";
+import { focusDetailsHeading } from "./focus";
 import { afterNextFrame, usePaintedValue, whenIdle } from "./frames";
 import { defaultSort, prepareLibrary, rowsOf, shownGame, type Layout, type LibraryState, type ScrollRequest, type Sort } from "./lists";
 import { checkedLabel, type CheckView } from "./notices";
@@ -46,7 +47,7 @@ export function App({ firstRead }: { firstRead?: FirstRead }) {
   const [addOpen, setAddOpen] = useState(false);
   const [folderDialog, setFolderDialog] = useState<{ open: boolean; path: string | null }>({ open: false, path: null });
   const [oldFolder, setOldFolder] = useState<LeftBehind | null>(null);
-  // The old folder the user is asked about before it goes to the Trash without a backup.
+  // The old folder the user is asked about before it goes to the Trash with saves no backup holds.
   const [binAsk, setBinAsk] = useState<{ card: GameCard; left: LeftBehind } | null>(null);
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [dropOverlay, setDropOverlay] = useState(false);
@@ -114,7 +115,10 @@ export function App({ firstRead }: { firstRead?: FirstRead }) {
   const folderOpen = folderDialog.open;
   const dialogOpen = addOpen || folderOpen || binAsk !== null;
 
-  const actions = useMemo(() => makeActions({ live, notify, setOldFolder }), [live, notify]);
+  const actions = useMemo(
+    () => makeActions({ live, notify, setOldFolder, onLocateAnswer: focusDetailsHeading }),
+    [live, notify],
+  );
 
   // The page never guesses that a check runs: a refused request leaves everything as it was,
   // and the back end's answer to `check_state` and its events tell when a check runs and ends.
@@ -338,7 +342,7 @@ export function App({ firstRead }: { firstRead?: FirstRead }) {
         {binAsk && (
           <BinFolderDialog
             card={binAsk.card}
-            folder={binAsk.left.folder}
+            left={binAsk.left}
             onCancel={() => setBinAsk(null)}
             onConfirm={() => {
               setBinAsk(null);

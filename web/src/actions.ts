@@ -37,6 +37,11 @@ export interface ActionDeps {
   /** Opens an address in the browser, for the preview. */
   openUrl?: (url: string) => void;
   writeClipboard?: (text: string) => Promise<void>;
+  /**
+   * Called once the back end has answered a locate, with a folder or a failure (after which the
+   * game may still have changed): the buttons that had the focus may now do something else.
+   */
+  onLocateAnswer?: () => void;
 }
 
 export type GameActions = ReturnType<typeof makeActions>;
@@ -58,12 +63,14 @@ export function makeActions(deps: ActionDeps) {
     if (!live) return notify(LOCATE_IN_APP);
     try {
       const result = await api.locate(card.id, update);
+      // A cancelled picker changed nothing: the focus stays where it was.
       if (!result) return;
       setOldFolder(result.oldFolder ? { id: card.id, folder: result.oldFolder, backup: result.backup } : null);
       notify(locateText(card.title, result));
     } catch (reason) {
       notify(errorText(reason));
     }
+    deps.onLocateAnswer?.();
   };
 
   const openThread = (card: GameCard) => {

@@ -48,3 +48,14 @@ export function holdTab(e: KeyboardEvent, root: HTMLElement): void {
     (e.shiftKey ? last : first).focus();
   }
 }
+
+/**
+ * Moves the focus to the details pane's heading, where Enter does nothing: after a folder change
+ * the button that had the focus may have become "Play" or "Mark … as played". With no game shown
+ * the focus just leaves what had it.
+ */
+export function focusDetailsHeading(): void {
+  const heading = document.querySelector<HTMLElement>(".inspector__title");
+  if (heading) heading.focus({ preventScroll: true });
+  else if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
+}

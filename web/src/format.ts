@@ -104,23 +104,69 @@ function homePart(path: string, home: string | null): number | null {
   return path === h || path.startsWith(h + "/") ? h.length : null;
 }
 
+/** A folder's parts as this system writes them, and what goes before and between them. */
+interface PathParts {
+  parts: string[];
+  lead: string;
+  sep: string;
+}
+
+function pathParts(path: string, home: string | null): PathParts {
+  if (/^[A-Za-z]:/.test(path) || (path.includes("\\") && !path.includes("/"))) {
+    return { parts: path.split("\\").filter((p) => p !== ""), lead: "", sep: "\\" };
+  }
+  const inHome = homePart(path, home);
+  if (inHome !== null) return { parts: ["~", ...path.slice(inHome).split("/").filter((p) => p !== "")], lead: "", sep: "/" };
+  return { parts: path.split("/").filter((p) => p !== ""), lead: "/", sep: "/" };
+}
+
+function cutPath({ parts, lead, sep }: PathParts): string {
+  if (parts.length <= 3) return lead + parts.join(sep);
+  return `${lead}${parts[0]}${sep}…${sep}${parts[parts.length - 1]}`;
+}
+
 /**
  * A long folder path cut to its first and last parts, written as this system writes paths:
  * "/" between parts and "~" for the home folder. A Windows path (a drive letter, or only
  * backslashes, as an imported library may hold) keeps its own form.
  */
 export function shortPath(path: string, home: string | null): string {
-  if (/^[A-Za-z]:/.test(path) || (path.includes("\\") && !path.includes("/"))) {
-    return cutPath(path.split("\\").filter((p) => p !== ""), "", "\\");
-  }
-  const inHome = homePart(path, home);
-  if (inHome !== null) return cutPath(["~", ...path.slice(inHome).split("/").filter((p) => p !== "")], "", "/");
-  return cutPath(path.split("/").filter((p) => p !== ""), "/", "/");
+  return cutPath(pathParts(path, home));
 }
 
-function cutPath(parts: string[], lead: string, sep: string): string {
-  if (parts.length <= 3) return lead + parts.join(sep);
-  return `${lead}${parts[0]}${sep}…${sep}${parts[parts.length - 1]}`;
+/**
+ * `shortPath` of a folder, cut further until `fits` takes it. The end, the folder's own name, is
+ * what tells one game's folder from another's, so the middle goes: the parts before the name
+ * first, then the middle of the name itself.
+ */
+export function fitPath(path: string, home: string | null, fits: (text: string) => boolean): string {
+  const split = pathParts(path, home);
+  const short = cutPath(split);
+  if (fits(short)) return short;
+  const { parts, lead, sep } = split;
+  const name = parts[parts.length - 1] ?? "";
+  const shorter = parts.length > 1 ? [`${lead}${parts[0]}${sep}…${sep}${name}`, `…${sep}${name}`] : [];
+  return shorter.find((t) => t.length < short.length && fits(t)) ?? cutMiddle(name, fits);
+}
+
+const graphemes = new Intl.Segmenter(undefined, { granularity: "grapheme" });
+
+/** The most of `text` that `fits` takes with its middle cut out, its end keeping the larger half. */
+function cutMiddle(text: string, fits: (text: string) => boolean): string {
+  const chars = Array.from(graphemes.segment(text), (g) => g.segment);
+  const kept = (n: number) => {
+    const tail = Math.ceil(n / 2);
+    return `${chars.slice(0, n - tail).join("")}…${chars.slice(chars.length - tail).join("")}`;
+  };
+  if (fits(text)) return text;
+  // The widest cut that still fits, found by halving: a cut keeping more is never narrower.
+  let [lo, hi] = [0, chars.length - 1];
+  while (lo < hi) {
+    const mid = Math.ceil((lo + hi) / 2);
+    if (fits(kept(mid))) lo = mid;
+    else hi = mid - 1;
+  }
+  return kept(lo);
 }
 
 export const localEngineNames: Record<LocalEngine, string> = {

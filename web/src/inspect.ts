@@ -127,9 +127,15 @@ export function ratingGroupName(rating: number): string {
 /** Clicking the star of the current rating clears it. */
 export const ratingAfter = (n: number, rating: number) => (n === rating ? 0 : n);
 
-/** Whether moving an old folder to the Trash could lose saves: no backup holds the ones it has. */
+/** What a backup leaves out, in the words of the notices that name it. */
+const BACKUP_LIMITS = "256 MiB a save, 2 GiB in all";
+
+/** The saves a backup taken as the game left its folder left out by its size limits. */
+export const savesLeftOut = (backup: BackupBeforeMove | null) => (backup?.outcome === "taken" ? backup.skipped : 0);
+
+/** Whether moving an old folder to the Trash could lose saves: no backup holds some or all it has. */
 export function oldSavesAtRisk(backup: BackupBeforeMove | null): boolean {
-  return backup === null || backup.outcome === "failed";
+  return backup === null || backup.outcome === "failed" || savesLeftOut(backup) > 0;
 }
 
 /** The old-folder notice's sentence on the saves the folder holds. */
@@ -137,10 +143,21 @@ export function oldFolderSavesLine(backup: BackupBeforeMove | null): string {
   if (backup === null) return "Its saves aren't backed up.";
   switch (backup.outcome) {
     case "taken":
+      if (backup.skipped === 1) return `1 save in it isn't backed up: it doesn't fit in a backup (${BACKUP_LIMITS}).`;
+      if (backup.skipped > 1) return `${backup.skipped} saves in it aren't backed up: they don't fit in a backup (${BACKUP_LIMITS}).`;
       return "Your saves are backed up.";
     case "noSaves":
       return "Veskaro found no saves in it to back up.";
     case "failed":
       return backup.reason ? `Veskaro couldn't back up its saves (${backup.reason}).` : "Veskaro couldn't back up its saves.";
   }
+}
+
+/** What the question before an old folder goes to the Trash says of the saves no backup holds. */
+export function binFolderRisk(title: string, backup: BackupBeforeMove | null): string {
+  const lost = "would go to the Trash too, and be lost once it is emptied.";
+  const skipped = savesLeftOut(backup);
+  if (skipped === 1) return `1 of ${title}'s saves in it isn't backed up: it ${lost}`;
+  if (skipped > 1) return `${skipped} of ${title}'s saves in it aren't backed up: they ${lost}`;
+  return `Its saves aren't backed up: ${title}'s saves in it ${lost}`;
 }

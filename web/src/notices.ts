@@ -1,6 +1,7 @@
 // Texts the shell builds from back-end answers and events.
 
 import { localEngineNames, plural } from "./format";
+import { savesLeftOut } from "./inspect";
 import type { LibrarySource } from "./lists";
 import type { CheckDone, LocateResult } from "./types";
 
@@ -62,6 +63,11 @@ export function locateText(title: string, result: LocateResult): string {
     // Without this move's backup the saves carried are an older backup's, not the newest.
     if (result.backup?.outcome === "failed")
       return `${title} ${result.installed} is ready to play. Older saves came across${from} (${files}); the newest are still in the old folder.`;
+    const skipped = savesLeftOut(result.backup);
+    if (skipped > 0) {
+      const left = skipped === 1 ? "1 save over a backup's size limits is" : `${skipped} saves over a backup's size limits are`;
+      return `${title} ${result.installed} is ready to play. Your saves came across${from} (${files}); ${left} still in the old folder.`;
+    }
     return `${title} ${result.installed} is ready to play. Your saves came across${from} (${files}).`;
   }
   return `Found ${result.launchName} (${localEngineNames[result.engine] ?? result.engine}). On disk: ${result.installed}.`;

@@ -147,6 +147,8 @@ export interface BackupBeforeMove {
   outcome: "taken" | "noSaves" | "failed";
   /** Why it failed; null otherwise. */
   reason: string | null;
+  /** Saves the backup taken left out by its size limits, held by the old folder alone; 0 otherwise. */
+  skipped: number;
 }
 
 export interface LocateResult {

@@ -72,3 +72,65 @@ export function shownParts(targets: Locator): Promise<Shown[]> {
 export async function shownPart(target: Locator): Promise<Shown> {
   return (await shownParts(target))[0] ?? "none";
 }
+
+export interface TitleRoom {
+  text: string;
+  /** The element's width, and its text's whole width. */
+  shown: number;
+  whole: number;
+  /** The width its first characters take, with the ellipsis after them when the text goes on. */
+  least: number;
+}
+
+/**
+ * The widths each text element gives its text and what its first `n` characters (as a reader
+ * counts them) need, measured in the element itself, so that wide and right-to-left text counts as drawn.
+ */
+export function firstCharsRoom(targets: Locator, n: number): Promise<TitleRoom[]> {
+  return targets.evaluateAll(
+    (els, n) =>
+      els.map((el) => {
+        const text = el.textContent ?? "";
+        const chars = [...new Intl.Segmenter(undefined, { granularity: "grapheme" }).segment(text)];
+        const more = chars.length > n;
+        const range = document.createRange();
+        range.setStart(el.firstChild!, 0);
+        range.setEnd(el.firstChild!, more ? chars[n].index : text.length);
+        const ellipsis = document.createElement("span");
+        ellipsis.textContent = "…";
+        ellipsis.style.font = getComputedStyle(el).font;
+        document.body.append(ellipsis);
+        const least = range.getBoundingClientRect().width + (more ? ellipsis.getBoundingClientRect().width : 0);
+        ellipsis.remove();
+        return { text, shown: el.clientWidth, whole: el.scrollWidth, least };
+      }),
+    n,
+  );
+}
+
+/**
+ * Whether the last `chars` characters of an element's text are drawn inside the element, the
+ * window and every box around it that clips: none hidden by an ellipsis or scrolled out of view.
+ */
+export function endShown(target: Locator, chars: number): Promise<boolean> {
+  return target.evaluate((el, n) => {
+    const nodes: Text[] = [];
+    const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+    for (let t = walker.nextNode(); t; t = walker.nextNode()) nodes.push(t as Text);
+    const places = nodes.flatMap((node) => Array.from({ length: node.data.length }, (_, i) => ({ node, i })));
+    const clips = [el, ...(function* () {
+      for (let e = el.parentElement; e; e = e.parentElement) {
+        const s = getComputedStyle(e);
+        if (s.overflowX !== "visible" || s.overflowY !== "visible") yield e;
+      }
+    })()].map((e) => e.getBoundingClientRect());
+    clips.push(new DOMRect(0, 0, innerWidth, innerHeight));
+    return places.slice(-n).every(({ node, i }) => {
+      const range = document.createRange();
+      range.setStart(node, i);
+      range.setEnd(node, i + 1);
+      const r = range.getBoundingClientRect();
+      return r.width > 0 && clips.every((c) => r.left >= c.left - 0.5 && r.right <= c.right + 0.5 && r.top >= c.top - 0.5 && r.bottom <= c.bottom + 0.5);
+    });
+  }, chars);
+}

@@ -3,7 +3,7 @@
 
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { badlyCut, shownPart, shownParts } from "./clipping";
+import { badlyCut, endShown, firstCharsRoom, shownPart, shownParts } from "./clipping";
 import { lowContrast } from "./contrast";
 import { openList, selectRow, useBrowser, type OpenOptions } from "./harness";
 import { card, emit, notice, openListLive, startAnswers, waitListening } from "./host";
@@ -157,14 +157,13 @@ describe("long texts in the list", () => {
     }
   });
 
-  it.each(SIZES)("keep developers readable beside labels, and the first letters of titles beside chips, at %i×%i", async (width, height) => {
+  it.each(SIZES)("keep developers readable beside labels, and the first characters of titles beside chips, at %i×%i", async (width, height) => {
     const { context, page } = await openEdges({ width, height });
     try {
-      const widths = await page.locator(".col-title__name, .col-title__dev").evaluateAll((els) =>
-        els.map((e) => ({ title: e.matches(".col-title__name"), text: e.textContent, shown: e.clientWidth, whole: e.scrollWidth })),
-      );
-      // Chips go before titles, which keep at least two letters' room; labels give way to developers.
-      for (const w of widths) expect(w.shown, w.text ?? "").toBeGreaterThanOrEqual(Math.min(w.whole, w.title ? 26 : 90));
+      const devs = await page.locator(".col-title__dev").evaluateAll((els) => els.map((e) => ({ text: e.textContent, shown: e.clientWidth, whole: e.scrollWidth })));
+      // Labels give way to developers; chips give way to the first twelve characters of titles.
+      for (const w of devs) expect(w.shown, w.text ?? "").toBeGreaterThanOrEqual(Math.min(w.whole, 90));
+      for (const w of await firstCharsRoom(page.locator(".col-title__name"), 12)) expect(w.shown, w.text).toBeGreaterThanOrEqual(Math.min(w.whole, w.least) - 1);
     } finally {
       await context.close();
     }
@@ -180,7 +179,7 @@ describe("long texts in the list", () => {
     card(22, LAYL, { engine: "rpgMaker", devStatus: "abandoned", labels: ["(Later)", "Favourites", "Replay"] }),
   ];
 
-  it.each(SIZES)("cut a long title, never its chips, and show labels whole or not at all, at %i×%i", async (width, height) => {
+  it.each(SIZES)("cut a long title after the chips that fit, and show chips and labels whole or not at all, at %i×%i", async (width, height) => {
     const { context, page } = await openListLive(env, { answers: startAnswers(longTitles()) }, { width, height });
     try {
       await showAll(page);
@@ -191,20 +190,22 @@ describe("long texts in the list", () => {
       ] as const) {
         const line = row(page, title.slice(0, 12));
         await line.scrollIntoViewIfNeeded();
-        for (const chip of chips) expect(await shownPart(line.getByText(chip, { exact: true })), `${chip} beside ${title}`).toBe("whole");
+        // Where the row has room, both chips; where it has not, a chip gives way whole to the title.
+        const shown = await Promise.all(chips.map((chip) => shownPart(line.getByText(chip, { exact: true }))));
+        if (width === 1600) expect(shown, title).toEqual(["whole", "whole"]);
+        else expect(["whole", "none"], title).toEqual(expect.arrayContaining(shown));
         const name = line.getByText(title, { exact: true });
         expect(await name.getAttribute("title")).toBe(title);
         const cut = await name.evaluate((e) => ({ cut: e.scrollWidth > e.clientWidth, ellipsis: getComputedStyle(e).textOverflow }));
         expect(cut, title).toEqual({ cut: true, ellipsis: "ellipsis" });
       }
-      // Every row in view: the engine chip shows whole; a status or label chip shows whole or not at all.
+      // Every row in view: each chip and label shows whole or not at all.
       const rows = page.getByRole("grid", { name: "Games" }).getByRole("row").filter({ has: page.locator(".prefix") });
       const inView = await shownParts(rows);
       expect(inView.filter((p) => p === "whole").length).toBeGreaterThanOrEqual(8);
       for (const [i, r] of (await rows.all()).entries()) {
         if (inView[i] !== "whole") continue;
         const chips = await shownParts(r.locator(".prefix, .label-chip"));
-        expect(chips[0], (await r.textContent()) ?? "").toBe("whole");
         expect(chips.filter((p) => p === "part"), (await r.textContent()) ?? "").toEqual([]);
       }
       expect(await badlyCut(page.getByRole("grid", { name: "Games" }))).toEqual([]);
@@ -427,28 +428,89 @@ describe("an update's two versions", () => {
   });
 });
 
-describe("folders in the inspector at 960×600", () => {
-  const games = [
-    card(1, "Deep Folder", { folder: "/var/home/ana/Games/Adult/Visual Novels/MyGame-1.0.3-pc" }),
-    card(2, "Someone Else's", { folder: "/home/other/Games/Theirs" }),
+describe("a game's folder in the inspector", () => {
+  const home = "/var/home/ana";
+  const NAMES = {
+    long: "The Unbearably Long Chronicle of the Lighthouse Keeper-0.14.2-pc",
+    natsu: "夏の終わりの約束と花火の記憶-ver1.02",
+    layl: "حكاية الليل الطويل في المدينة القديمة-0.3",
+  };
+  // The title, the folder, and what the line shows at every width where it isn't cut further.
+  const FOLDERS: [string, string, string | null][] = [
+    ["Eternum", `${home}/Games/Eternum-0.7_Public-pc`, "~/Games/Eternum-0.7_Public-pc"],
+    ["Deep Folder", `${home}/Games/Adult/Visual Novels/MyGame-1.0.3-pc`, "~/…/MyGame-1.0.3-pc"],
+    ["Someone Else's", "/home/other/Games/Theirs", "/home/…/Theirs"],
+    ["Long Name", `${home}/Games/${NAMES.long}`, null],
+    ["夏の終わり", `${home}/ゲーム/${NAMES.natsu}`, null],
+    ["حكاية", `${home}/Games/${NAMES.layl}`, null],
   ];
-  const info = { version: "1.0.0", dataDir: "/var/home/ana/.local/share/veskaro", homeDir: "/var/home/ana", releaseHost: "drovanel.com" };
+  const info = { version: "1.0.0", dataDir: `${home}/.local/share/veskaro`, homeDir: home, releaseHost: "drovanel.com" };
+  const games = FOLDERS.map(([title, folder], i) => card(i + 1, title, { folder }));
 
-  it("show the home folder the back end names as ~, keep the folder's own name whole, and cut no button", async () => {
-    const { context, page } = await openListLive(env, { answers: startAnswers(games, { app_info: info }) }, { width: 960, height: 600 });
+  it("keeps the end of the path, the folder's own name, and cuts its middle to the line's width", async () => {
+    const { context, page } = await openListLive(env, { answers: startAnswers(games, { app_info: info }) }, { width: 1600, height: 1000 });
     try {
-      const folder = page.locator('.facts dt:text-is("Folder") + dd .facts__path');
-      await row(page, "Deep Folder").click();
-      await expect.poll(() => folder.textContent()).toBe("~/…/MyGame-1.0.3-pc");
-      const last = folder.locator(".facts__path-last");
-      expect(await last.evaluate((e) => e.scrollWidth <= e.clientWidth)).toBe(true);
-      const cut = await page
-        .getByRole("complementary")
-        .locator("button")
-        .evaluateAll((els) => els.filter((e) => [...e.querySelectorAll("*"), e].some((x) => x.scrollWidth > x.clientWidth + 1)).map((e) => e.textContent));
-      expect(cut).toEqual([]);
-      await row(page, "Someone Else's").click();
-      await expect.poll(() => folder.textContent()).toBe("/home/…/Theirs");
+      await showAll(page);
+      const line = page.locator(".facts__path");
+      // Sizes in turn on one page: the line follows the pane's width as the window changes.
+      for (const [width, height] of [...SIZES].reverse()) {
+        await page.setViewportSize({ width, height });
+        for (const [title, folder, whole] of FOLDERS) {
+          await selectRow(page, title);
+          const at = `${title} at ${width}`;
+          await expect.poll(() => line.getAttribute("title"), { message: at }).toBe(folder);
+          const text = (await line.textContent())!;
+          if (whole !== null) expect(text, at).toBe(whole);
+          // The last characters of the folder's name are the line's last, drawn in full.
+          const end = folder.slice(folder.lastIndexOf("/") + 1).slice(-8);
+          await line.scrollIntoViewIfNeeded();
+          expect(text.slice(-end.length), at).toBe(end);
+          expect(await endShown(line, end.length), at).toBe(true);
+          expect(await line.evaluate((e) => e.scrollWidth <= e.clientWidth), at).toBe(true);
+          // The cut is in the middle: the path's start or the name's start shows too.
+          if (text !== folder) expect(text, at).toMatch(/^(~|\/home|…\/|The|夏|حكاية)/);
+        }
+      }
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe("the narrowest window", () => {
+  const kinds = ["newToPlay", "updateAvailable", "caughtUp", "notInstalled", "completed", "abandoned"];
+  const LABEL = "Things to play when the long winter nights come back";
+  // Two-figure counts in every list and three in All games, as in a library of real size.
+  const library = () =>
+    Array.from({ length: 140 }, (_, i) =>
+      card(i + 1, `Game ${i + 1}`, {
+        standing: { kind: kinds[i % 6], version: "1.0", installed: "0.9", latest: "1.0" },
+        labels: i < 12 ? ["Favourites", LABEL] : [],
+      }),
+    );
+
+  it.each(SIZES)("shows the sidebar's names and the pane's tool buttons on one line each, at %i×%i", async (width, height) => {
+    const { context, page } = await openListLive(env, { answers: startAnswers(library()) }, { width, height });
+    try {
+      // The current list's name is drawn bold, so at its widest.
+      await page.getByRole("button", { name: /^Not installed/ }).click();
+      const sidebar = page.getByRole("navigation", { name: "Library" });
+      const names = await sidebar.locator(".side-item__label").evaluateAll((els) =>
+        els.map((e) => ({ text: e.textContent, cut: e.scrollWidth > e.clientWidth, title: e.getAttribute("title") })),
+      );
+      const cut = names.filter((n) => n.cut);
+      // Only a name the user wrote may be cut, and it reads whole on hover.
+      expect(cut.map((n) => n.text)).toEqual(cut.length > 0 ? [LABEL] : []);
+      for (const n of cut) expect(n.title).toBe(n.text);
+      expect(names.map((n) => n.text)).toContain("Not installed");
+
+      const pane = page.getByRole("complementary", { name: /details$/ });
+      for (const name of ["Open thread", "Open folder"]) {
+        const button = pane.getByRole("button", { name, exact: true });
+        expect((await button.boundingBox())!.height, `${name} at ${width}`).toBe(28);
+        expect(await shownPart(button), name).toBe("whole");
+        expect(await button.evaluate((e) => [e, ...e.querySelectorAll("*")].every((x) => x.scrollWidth <= x.clientWidth)), name).toBe(true);
+      }
     } finally {
       await context.close();
     }

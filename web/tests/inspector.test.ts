@@ -51,7 +51,12 @@ describe("the inspector in the preview", () => {
       await selectRow(page, "Ninefold");
       expect(await fact(page, "Folder").textContent()).toBe("Locate…");
       await selectRow(page, "Marrow & Co.");
-      expect(await fact(page, "Folder").textContent()).toBe("~/Games/Marrow  CoChange");
+      // The folder takes a line of its own below its caption's, where its link stays.
+      expect(await fact(page, "Folder").textContent()).toBe("~/Games/Marrow  Co");
+      const middle = async (l: ReturnType<Page["locator"]>) => ((b) => b.y + b.height / 2)((await l.boundingBox())!);
+      const caption = await middle(page.locator('.facts dt:text-is("Folder")'));
+      expect(Math.abs((await middle(page.locator(".facts").getByRole("button", { name: "Change" }))) - caption)).toBeLessThan(3);
+      expect(await middle(fact(page, "Folder"))).toBeGreaterThan(caption + 10);
       expect(await fact(page, "Engine").textContent()).toBe("HTML");
     } finally {
       await context.close();
@@ -427,7 +432,7 @@ describe("the inspector in the desktop host", () => {
     ["taken", "Your saves are backed up."],
     ["noSaves", "Veskaro found no saves in it to back up."],
   ])("offers the old folder (backup %s) for the Trash without asking, until another locate clears it", async (outcome, line) => {
-    const { context, page, pane } = await locateLeaving({ outcome, reason: null });
+    const { context, page, pane } = await locateLeaving({ outcome, reason: null, skipped: 0 });
     try {
       await pane.getByText(`The old version is still on disk: Amber-1.0, 2.4 GB. ${line}`).waitFor();
       await pane.getByRole("button", { name: "Move it to the Trash" }).click();
@@ -445,20 +450,31 @@ describe("the inspector in the desktop host", () => {
     }
   });
 
-  it("says when the old folder's saves couldn't be backed up, and asks before it goes to the Trash", async () => {
-    const reason = "couldn't create the backup folder: Read-only file system (os error 30)";
-    const { context, page, pane } = await locateLeaving({ outcome: "failed", reason });
+  const reason = "couldn't create the backup folder: Read-only file system (os error 30)";
+  it.each([
+    [
+      "couldn't be backed up",
+      { outcome: "failed", reason, skipped: 0 },
+      `Veskaro couldn't back up its saves (${reason}).`,
+      "Its saves aren't backed up: Amber Coast's saves in it would go to the Trash too, and be lost once it is emptied.",
+    ],
+    [
+      "didn't fit in the backup",
+      { outcome: "taken", reason: null, skipped: 2 },
+      "2 saves in it aren't backed up: they don't fit in a backup (256 MiB a save, 2 GiB in all).",
+      "2 of Amber Coast's saves in it aren't backed up: they would go to the Trash too, and be lost once it is emptied.",
+    ],
+  ])("says when the old folder's saves %s, and asks before it goes to the Trash", async (_, backup, line, question) => {
+    const { context, page, pane } = await locateLeaving(backup);
     try {
-      await pane
-        .getByText(`The old version is still on disk: Amber-1.0, 2.4 GB. Veskaro couldn't back up its saves (${reason}).`)
-        .waitFor();
+      await pane.getByText(`The old version is still on disk: Amber-1.0, 2.4 GB. ${line}`).waitFor();
       expect(await pane.getByText("Your saves are backed up.").count()).toBe(0);
 
       const bin = pane.getByRole("button", { name: "Move it to the Trash" });
       const ask = page.getByRole("dialog", { name: "Move Amber-1.0 to the Trash?" });
       // Escape and Cancel keep the folder, and the focus goes back to the button.
       await bin.click();
-      await ask.getByText("Its saves aren't backed up: Amber Coast's saves in it would go to the Trash too, and be lost once it is emptied.").waitFor();
+      await ask.getByText(question).waitFor();
       expect(await ask.getByRole("button", { name: "Cancel" }).evaluate((el) => el === document.activeElement)).toBe(true);
       await page.keyboard.press("Escape");
       await ask.waitFor({ state: "detached" });
@@ -474,6 +490,90 @@ describe("the inspector in the desktop host", () => {
       await notice(page).getByText("Moved Amber-1.0 to the Trash.").waitFor();
       expect(await callsOf(page, "bin_old_folder")).toEqual([{ id: 1 }]);
       expect(await pane.locator(".leftover").count()).toBe(0);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe("the focus after a folder is located", () => {
+  const ETERNUM = card(1, "Eternum", {
+    folder: "/home/me/Games/Eternum-0.6",
+    latestVersion: "0.7 Public",
+    standing: { kind: "updateAvailable", installed: "0.6", latest: "0.7 Public" },
+  });
+  const NINEFOLD = card(2, "Ninefold", { folder: null, latestVersion: "0.2", standing: { kind: "caughtUp", version: "0.2" } });
+  // After the folder change the same places hold buttons that change the game: "Mark 0.7 Public
+  // as played" and "Play".
+  const LOCATED = [
+    { ...ETERNUM, folder: "/home/me/Games/Eternum-0.7_Public-pc", standing: { kind: "newToPlay", version: "0.7 Public" } },
+    { ...NINEFOLD, folder: "/home/me/Games/Ninefold-0.2" },
+  ];
+  const answer = (game: ReturnType<typeof card>) => ({ card: game, installed: "0.7 Public", launchName: "Game.sh", engine: "renPy", oldFolder: null, carried: null, backup: null });
+
+  const openTwo = () =>
+    openLive({ answers: startAnswers([ETERNUM, NINEFOLD], { locate_game: answer(LOCATED[0]), play: null, mark_played: null, open_folder: null }) }, { width: 960, height: 600 });
+  const focused = (page: Page) => page.evaluate(() => `${document.activeElement?.tagName} ${document.activeElement?.textContent}`);
+  const commands = (page: Page) => page.evaluate(() => (window as any).__host.calls.map((c: { name: string }) => c.name).join(" "));
+
+  const secondary = (page: Page) => inspector(page, "Eternum").locator(".inspector__do .tool");
+  const ninefold = async (page: Page) => {
+    await showAll(page);
+    await row(page, "Ninefold").click();
+    return inspector(page, "Ninefold");
+  };
+
+  it.each<[string, (page: Page) => Promise<unknown>, string]>([
+    ["Enter on “Unpacked 0.7 Public? Choose its folder”", (page) => secondary(page).press("Enter"), "Eternum"],
+    ["the folder's Change link", (page) => page.locator(".facts").getByRole("button", { name: "Change" }).click(), "Eternum"],
+    [
+      "the game menu",
+      async (page) => {
+        await row(page, "Eternum").click({ button: "right" });
+        await menu(page).getByRole("menuitem", { name: "Unpacked 0.7 Public? Choose its folder…" }).click();
+      },
+      "Eternum",
+    ],
+    ["“Locate game folder…”", async (page) => (await ninefold(page)).getByRole("button", { name: "Locate game folder…" }).press("Enter"), "Ninefold"],
+    ["the tool button “Locate…”", async (page) => (await ninefold(page)).locator(".inspector__tools").getByRole("button").last().click(), "Ninefold"],
+    ["the folder's Locate link", async (page) => (await ninefold(page)).locator(".facts").getByRole("button", { name: "Locate…" }).click(), "Ninefold"],
+    ["Enter in the list", async (page) => (await ninefold(page), page.keyboard.press("Enter")), "Ninefold"],
+    ["the row's Locate button", async (page) => (await ninefold(page), row(page, "Ninefold").getByRole("button", { name: "Locate" }).click()), "Ninefold"],
+  ])("leaves it where Enter changes nothing, after %s", async (_, start, title) => {
+    const { context, page } = await openTwo();
+    try {
+      await waitListening(page, "library:changed");
+      await setAnswer(page, "locate_game", answer(LOCATED.find((g) => g.title === title)!));
+      await setAnswer(page, "library", LOCATED);
+      await start(page);
+      await notice(page).getByText("Found Game.sh (Ren'Py). On disk: 0.7 Public.").waitFor();
+      await emit(page, "library:changed", null);
+      const pane = inspector(page, title);
+      await pane.getByRole("button", { name: title === "Eternum" ? "Mark 0.7 Public as played" : "Play" }).waitFor();
+
+      expect(await focused(page)).toBe(`H2 ${title}`);
+      const before = await commands(page);
+      await page.keyboard.press("Enter");
+      expect(await commands(page)).toBe(before);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it("stays on the button after a cancelled picker, and leaves it after a failure", async () => {
+    const { context, page } = await openTwo();
+    try {
+      await setAnswer(page, "locate_game", null);
+      await secondary(page).press("Enter");
+      await expect.poll(() => callsOf(page, "locate_game")).toHaveLength(1);
+      // Nothing changed: the button still chooses the folder, and Enter asks again.
+      expect(await focused(page)).toBe("BUTTON Unpacked 0.7 Public? Choose its folder");
+      await setReject(page, "locate_game", "Couldn't find anything to launch in /tmp/x. Pick the folder the game was unpacked into.");
+      await page.keyboard.press("Enter");
+      await notice(page).getByText(/^Couldn't find anything to launch/).waitFor();
+      // A failure may come after the folder was stored: the button may mean something else now.
+      expect(await focused(page)).toBe("H2 Eternum");
+      expect(await callsOf(page, "locate_game")).toHaveLength(2);
     } finally {
       await context.close();
     }

@@ -91,7 +91,7 @@ describe("game actions", () => {
         engine: "renPy",
         oldFolder: { name: "Lanterns-0.6", path: "D:\\Games\\Lanterns-0.6", bytes: 0 },
         carried: null,
-        backup: { outcome: "failed", reason: "disk full" },
+        backup: { outcome: "failed", reason: "disk full", skipped: 0 },
       });
     await actions(true, { setOldFolder: (n) => old.push(n) }).locateUpdate(game);
     expect(invoked).toEqual([{ name: "locate_game", args: { id: 42, update: true } }]);
@@ -99,7 +99,7 @@ describe("game actions", () => {
       {
         id: 42,
         folder: { name: "Lanterns-0.6", path: "D:\\Games\\Lanterns-0.6", bytes: 0 },
-        backup: { outcome: "failed", reason: "disk full" },
+        backup: { outcome: "failed", reason: "disk full", skipped: 0 },
       },
     ]);
     expect(notices).toEqual(["Found Lanterns.exe (Ren'Py). On disk: 0.7."]);
@@ -110,6 +110,20 @@ describe("game actions", () => {
     await actions(true, { setOldFolder: (n) => old.push(n) }).locate(game);
     expect(old).toEqual([]);
     expect(notices).toEqual([]);
+  });
+
+  it.each([
+    ["a folder chosen", () => Promise.resolve({ card: game, installed: "0.7", launchName: "L.exe", engine: "renPy", oldFolder: null, carried: null, backup: null }), 1],
+    ["a failure, which may leave the folder changed", () => Promise.reject("library database: disk I/O error"), 1],
+    ["the picker cancelled", () => Promise.resolve(null), 0],
+  ] as [string, () => Promise<unknown>, number][])("tells the page a locate was answered after %s", async (_, answer, times) => {
+    let answered = 0;
+    reply = answer;
+    await actions(true, { onLocateAnswer: () => answered++ }).locateUpdate(game);
+    await actions(true, { onLocateAnswer: () => answered++ }).locate(game);
+    expect(answered).toBe(2 * times);
+    await actions(false, { onLocateAnswer: () => answered++ }).locate(game);
+    expect(answered).toBe(2 * times);
   });
 
   it("copies the thread link, or says it couldn't", async () => {

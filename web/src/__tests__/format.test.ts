@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import {
   errorText,
+  fitPath,
   formatAgo,
   formatBackupTime,
   formatPlaytime,
@@ -138,4 +139,41 @@ describe("shortPath", () => {
     ["D:\\Games\\Adult\\Foo 0.3", null, "D:\\…\\Foo 0.3"],
     ["C:\\\\Games\\\\Foo\\", null, "C:\\Games\\Foo"],
   ])("%s in %s", (path, home, expected) => expect(shortPath(path, home)).toBe(expected));
+});
+
+describe("fitPath", () => {
+  // A stand-in for the drawn width: CJK characters take two cells, everything else one.
+  const cells = (text: string) => Array.from(text).reduce((n, c) => n + (/[\u3000-\u9fff\uff00-\uffef]/.test(c) ? 2 : 1), 0);
+  const ETERNUM = "/home/me/Games/Eternum-0.7_Public-pc";
+  it.each([
+    [ETERNUM, 40, "~/Games/Eternum-0.7_Public-pc"],
+    [ETERNUM, 28, "~/…/Eternum-0.7_Public-pc"],
+    [ETERNUM, 23, "…/Eternum-0.7_Public-pc"],
+    [ETERNUM, 15, "Eternum…blic-pc"],
+    [ETERNUM, 1, "…"],
+    ["/home/me/Games/Adult/Visual Novels/MyGame-1.0.3-pc", 99, "~/…/MyGame-1.0.3-pc"],
+    ["/home/other/Games/Theirs", 12, "…/Theirs"],
+    ["D:\\Games\\Eternum-0.7_Public-pc", 26, "D:\\…\\Eternum-0.7_Public-pc"],
+    // Wide characters take the room they draw in: the end of the name still shows.
+    ["/home/me/Games/夏の終わりの約束-ver1.02", 20, "夏の終わりの…ver1.02"],
+    ["/home/me/ゲーム/夏の終わりの約束-ver1.02", 30, "~/…/夏の終わりの約束-ver1.02"],
+    ["/home/me/ゲーム/夏の終わりの約束-ver1.02", 26, "…/夏の終わりの約束-ver1.02"],
+    // A right-to-left name keeps its logical end, which is drawn at its left.
+    ["/home/me/Games/حكاية الليل الطويل-0.3", 16, "حكاية ا…طويل-0.3"],
+  ])("%s in %i cells", (path, width, expected) => {
+    const shown = fitPath(path, "/home/me", (t) => cells(t) <= width);
+    expect(shown).toBe(expected);
+    expect(cells(shown)).toBeLessThanOrEqual(Math.max(width, 1));
+  });
+
+  it("never splits a character drawn from several code points", () => {
+    const segments = (t: string) => Array.from(new Intl.Segmenter(undefined, { granularity: "grapheme" }).segment(t), (g) => g.segment);
+    const name = "Cafe\u0301👩‍👩‍👧👩‍👩‍👧-Nights";
+    const whole = new Set([...segments(name), "…"]);
+    for (let width = 1; width <= 24; width++) {
+      const shown = fitPath(`/home/me/Games/x/${name}`, "/home/me", (t) => t.length <= width);
+      if (shown.includes("/")) continue;
+      expect(segments(shown).filter((g) => !whole.has(g)), shown).toEqual([]);
+    }
+  });
 });

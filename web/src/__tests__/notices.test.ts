@@ -54,8 +54,23 @@ describe("locateText", () => {
     ["one save without a version", { ...base, carried: { files: 1, fromVersion: null } }, "Lanterns 0.5 is ready to play. Your saves came across (1 file)."],
     [
       "older saves after a failed backup",
-      { ...base, carried: { files: 2, fromVersion: "0.4" }, backup: { outcome: "failed", reason: "disk full" } },
+      { ...base, carried: { files: 2, fromVersion: "0.4" }, backup: { outcome: "failed", reason: "disk full", skipped: 0 } },
       "Lanterns 0.5 is ready to play. Older saves came across from 0.4 (2 files); the newest are still in the old folder.",
+    ],
+    [
+      "a backup that left a save out",
+      { ...base, carried: { files: 3, fromVersion: "0.4" }, backup: { outcome: "taken", reason: null, skipped: 1 } },
+      "Lanterns 0.5 is ready to play. Your saves came across from 0.4 (3 files); 1 save over a backup's size limits is still in the old folder.",
+    ],
+    [
+      "a backup that left saves out",
+      { ...base, carried: { files: 1, fromVersion: null }, backup: { outcome: "taken", reason: null, skipped: 2 } },
+      "Lanterns 0.5 is ready to play. Your saves came across (1 file); 2 saves over a backup's size limits are still in the old folder.",
+    ],
+    [
+      "a whole backup",
+      { ...base, carried: { files: 2, fromVersion: "0.4" }, backup: { outcome: "taken", reason: null, skipped: 0 } },
+      "Lanterns 0.5 is ready to play. Your saves came across from 0.4 (2 files).",
     ],
   ] as [string, LocateResult, string][])("%s", (_, result, expected) => {
     expect(locateText("Lanterns", result)).toBe(expected);

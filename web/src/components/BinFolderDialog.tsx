@@ -1,22 +1,23 @@
-import type { GameCard, OldFolder } from "../types";
+import { binFolderRisk } from "../inspect";
+import type { GameCard, LeftBehind } from "../types";
 import { Dialog } from "./Dialog";
 
 interface Props {
   card: GameCard;
-  folder: OldFolder;
+  left: LeftBehind;
   onCancel: () => void;
   onConfirm: () => void;
 }
 
 /**
- * Asks before an old folder goes to the Trash while no backup holds its saves. Cancel comes first
- * and takes the focus, so a hurried Enter keeps the folder.
+ * Asks before an old folder goes to the Trash while no backup holds its saves, or some of them.
+ * Cancel comes first and takes the focus, so a hurried Enter keeps the folder.
  */
-export function BinFolderDialog({ card, folder, onCancel, onConfirm }: Props) {
+export function BinFolderDialog({ card, left, onCancel, onConfirm }: Props) {
   return (
     <Dialog
-      title={`Move ${folder.name} to the Trash?`}
-      intro={`Its saves aren't backed up: ${card.title}'s saves in it would go to the Trash too, and be lost once it is emptied.`}
+      title={`Move ${left.folder.name} to the Trash?`}
+      intro={binFolderRisk(card.title, left.backup)}
       onClose={onCancel}
     >
       <div className="dialog__foot">

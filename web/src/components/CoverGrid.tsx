@@ -54,10 +54,13 @@ const Tile = memo(function Tile({ card, shown, onSelect, onAct, artWidth }: Tile
         </span>
         {(card.playtimeSecs > 0 || card.rating > 0) && (
           <span className="tile__line tile__line--meta">
-            <span className="tile__time" title="Play time">
-              <Icon name="play" size={10} />
-              {formatPlaytimeShort(card.playtimeSecs)}
-            </span>
+            {/* A game never played has no play time to show, however it is rated. */}
+            {card.playtimeSecs > 0 && (
+              <span className="tile__time" title="Play time">
+                <Icon name="play" size={10} />
+                {formatPlaytimeShort(card.playtimeSecs)}
+              </span>
+            )}
             {card.rating > 0 && <MiniStars value={card.rating} size={10} />}
           </span>
         )}

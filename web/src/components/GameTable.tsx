@@ -1,15 +1,16 @@
 import { memo, useEffect, useLayoutEffect, useRef, useState, type ReactElement } from "react";
 import { afterNextFrame, whenIdle } from "../frames";
 import { formatAgo, formatPlaytimeShort, formatUpdatedAge } from "../format";
-import { nextSort, primaryActionOf, type ScrollRequest, type Sort, type SortKey } from "../lists";
+import { nextSort, primaryActionOf, statusChips, type ScrollRequest, type Sort, type SortKey } from "../lists";
 import type { GameCard } from "../types";
 import { useScrollTo, useViewport, visibleRange } from "../useVirtual";
 import { Cover } from "./Cover";
 import { Icon } from "./Icon";
 import { MiniStars } from "./MiniStars";
-import { EngineChip, StatusChip } from "./Prefixes";
+import { EngineChip, StatusChip, engineChipOf } from "./Prefixes";
 import { RowArt, rowArtAtlas } from "./RowArt";
 import { StandingChip } from "./StandingChip";
+import { setChipRooms } from "./titleRoom";
 
 /** Which columns fit: by the list area's width first, then by the window's. */
 export type Tier = "wide" | "normal" | "mid" | "narrow";
@@ -78,14 +79,24 @@ interface RowProps {
   tick: number;
 }
 
+/**
+ * The least room of each side of an update, in the column's monospaced characters: all of a
+ * short version, else four characters and the ellipsis, so neither side leaves the other nothing.
+ */
+const versionLeast = (version: string) => ({ minWidth: `${Math.min([...version].length, 5)}ch` });
+
 function VersionCell({ card }: { card: GameCard }) {
   const s = card.standing;
   if (s.kind === "updateAvailable") {
     return (
       <span className="col-version__text col-version__text--update" title={`${s.installed} → ${s.latest}`}>
-        <span className="v-old">{s.installed}</span>
+        <span className="v-old" style={versionLeast(s.installed)}>
+          {s.installed}
+        </span>
         <Icon name="arrow" size={11} className="v-arrow" />
-        <span className="v-new">{s.latest}</span>
+        <span className="v-new" style={versionLeast(s.latest)}>
+          {s.latest}
+        </span>
       </span>
     );
   }
@@ -127,6 +138,14 @@ const Row = memo(function Row({ card, index, shown, cols, onSelect, onAct }: Row
     el.dataset.retargeted = "";
     return afterNextFrame(() => delete el.dataset.retargeted);
   }, [card.id]);
+  // The chips show only where the title keeps its first characters beside them; the widths are
+  // set on the line before it is painted, and changing the column's width needs nothing redrawn.
+  const lineRef = useRef<HTMLSpanElement>(null);
+  const engineChip = engineChipOf(card.engine);
+  const statusChip = statusChips[card.devStatus];
+  useLayoutEffect(() => {
+    if (lineRef.current) setChipRooms(lineRef.current, card.title, engineChip.text, statusChip?.text ?? null);
+  }, [card.title, engineChip, statusChip]);
   const action = primaryActionOf(card);
   const inlineStars = !cols.includes("rating");
   const cls = ["tr", `tr--${card.standing.kind}`];
@@ -143,14 +162,18 @@ const Row = memo(function Row({ card, index, shown, cols, onSelect, onAct }: Row
       case "title":
         return (
           <>
-            <span className="col-title__line">
-              <EngineChip engine={card.engine} />
-              <span className="col-title__rest">
-                <StatusChip devStatus={card.devStatus} />
-                {/* Its own direction, so that a right-to-left title is cut at its end, not its start. */}
-                <span className="col-title__name" title={card.title} dir="auto">
-                  {card.title}
+            <span className="col-title__line" ref={lineRef}>
+              <span className="col-title__chip col-title__chip--engine">
+                <EngineChip engine={card.engine} />
+              </span>
+              {statusChip && (
+                <span className="col-title__chip col-title__chip--status">
+                  <StatusChip devStatus={card.devStatus} />
                 </span>
+              )}
+              {/* Its own direction, so that a right-to-left title is cut at its end, not its start. */}
+              <span className="col-title__name" title={card.title} dir="auto">
+                {card.title}
               </span>
             </span>
             <span className="col-title__sub">

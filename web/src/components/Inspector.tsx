@@ -1,6 +1,6 @@
 import { useState, type ReactNode } from "react";
 import type { GameActions, Notify } from "../actions";
-import { formatAgo, formatPlaytime, formatSize, formatThreadDate, localEngineNames, shortPath } from "../format";
+import { formatAgo, formatPlaytime, formatSize, formatThreadDate, localEngineNames } from "../format";
 import {
   devStatusNames,
   engineNames,
@@ -14,33 +14,28 @@ import {
 import { primaryActionOf } from "../lists";
 import type { GameCard, LeftBehind } from "../types";
 import { Cover } from "./Cover";
+import { FolderPath } from "./FolderPath";
 import { Icon } from "./Icon";
 import { Prefixes } from "./Prefixes";
 import { RatingStars } from "./RatingStars";
 import { SavesPanel } from "./SavesPanel";
 import { StandingChip } from "./StandingChip";
 
-function Fact({ caption, children, mono, split }: { caption: string; children: ReactNode; mono?: boolean; split?: boolean }) {
-  const cls = ["facts__value"];
-  if (mono) cls.push("facts__value--mono");
-  if (split) cls.push("facts__value--split");
+interface FactProps {
+  caption: string;
+  children: ReactNode;
+  mono?: boolean;
+  /** A value too long for the column, on a line of its own below the caption's. */
+  below?: ReactNode;
+}
+
+function Fact({ caption, children, mono, below }: FactProps) {
   return (
     <>
       <dt>{caption}</dt>
-      <dd className={cls.join(" ")}>{children}</dd>
+      {below && <dd className="facts__below">{below}</dd>}
+      <dd className={mono ? "facts__value facts__value--mono" : "facts__value"}>{children}</dd>
     </>
-  );
-}
-
-/** A folder in short form; when it must be cut further, its start goes and its own name stays. */
-function FolderPath({ path, home }: { path: string; home: string | null }) {
-  const short = shortPath(path, home);
-  const cut = Math.max(short.lastIndexOf("/"), short.lastIndexOf("\\")) + 1;
-  return (
-    <span className="facts__path" title={path}>
-      <span className="facts__path-head">{short.slice(0, cut)}</span>
-      <span className="facts__path-last">{short.slice(cut)}</span>
-    </span>
   );
 }
 
@@ -157,7 +152,10 @@ export function Inspector({ game, actions, live, notify, oldFolder, onAskBin, pe
         <Cover id={game.id} title={game.title} url={game.cover} className="cover--inspector" />
         <div className="inspector__head">
           <Prefixes engine={game.engine} devStatus={game.devStatus} />
-          <h2 className="inspector__title">{game.title}</h2>
+          {/* After a folder change the focus comes here, where Enter does nothing. */}
+          <h2 className="inspector__title" tabIndex={-1}>
+            {game.title}
+          </h2>
           <p className="inspector__by">by {game.developer || "unknown developer"}</p>
           <div className="inspector__tags">
             <RatingStars value={game.rating} onRate={(n) => actions.setRating(game, n)} />
@@ -219,19 +217,10 @@ export function Inspector({ game, actions, live, notify, oldFolder, onAskBin, pe
           <Fact caption="On disk" mono>
             {disk ?? "Not installed"}
           </Fact>
-          <Fact caption="Folder" split={game.folder !== null}>
-            {game.folder ? (
-              <>
-                <FolderPath path={game.folder} home={home} />
-                <button type="button" className="link" onClick={() => void actions.locate(game)}>
-                  Change
-                </button>
-              </>
-            ) : (
-              <button type="button" className="link" onClick={() => void actions.locate(game)}>
-                Locate…
-              </button>
-            )}
+          <Fact caption="Folder" below={game.folder && <FolderPath path={game.folder} home={home} />}>
+            <button type="button" className="link" onClick={() => void actions.locate(game)}>
+              {game.folder ? "Change" : "Locate…"}
+            </button>
           </Fact>
           <Fact caption="Engine">{game.localEngine ? localEngineNames[game.localEngine] : engineNames[game.engine]}</Fact>
           <Fact caption="Thread updated">{game.threadUpdated ? formatThreadDate(game.threadUpdated) : "Unknown"}</Fact>

@@ -10,8 +10,11 @@ function Chip({ chip }: { chip: ChipStyle }) {
   );
 }
 
+/** The chip of an engine; an engine this page does not know shows as "Others". */
+export const engineChipOf = (engine: Engine): ChipStyle => engineChips[engine] ?? engineChips.other;
+
 export function EngineChip({ engine }: { engine: Engine }) {
-  return <Chip chip={engineChips[engine] ?? engineChips.other} />;
+  return <Chip chip={engineChipOf(engine)} />;
 }
 
 /** The development-status chip; none while the game is ongoing. */

@@ -31,9 +31,11 @@ interface ItemProps {
   badge?: boolean;
   /** The sidebar's one tab stop. */
   tabStop?: boolean;
+  /** Set for names the user wrote, which may be too long to show whole. */
+  wholeOnHover?: boolean;
 }
 
-function SideItem({ label, count, current, onClick, icon, tone, badge, tabStop = current }: ItemProps) {
+function SideItem({ label, count, current, onClick, icon, tone, badge, tabStop = current, wholeOnHover }: ItemProps) {
   return (
     <li>
       <button
@@ -45,7 +47,9 @@ function SideItem({ label, count, current, onClick, icon, tone, badge, tabStop =
       >
         {icon && <Icon name={icon} size={15} className="side-item__icon" />}
         {tone && <span className="swatch" style={{ "--tone": tone } as CSSProperties} aria-hidden="true" />}
-        <span className="side-item__label">{label}</span>
+        <span className="side-item__label" title={wholeOnHover ? label : undefined}>
+          {label}
+        </span>
         {count > 0 && <span className={badge ? "side-item__count side-item__count--badge" : "side-item__count"}>{count}</span>}
       </button>
     </li>
@@ -113,6 +117,7 @@ export const Sidebar = memo(function Sidebar({ games, listId, settingsOpen, onLi
                   key={label}
                   label={label}
                   icon="tag"
+                  wholeOnHover
                   count={count}
                   current={listId === `label:${label}`}
                   onClick={() => onList(`label:${label}`)}

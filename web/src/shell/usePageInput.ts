@@ -95,8 +95,10 @@ export function usePageInput(input: PageInput) {
         if (id !== null) page.select(id, "nearest");
         return;
       }
-      // A focused button takes Enter itself.
-      if (key === "Enter" && !inSearch && page.shown && !(active instanceof HTMLButtonElement)) {
+      // A focused button takes Enter itself; in the details pane, which has its own buttons,
+      // Enter does nothing else.
+      const own = active instanceof HTMLButtonElement || active?.closest(".inspector");
+      if (key === "Enter" && !inSearch && page.shown && !own) {
         e.preventDefault();
         page.act(page.shown);
       }
