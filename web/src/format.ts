@@ -29,9 +29,15 @@ function monthDay(d: Date): string {
   return `${MONTHS[d.getMonth()]} ${d.getDate()}`;
 }
 
+/** "Mar 5" within the current year; a date of any other year carries it, as in "Mar 5, 2024". */
+function dateOf(d: Date, nowMs: number): string {
+  const year = d.getFullYear();
+  return year === new Date(nowMs).getFullYear() ? monthDay(d) : `${monthDay(d)}, ${year}`;
+}
+
 const pad2 = (n: number) => String(n).padStart(2, "0");
 
-/** "just now", "5 min ago", "3 h ago", "yesterday", "4 days ago", else "Mar 5". */
+/** "just now", "5 min ago", "3 h ago", "yesterday", "4 days ago", else "Mar 5" ("Mar 5, 2024" in another year). */
 export function formatAgo(unixSecs: number, nowMs: number = Date.now()): string {
   const s = nowMs / 1000 - unixSecs;
   if (s < 60) return "just now";
@@ -40,7 +46,7 @@ export function formatAgo(unixSecs: number, nowMs: number = Date.now()): string 
   const d = Math.floor(s / 86400);
   if (d === 1) return "yesterday";
   if (d < 7) return `${d} days ago`;
-  return monthDay(new Date(unixSecs * 1000));
+  return dateOf(new Date(unixSecs * 1000), nowMs);
 }
 
 function playtime(secs: number, under: string, min: string, hour: string, sep: string): string {
@@ -76,11 +82,11 @@ export function formatUpdatedAge(date: string | null | undefined, nowMs: number 
   return `${Math.floor(d / 365)}y`;
 }
 
-/** Recent backups read as ages; older ones as "Mar 5, 14:07". */
+/** Recent backups read as ages; older ones as "Mar 5, 14:07" ("Mar 5, 2024, 14:07" in another year). */
 export function formatBackupTime(unixSecs: number, nowMs: number = Date.now()): string {
   if (nowMs / 1000 - unixSecs < 86400) return formatAgo(unixSecs, nowMs);
   const d = new Date(unixSecs * 1000);
-  return `${monthDay(d)}, ${pad2(d.getHours())}:${pad2(d.getMinutes())}`;
+  return `${dateOf(d, nowMs)}, ${pad2(d.getHours())}:${pad2(d.getMinutes())}`;
 }
 
 /** "2024-03-05" as "Mar 5, 2024". */

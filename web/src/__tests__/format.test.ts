@@ -57,6 +57,28 @@ describe("formatAgo", () => {
   });
 });
 
+// Local times, so that the calendar year is the one the page's clock reads.
+const at = (y: number, mo: number, d: number, h = 12, mi = 0) => new Date(y, mo - 1, d, h, mi).getTime();
+const DEC_15 = at(2026, 12, 15);
+const JAN_2 = at(2027, 1, 2, 10);
+
+describe("dates of another year", () => {
+  it.each([
+    ["the same day a year ago", DEC_15, at(2025, 12, 15), "Dec 15, 2025", "Dec 15, 2025, 12:00"],
+    ["400 days ago", DEC_15, at(2025, 11, 10, 14, 7), "Nov 10, 2025", "Nov 10, 2025, 14:07"],
+    ["the last minute of last year", DEC_15, at(2025, 12, 31, 23, 59), "Dec 31, 2025", "Dec 31, 2025, 23:59"],
+    ["the first minute of this year", DEC_15, at(2026, 1, 1, 0, 0), "Jan 1", "Jan 1, 00:00"],
+    ["a week ago", DEC_15, at(2026, 12, 8, 9, 5), "Dec 8", "Dec 8, 09:05"],
+    ["early in the year, a week before", JAN_2, at(2026, 12, 26, 9, 5), "Dec 26, 2026", "Dec 26, 2026, 09:05"],
+    ["early in the year, two days before", JAN_2, at(2026, 12, 31, 9, 0), "2 days ago", "Dec 31, 2026, 09:00"],
+    ["early in the year, last night", JAN_2, at(2027, 1, 1, 23, 0), "11 h ago", "11 h ago"],
+    ["next year, from a clock set wrong", DEC_15, at(2027, 3, 1), "just now", "just now"],
+  ])("%s", (_, now, then, ago, backup) => {
+    expect(formatAgo(then / 1000, now)).toBe(ago);
+    expect(formatBackupTime(then / 1000, now)).toBe(backup);
+  });
+});
+
 describe("formatPlaytime", () => {
   it.each([
     [0, "under a minute", "<1m"],
