@@ -4,6 +4,7 @@ import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import type { FakeHostConfig } from "./fakeHost";
 import { openList, selectRow, useBrowser, type OpenOptions } from "./harness";
+import { badlyCut } from "./clipping";
 import { callsOf, card, openListLive, emit, notice, setAnswer, setReject, startAnswers, waitListening } from "./host";
 
 const env = useBrowser();
@@ -404,6 +405,47 @@ describe("the inspector in the desktop host", () => {
       expect(await menu(page).getByRole("menuitem", { name: "Playing now" }).isDisabled()).toBe(true);
       expect(await menu(page).getByRole("menuitem", { name: "Remove from library" }).isDisabled()).toBe(true);
       expect(await menu(page).getByRole("menuitem", { name: "Mark as not installed" }).count()).toBe(0);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it("gives dates of another year with their year in the list, the facts, the saves and the backups", async () => {
+    // Dec 15, noon: a game played on Nov 10 last year, another on Mar 5 this year.
+    const secs = (y: number, mo: number, d: number, h = 12, mi = 0) => new Date(y, mo - 1, d, h, mi).getTime() / 1000;
+    const now = secs(2026, 12, 15) * 1000;
+    const games = [
+      card(1, "Amber Coast", { playtimeSecs: 5400, lastPlayed: secs(2025, 11, 10) }),
+      card(2, "Broken Lantern", { playtimeSecs: 600, lastPlayed: secs(2026, 3, 5) }),
+    ];
+    const view = {
+      ...savesView(),
+      saves: [
+        { ...savesView().saves[0], savedAt: secs(2025, 12, 15), version: "v0.14.2.1 Public Beta" },
+        { ...savesView().saves[1], savedAt: secs(2026, 3, 5) },
+      ],
+      backups: [
+        { id: "b1", created: secs(2026, 3, 5, 9, 7), reason: "manual", version: null, files: 1 },
+        { id: "b2", created: secs(2025, 11, 10, 14, 7), reason: "afterPlaying", version: "0.9", files: 3 },
+      ],
+    };
+    const { context, page } = await openLive({ answers: startAnswers(games, { saves: view }) }, { clock: now, width: 1600, height: 1000 });
+    try {
+      const played = (title: string) => row(page, title).locator(".played");
+      expect(await played("Amber Coast").innerText()).toBe("1h 30m\nNov 10, 2025");
+      expect(await played("Amber Coast").getAttribute("title")).toBe("Last played Nov 10, 2025");
+      expect(await played("Broken Lantern").innerText()).toBe("10m\nMar 5");
+      expect(await badlyCut(page.getByRole("grid", { name: "Games" }))).toEqual([]);
+
+      const pane = inspector(page, "Amber Coast");
+      expect(await fact(page, "Last played").textContent()).toBe("Nov 10, 2025");
+      await pane.locator(".backup").first().waitFor();
+      expect(await pane.locator(".save__meta").allTextContents()).toEqual(["Dec 15, 2025 · v0.14.2.1 Public Beta", "Mar 5"]);
+      expect(await pane.locator(".backup__time").allTextContents()).toEqual(["Mar 5, 09:07", "Nov 10, 2025, 14:07"]);
+      expect(await badlyCut(pane)).toEqual([]);
+      await pane.locator(".backup").nth(1).click({ button: "right" });
+      await menu(page).getByText("Backup, Nov 10, 2025, 14:07").waitFor();
+      await page.screenshot({ path: "/tmp/wt52b-dates.png" });
     } finally {
       await context.close();
     }

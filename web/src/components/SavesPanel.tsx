@@ -178,6 +178,7 @@ export function SavesPanel({ card, live, notify }: Props) {
         <ul className="save-grid">
           {saves.slice(0, SAVES_SHOWN).map((s) => {
             const v = saveVersion(s);
+            const meta = v ? `${formatAgo(s.savedAt)} · ${v}` : formatAgo(s.savedAt);
             return (
               <li key={`${s.location}/${s.file}`} className="save" onContextMenu={(e) => saveMenu(e, s)}>
                 {s.thumb ? (
@@ -187,9 +188,9 @@ export function SavesPanel({ card, live, notify }: Props) {
                 )}
                 <span className="save__slot">{s.slot}</span>
                 {s.name && <span className="save__name">{s.name}</span>}
-                <span className="save__meta">
-                  {formatAgo(s.savedAt)}
-                  {v && ` · ${v}`}
+                {/* A long version can run past the save's width: the whole line reads on hover. */}
+                <span className="save__meta" title={meta}>
+                  {meta}
                 </span>
               </li>
             );
