@@ -31,6 +31,63 @@ export function returnFocus(el: Element | null): void {
   if (el instanceof HTMLElement && el !== document.body && el.isConnected) el.focus({ preventScroll: true });
 }
 
+/** Focuses `el` when it is in the page and takes the focus; whether it did. */
+function focusOn(el: Element | null | undefined): boolean {
+  if (!(el instanceof HTMLElement) || el === document.body || !el.isConnected) return false;
+  el.focus({ preventScroll: true });
+  return document.activeElement === el;
+}
+
+/**
+ * Where a dialog gives the focus back when it closes: the elements to try, best first, and the
+ * part of the page (details pane, list, sidebar...) they were in, for when none is left.
+ */
+export interface FocusReturn {
+  to: Element[];
+  area: Element | null;
+}
+
+/** The focus returns of the dialogs now open, by their element. */
+const openDialogs = new WeakMap<Element, FocusReturn>();
+
+export function setDialogReturn(dialog: Element, back: FocusReturn | null): void {
+  if (back) openDialogs.set(dialog, back);
+  else openDialogs.delete(dialog);
+}
+
+/**
+ * Where a dialog opening now should give the focus back: what has it, or had it before an open
+ * menu. When that is inside another dialog, which goes as this one opens, the focus goes on to
+ * where that dialog would have given it.
+ */
+export function dialogReturn(): FocusReturn {
+  const origin = focusOrigin();
+  if (!origin || origin === document.body) return { to: [], area: null };
+  const outer = origin.closest('[role="dialog"]');
+  const further = outer ? openDialogs.get(outer) : undefined;
+  if (further) return { to: [origin, ...further.to], area: further.area };
+  return { to: [origin], area: origin.closest("aside, main, nav, header") };
+}
+
+/**
+ * Gives the focus back after a dialog, never leaving it on the page's body: to the first of `to`
+ * still in the page; else to the heading of the area it was in, the list of games, or the first
+ * stop of that area, of the main area or of the page.
+ */
+export function giveFocusBack({ to, area }: FocusReturn): void {
+  if (to.some(focusOn)) return;
+  const inArea = area?.isConnected ? area : null;
+  const main = document.querySelector("main");
+  const places = [
+    inArea?.querySelector('h1[tabindex="-1"], h2[tabindex="-1"]'),
+    document.querySelector('[aria-label="Games"][tabindex="0"]'),
+    inArea && tabStops(inArea)[0],
+    main && tabStops(main)[0],
+    tabStops(document.body)[0],
+  ];
+  places.some(focusOn);
+}
+
 /** Keeps Tab and Shift+Tab within `root`: from its last stop to its first and back. */
 export function holdTab(e: KeyboardEvent, root: HTMLElement): void {
   const stops = tabStops(root);

@@ -3,7 +3,7 @@
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import type { FakeHostConfig } from "./fakeHost";
-import { openList, useBrowser, type OpenOptions } from "./harness";
+import { openList, selectRow, useBrowser, type OpenOptions } from "./harness";
 import { callsOf, card, openListLive, emit, notice, settle, startAnswers, waitHeld, waitListening } from "./host";
 
 const env = useBrowser();
@@ -218,6 +218,81 @@ describe("the folder dialog", () => {
       await field.waitFor({ state: "detached" });
       await page.keyboard.press("Escape");
       await dialog.waitFor({ state: "detached" });
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe("the focus after a dialog closes", () => {
+  const isFocused = (l: ReturnType<Page["locator"]>) => l.evaluate((el) => el === document.activeElement);
+  const grid = (page: Page) => page.getByRole("grid", { name: "Games" });
+  const addButton = (page: Page) => page.getByRole("banner").getByRole("button", { name: "Add game" });
+
+  /** Closes the folder dialog's review with its Cancel button or with Escape. */
+  async function cancelReview(page: Page, how: "Cancel" | "Escape") {
+    await waitHeld(page, "scan_folder");
+    await settle(page, "scan_folder", SCAN);
+    const dialog = folderDialog(page);
+    await dialog.getByRole("list", { name: "Games found" }).waitFor();
+    if (how === "Cancel") await dialog.getByRole("button", { name: "Cancel" }).click();
+    else await page.keyboard.press("Escape");
+    await dialog.waitFor({ state: "detached" });
+  }
+
+  const openings: [string, (page: Page) => Promise<void>, (page: Page) => ReturnType<Page["locator"]>][] = [
+    [
+      "opened from the add dialog goes back to what opened that",
+      async (page) => {
+        await addButton(page).click();
+        await addDialog(page).getByRole("button", { name: "Add a folder of games" }).click();
+      },
+      addButton,
+    ],
+    [
+      "opened from the list's menu goes back to the list",
+      async (page) => {
+        await selectRow(page, "Broken Lantern");
+        await page.locator(".main__body").click({ button: "right", position: { x: 100, y: 300 } });
+        await page.getByRole("menuitem", { name: "Add a folder of games…" }).click();
+      },
+      grid,
+    ],
+    [
+      "opened by a drop with nothing focused goes to the list",
+      async (page) => {
+        await waitListening(page, "dragdrop");
+        await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+        await emit(page, "dragdrop", { type: "drop", paths: ["/home/me/Games"] });
+      },
+      grid,
+    ],
+  ];
+  for (const [name, openIt, expected] of openings) {
+    it.each(["Cancel", "Escape"] as const)(`of the folder dialog ${name} (%s)`, async (how) => {
+      const { context, page } = await openLive({ answers: startAnswers(LIBRARY, { scan_stop: null }), hold: ["scan_folder"] });
+      try {
+        await openIt(page);
+        await cancelReview(page, how);
+        expect(await isFocused(expected(page))).toBe(true);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+
+  it("of the add dialog goes back to its button, on Escape and on a press beside it", async () => {
+    const { context, page } = await openLive({ answers: startAnswers(LIBRARY) });
+    try {
+      await addButton(page).click();
+      await page.keyboard.press("Escape");
+      await addDialog(page).waitFor({ state: "detached" });
+      expect(await isFocused(addButton(page))).toBe(true);
+      await page.keyboard.press("Enter");
+      await addDialog(page).waitFor();
+      await page.mouse.click(5, 500);
+      await addDialog(page).waitFor({ state: "detached" });
+      expect(await isFocused(addButton(page))).toBe(true);
     } finally {
       await context.close();
     }

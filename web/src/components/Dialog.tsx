@@ -1,5 +1,5 @@
-import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
-import { focusOrigin, holdTab, returnFocus, tabStops } from "../focus";
+import { useEffect, useLayoutEffect, useRef, useState, type MouseEvent, type ReactNode } from "react";
+import { dialogReturn, giveFocusBack, holdTab, setDialogReturn, tabStops } from "../focus";
 
 interface Props {
   title: string;
@@ -20,7 +20,7 @@ interface Props {
 export function Dialog({ title, intro, wide, onClose, onEscape, children }: Props) {
   const ref = useRef<HTMLDivElement>(null);
   // Read while rendering, before a field inside takes the focus as it mounts.
-  const [opener] = useState(focusOrigin);
+  const [back] = useState(dialogReturn);
   const handlers = useRef({ onClose, onEscape });
   handlers.current = { onClose, onEscape };
   useEffect(() => {
@@ -57,9 +57,23 @@ export function Dialog({ title, intro, wide, onClose, onEscape, children }: Prop
     return () => document.removeEventListener("focusin", onFocusIn, true);
   }, []);
   // Given back while the dialog is still in the page, before anything that opens next takes it.
-  useLayoutEffect(() => () => returnFocus(opener), [opener]);
+  // A dialog opened from this one reads where to go on from here.
+  useLayoutEffect(() => {
+    const box = ref.current;
+    if (box) setDialogReturn(box, back);
+    return () => {
+      if (box) setDialogReturn(box, null);
+      giveFocusBack(back);
+    };
+  }, [back]);
+  // A press on the dimmed page closes the dialog without moving the focus to the page's body.
+  const pressBeside = (e: MouseEvent) => {
+    if (e.target !== e.currentTarget) return;
+    e.preventDefault();
+    onClose();
+  };
   return (
-    <div className="dialog-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
+    <div className="dialog-backdrop" onMouseDown={pressBeside}>
       <div ref={ref} className={wide ? "dialog dialog--wide" : "dialog"} role="dialog" aria-modal="true" aria-label={title} tabIndex={-1}>
         <div className="dialog__head">
           <h2 className="dialog__title">{title}</h2>
