@@ -464,7 +464,7 @@ describe("the inspector in the desktop host", () => {
 
   /** Opens the page and locates Amber Coast, leaving its old folder behind with `backup` as its backup's outcome. */
   async function locateLeaving(backup: unknown) {
-    const live = await openLive(liveConfig({ locate_game: located("Amber Coast", AMBER_OLD, backup), bin_old_folder: "Amber-1.0" }));
+    const live = await openLive(liveConfig({ locate_game: located("Amber Coast", AMBER_OLD, backup), bin_old_folder: "Amber-1.0", keep_old_folder: null }));
     const pane = inspector(live.page, "Amber Coast");
     await pane.getByRole("button", { name: "Change" }).click();
     return { ...live, pane };
@@ -481,6 +481,12 @@ describe("the inspector in the desktop host", () => {
       await notice(page).getByText("Moved Amber-1.0 to the Trash.").waitFor();
       expect(await page.getByRole("dialog").count()).toBe(0);
       expect(await pane.locator(".leftover").count()).toBe(0);
+
+      await pane.getByRole("button", { name: "Change" }).click();
+      await pane.locator(".leftover").waitFor();
+      await pane.getByRole("button", { name: "Keep it" }).click();
+      await pane.locator(".leftover").waitFor({ state: "detached" });
+      expect(await pane.getByRole("heading", { name: "Amber Coast" }).evaluate((el) => el === document.activeElement)).toBe(true);
 
       await pane.getByRole("button", { name: "Change" }).click();
       await pane.locator(".leftover").waitFor();
@@ -532,6 +538,8 @@ describe("the inspector in the desktop host", () => {
       await notice(page).getByText("Moved Amber-1.0 to the Trash.").waitFor();
       expect(await callsOf(page, "bin_old_folder")).toEqual([{ id: 1 }]);
       expect(await pane.locator(".leftover").count()).toBe(0);
+      // The button went with the notice: the focus is on the pane's heading.
+      expect(await pane.getByRole("heading", { name: "Amber Coast" }).evaluate((el) => el === document.activeElement)).toBe(true);
     } finally {
       await context.close();
     }

@@ -1,5 +1,6 @@
-import { useState, type ReactNode } from "react";
+import { useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import type { GameActions, Notify } from "../actions";
+import { focusDetailsHeading } from "../focus";
 import { formatAgo, formatPlaytime, formatSize, formatThreadDate, localEngineNames } from "../format";
 import {
   devStatusNames,
@@ -61,8 +62,17 @@ function OldFolderNotice({ card, actions, left, onAskBin }: OldFolderProps) {
   const { folder, backup } = left;
   // Without a backup of its saves the folder may hold their only copy: the user is asked first.
   const bin = () => (oldSavesAtRisk(backup) ? onAskBin(card, left) : void actions.binOldFolder(card));
+  // The notice goes once the folder is binned or kept: the focus on its buttons goes to the
+  // pane's heading rather than to the page's body.
+  const ref = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    const box = ref.current;
+    return () => {
+      if (box?.contains(document.activeElement)) focusDetailsHeading();
+    };
+  }, []);
   return (
-    <div className="leftover">
+    <div className="leftover" ref={ref}>
       <p>
         The old version is still on disk:{" "}
         <b className="leftover__name" title={folder.path}>
