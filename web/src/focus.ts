@@ -26,13 +26,8 @@ export function focusOrigin(): Element | null {
   return active;
 }
 
-/** Gives the focus back to `el` when it is still in the page and can take it. */
-export function returnFocus(el: Element | null): void {
-  if (el instanceof HTMLElement && el !== document.body && el.isConnected) el.focus({ preventScroll: true });
-}
-
-/** Focuses `el` when it is in the page and takes the focus; whether it did. */
-function focusOn(el: Element | null | undefined): boolean {
+/** Gives the focus back to `el` when it is still in the page and can take it; whether it took it. */
+export function returnFocus(el: Element | null | undefined): boolean {
   if (!(el instanceof HTMLElement) || el === document.body || !el.isConnected) return false;
   el.focus({ preventScroll: true });
   return document.activeElement === el;
@@ -75,7 +70,7 @@ export function dialogReturn(): FocusReturn {
  * stop of that area, of the main area or of the page.
  */
 export function giveFocusBack({ to, area }: FocusReturn): void {
-  if (to.some(focusOn)) return;
+  if (to.some(returnFocus)) return;
   const inArea = area?.isConnected ? area : null;
   const main = document.querySelector("main");
   const places = [
@@ -85,7 +80,7 @@ export function giveFocusBack({ to, area }: FocusReturn): void {
     main && tabStops(main)[0],
     tabStops(document.body)[0],
   ];
-  places.some(focusOn);
+  places.some(returnFocus);
 }
 
 /** Keeps Tab and Shift+Tab within `root`: from its last stop to its first and back. */

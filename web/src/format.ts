@@ -29,10 +29,11 @@ function monthDay(d: Date): string {
   return `${MONTHS[d.getMonth()]} ${d.getDate()}`;
 }
 
+const withYear = (d: Date) => `${monthDay(d)}, ${d.getFullYear()}`;
+
 /** "Mar 5" within the current year; a date of any other year carries it, as in "Mar 5, 2024". */
 function dateOf(d: Date, nowMs: number): string {
-  const year = d.getFullYear();
-  return year === new Date(nowMs).getFullYear() ? monthDay(d) : `${monthDay(d)}, ${year}`;
+  return d.getFullYear() === new Date(nowMs).getFullYear() ? monthDay(d) : withYear(d);
 }
 
 const pad2 = (n: number) => String(n).padStart(2, "0");
@@ -93,8 +94,7 @@ export function formatBackupTime(unixSecs: number, nowMs: number = Date.now()): 
 export function formatThreadDate(date: string): string {
   const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(date);
   if (!m) return date;
-  const d = new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]));
-  return `${monthDay(d)}, ${d.getFullYear()}`;
+  return withYear(new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3])));
 }
 
 export function formatSize(bytes: number): string {
