@@ -52,6 +52,16 @@ void restore_registry(Source const& source, fs::path const& stored, RestoreResul
         result.failed.push_back(source.label + ": the registry settings couldn't be put back");
 }
 
+// Why a file couldn't be copied to the destination. A save there that is a link is refused before
+// anything is written, and the system's words for that ("Too many levels of symbolic links") don't
+// say so.
+std::string not_restored(fs::path const& destination, std::error_code const& cause)
+{
+    if (cause == std::errc::too_many_symbolic_link_levels)
+        return text::path_to_text(destination) + ": the save there is a link, which a restore does not write through";
+    return error_with_cause(text::path_to_text(destination), cause);
+}
+
 // The anchor is the folder written below without following links: the game's folder for an
 // in-game source, the location's own folder otherwise.
 void restore_folder(fs::path const& anchor, fs::path const& below, fs::path const& stored, RestoreResult& result)
@@ -72,7 +82,7 @@ void restore_folder(fs::path const& anchor, fs::path const& below, fs::path cons
         if (swept.insert(inside).second)
             remove_stale_temporaries(folder->get());
         if (auto copied = copy_into_folder(file, folder->get(), relative->filename().native()); !copied) {
-            result.failed.push_back(error_with_cause(text::path_to_text(destination), copied.error()));
+            result.failed.push_back(not_restored(destination, copied.error()));
             continue;
         }
         ++result.files;

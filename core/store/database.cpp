@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <string_view>
@@ -14,8 +15,6 @@
 namespace veskaro {
 
 namespace {
-
-constexpr int busy_timeout_ms = 5000;
 
 char const* storage_name(int type)
 {
@@ -37,7 +36,9 @@ char const* storage_name(int type)
 
 DbError DbError::from_sqlite(sqlite3* db)
 {
-    return DbError { db ? sqlite3_errmsg(db) : "out of memory" };
+    if (!db)
+        return DbError { "out of memory", SQLITE_NOMEM };
+    return DbError { sqlite3_errmsg(db), sqlite3_extended_errcode(db) };
 }
 
 DbResult<Database> Database::open_with_flags(std::filesystem::path const& path, int flags)
@@ -48,8 +49,7 @@ DbResult<Database> Database::open_with_flags(std::filesystem::path const& path, 
     Database database { db };
     if (rc != SQLITE_OK)
         return std::unexpected(DbError::from_sqlite(db));
-    if (sqlite3_busy_timeout(db, busy_timeout_ms) != SQLITE_OK)
-        return std::unexpected(DbError::from_sqlite(db));
+    TRY_VOID(database.wait_for_locks(DEFAULT_LOCK_WAIT));
     return database;
 }
 
@@ -109,6 +109,14 @@ DbResult<Database> Database::open_untouched(std::filesystem::path const& path)
         TRY_VOID(db.execute("PRAGMA locking_mode = EXCLUSIVE"));
     }
     return db;
+}
+
+DbResult<void> Database::wait_for_locks(std::chrono::milliseconds wait)
+{
+    auto const ms = std::min<std::chrono::milliseconds::rep>(wait.count(), INT_MAX);
+    if (sqlite3_busy_timeout(m_db, static_cast<int>(ms)) != SQLITE_OK)
+        return std::unexpected(DbError::from_sqlite(m_db));
+    return {};
 }
 
 Database::Database(Database&& other) noexcept

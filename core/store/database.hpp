@@ -4,6 +4,7 @@
 // (`Statement`). Failures are `DbError` values carrying SQLite's own message, or the reason a
 // stored value cannot be read; commands show it after "library database: ".
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -19,6 +20,8 @@ namespace veskaro {
 // A database failure as one text.
 struct DbError {
     std::string message;
+    // SQLite's extended result code; 0 for a failure of this program's own.
+    int code { 0 };
 
     // The connection's last error message.
     [[nodiscard]] static DbError from_sqlite(sqlite3* db);
@@ -29,11 +32,15 @@ using DbResult = std::expected<T, DbError>;
 
 class Statement;
 
+// How long a connection waits on a lock that another one holds before it fails.
+inline constexpr std::chrono::milliseconds DEFAULT_LOCK_WAIT { 5000 };
+
 // One open SQLite connection, closed when destroyed. Used by one thread at a time.
 class Database {
 public:
     // Opens the file for reading and writing, creating it when missing, without SQLite's own
-    // connection mutex (callers serialise use), waiting up to 5000 ms on a lock held elsewhere.
+    // connection mutex (callers serialise use), waiting up to DEFAULT_LOCK_WAIT on a lock held
+    // elsewhere.
     [[nodiscard]] static DbResult<Database> open(std::filesystem::path const& path);
 
     enum class Access : bool { ReadOnly, ReadWrite };
@@ -54,6 +61,9 @@ public:
     Database(Database const&) = delete;
     Database& operator=(Database const&) = delete;
     ~Database();
+
+    // How long this connection waits on a lock held elsewhere from now on.
+    [[nodiscard]] DbResult<void> wait_for_locks(std::chrono::milliseconds wait);
 
     // Prepares one statement (parameters numbered ?1, ?2, ...).
     [[nodiscard]] DbResult<Statement> prepare(std::string_view sql);

@@ -221,7 +221,9 @@ bool is_valid_text(std::string const& bytes)
 
 }
 
-DbResult<Database> open_library(std::filesystem::path const& path)
+namespace {
+
+DbResult<Database> open_and_migrate(std::filesystem::path const& path, std::chrono::milliseconds lock_wait)
 {
     auto const shapes = TRY(our_shapes());
     // Judged from the file system, then from reads that write nothing, before anything is written:
@@ -233,6 +235,7 @@ DbResult<Database> open_library(std::filesystem::path const& path)
         auto look = Database::open_untouched(path);
         if (!look)
             return std::unexpected(open_failure(path, std::move(look.error())));
+        TRY_VOID(look->wait_for_locks(lock_wait));
         stored = TRY(readable_version(*look, path, shapes));
     }
 
@@ -240,6 +243,7 @@ DbResult<Database> open_library(std::filesystem::path const& path)
     if (!opened)
         return std::unexpected(open_failure(path, std::move(opened.error())));
     auto db = std::move(*opened);
+    TRY_VOID(db.wait_for_locks(lock_wait));
     TRY_VOID(db.execute("PRAGMA journal_mode = WAL"));
     // A sort of every game (the list order) fits in memory; on disk it spilled megabytes to
     // temporary files at tens of thousands of games.
@@ -249,6 +253,33 @@ DbResult<Database> open_library(std::filesystem::path const& path)
         TRY_VOID(run_script(db, scripts[static_cast<std::size_t>(version - 1)]));
     TRY_VOID(db.execute("PRAGMA user_version = " + std::to_string(SCHEMA_VERSION)));
     return db;
+}
+
+// The database's words for a file it can't read as one, or for a lock it waited on in vain,
+// name neither the file nor what to do; these do.
+DbError in_words(std::filesystem::path const& path, DbError failure)
+{
+    switch (failure.code & 0xFF) {
+    case SQLITE_NOTADB:
+        return DbError { text::path_to_text(path) + " is not a Veskaro library: it is not a database at all."
+            " It was left unchanged; move it away to start a new library", failure.code };
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DbError { text::path_to_text(path) + " is in use by another program, which keeps it locked."
+            " Close that program, then start Veskaro again", failure.code };
+    default:
+        return failure;
+    }
+}
+
+}
+
+DbResult<Database> open_library(std::filesystem::path const& path, std::chrono::milliseconds lock_wait)
+{
+    auto opened = open_and_migrate(path, lock_wait);
+    if (!opened)
+        return std::unexpected(in_words(path, std::move(opened.error())));
+    return opened;
 }
 
 DbResult<std::size_t> relocate_cover_paths(Database& db, std::filesystem::path const& covers)

@@ -12,8 +12,10 @@
 namespace veskaro {
 
 // Nothing when the file, or a new one at its path, can be read and written, with its write-ahead
-// log and shared-memory index beside it; otherwise the sentence naming the file and the cause.
-// A link is judged by the file it leads to, where the database keeps the log.
+// log, shared-memory index and journal beside it each a plain file or not there; otherwise the
+// sentence naming the file, the cause and what to do. A link is judged by the file it leads to,
+// where the database keeps the log; a chain of links to nothing is named by the missing file at
+// its end.
 [[nodiscard]] DbResult<void> check_library_file(std::filesystem::path const& path);
 
 }

@@ -6,6 +6,8 @@
 #include <core/store/library.hpp>
 
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <thread>
 
 namespace veskaro::testing {
@@ -150,18 +152,33 @@ TEST(SetUp, ANewerLibraryIsRefused)
 }
 
 // The start's failure names the library's path and what is wrong there, after the prefix every
-// library failure has.
-TEST(SetUp, ALibraryPathThatIsAFolderIsRefusedNamingIt)
+// library failure has, and leaves what lies there as it was.
+TEST(SetUp, ALibraryPathThatHoldsNoLibraryIsRefusedNamingIt)
 {
-    TempFolder temp;
-    TestDesktop fake;
-    std::filesystem::create_directory(temp.path() / "library.sqlite3");
-    Shell shell(options_for(temp.path()));
-    auto set_up = shell.setup(fake.desktop);
-    ASSERT_FALSE(set_up);
-    EXPECT_EQ(set_up.error(), "library database: " + (temp.path() / "library.sqlite3").string()
-            + " is a folder, not a library file. It was left unchanged; move it away to start a new library");
-    EXPECT_TRUE(std::filesystem::is_empty(temp.path() / "library.sqlite3"));
+    std::string const note = "not a library\n";
+    struct Case { char const* name; std::function<void(std::filesystem::path const&)> arrange; std::string refusal; };
+    Case const cases[] = {
+        { "a folder", [](auto const& file) { std::filesystem::create_directory(file); },
+            " is a folder, not a library file. It was left unchanged; move it away to start a new library" },
+        { "a text file", [&](auto const& file) { std::ofstream(file) << note; },
+            " is not a Veskaro library: it is not a database at all. It was left unchanged; move it away to start a new library" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        TestDesktop fake;
+        auto const file = temp.path() / "library.sqlite3";
+        c.arrange(file);
+        Shell shell(options_for(temp.path()));
+        auto set_up = shell.setup(fake.desktop);
+        ASSERT_FALSE(set_up);
+        EXPECT_EQ(set_up.error(), "library database: " + file.string() + c.refusal);
+        if (std::filesystem::is_directory(file))
+            EXPECT_TRUE(std::filesystem::is_empty(file));
+        else
+            EXPECT_EQ((std::stringstream() << std::ifstream(file).rdbuf()).str(), note);
+        EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
+    }
 }
 
 TEST(SetUp, CoverPathsFollowTheLibraryToTheCurrentCoversFolder)

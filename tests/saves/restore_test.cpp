@@ -173,7 +173,8 @@ TEST_F(Restore, NeverWritesThroughALink)
     EXPECT_EQ(snapshot(outside), before);
     ASSERT_EQ(result->failed.size(), 3u);
     EXPECT_TRUE(result->failed[0].starts_with((game() / "game/saves/1-1-LT1.save").string() + ": ")) << result->failed[0];
-    EXPECT_TRUE(result->failed[2].starts_with((system() / "persistent").string() + ": ")) << result->failed[2];
+    // Said in words: the system's own speak of "too many levels of symbolic links".
+    EXPECT_EQ(result->failed[2], (system() / "persistent").string() + ": the save there is a link, which a restore does not write through");
     EXPECT_TRUE(fs::is_symlink(system() / "persistent"));
 }
 

@@ -8,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <ranges>
+#include <sys/wait.h>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,6 +83,64 @@ std::map<std::string, std::string> files_in(std::filesystem::path const& folder)
 std::string journal_mode(std::filesystem::path const& file)
 {
     return raw_query(file, "PRAGMA journal_mode").at(0).at(0);
+}
+
+// Another process that runs `sql` on the file and then holds what it took until the handle goes.
+class LockHolder {
+public:
+    LockHolder(pid_t child, int release)
+        : m_child(child)
+        , m_release(release)
+    {
+    }
+    LockHolder(LockHolder&& other) noexcept
+        : m_child(std::exchange(other.m_child, -1))
+        , m_release(std::exchange(other.m_release, -1))
+    {
+    }
+    LockHolder(LockHolder const&) = delete;
+    ~LockHolder()
+    {
+        if (m_child < 0)
+            return;
+        ::close(m_release);
+        int status = 0;
+        while (::waitpid(m_child, &status, 0) < 0 && errno == EINTR) { }
+    }
+
+private:
+    pid_t m_child { -1 };
+    int m_release { -1 };
+};
+
+std::expected<LockHolder, std::string> hold_in_another_process(std::filesystem::path const& file, std::string const& sql)
+{
+    int ready[2];
+    int release[2];
+    if (::pipe(ready) != 0 || ::pipe(release) != 0)
+        return std::unexpected(std::string("pipe failed"));
+    pid_t const child = ::fork();
+    if (child < 0)
+        return std::unexpected(std::string("fork failed"));
+    if (child == 0) {
+        ::close(ready[0]);
+        ::close(release[1]);
+        sqlite3* db = nullptr;
+        char const answer = sqlite3_open(file.c_str(), &db) == SQLITE_OK && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK ? 'y' : 'n';
+        (void)!::write(ready[1], &answer, 1);
+        char ignored = 0;
+        (void)!::read(release[0], &ignored, 1);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    LockHolder holder(child, release[1]);
+    char answer = 0;
+    bool const held = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+    ::close(ready[0]);
+    if (!held)
+        return std::unexpected("the other process could not run " + sql);
+    return holder;
 }
 
 }
@@ -401,7 +463,7 @@ TEST(OpenLibrary, RefusesAPathItCannotUseSayingWhyAndMakingNothing)
         // Where the link leads the database would make a new, empty library.
         { "a link to a file that is not there", [](auto const&, auto const& file) {
              fs::create_symlink("moved.sqlite3", file);
-             return file.string() + " is a link to moved.sqlite3, which does not exist."
+             return file.string() + " is a link to " + (file.parent_path() / "moved.sqlite3").string() + ", which does not exist."
                                     " Bring that file back, or remove the link to start a new library";
          } },
         { "a read-only library", [&](auto const&, auto const& file) {
@@ -525,12 +587,130 @@ TEST(OpenLibrary, AnswersSqlitesOwnMessageWhenTheFileCannotBeOpened)
         short_folder /= std::string(50, 's');
     std::filesystem::create_directories(short_folder);
     EXPECT_TRUE(open_library(short_folder / "library.sqlite3"));
+}
 
-    auto const not_a_database = dir.path() / "garbage.sqlite3";
-    std::ofstream(not_a_database) << std::string(4096, 'x');
-    db = open_library(not_a_database);
-    ASSERT_FALSE(db);
-    EXPECT_EQ(db.error().message, "file is not a database");
+// What can lie at the library's path, or beside it, that the database would take for its own or
+// fail on in words of its own. Each is refused with a sentence that names the file and what to do,
+// and the folder stays as it was: nothing made, changed or deleted in it.
+TEST(OpenLibrary, RefusesWhatIsNoLibraryNamingTheFileAndLeavingTheFolderAsItWas)
+{
+    namespace fs = std::filesystem;
+    auto const make_library = [](fs::path const& file) { ASSERT_TRUE(open_library(file)); };
+    auto const write = [](fs::path const& file, std::string const& bytes) { std::ofstream(file, std::ios::binary) << bytes; };
+    auto const not_a_library = [](fs::path const& file) {
+        return file.string() + " is not a Veskaro library: it is not a database at all."
+                               " It was left unchanged; move it away to start a new library";
+    };
+    auto const beside = [](fs::path const& file, char const* what) {
+        return file.string() + " is " + what + ", not a library file. It was left unchanged; move it away to open the library";
+    };
+    auto const gone = [](fs::path const& link, fs::path const& missing, char const* to) {
+        return link.string() + " is a link to " + missing.string() + ", which does not exist. Bring that file back, or remove the link to " + to;
+    };
+    // Each makes its case in the data folder and answers the sentence that refuses it.
+    struct Case { char const* name; std::function<std::string(fs::path const& folder, fs::path const& file)> arrange; };
+    Case const cases[] = {
+        { "a text file", [&](auto const&, auto const& file) {
+             write(file, "games I want to play:\n- one\n- two\n");
+             return not_a_library(file);
+         } },
+        { "a file of three bytes", [&](auto const&, auto const& file) {
+             write(file, "abc");
+             return not_a_library(file);
+         } },
+        { "a file of a database page of noise", [&](auto const&, auto const& file) {
+             write(file, std::string(4096, 'x'));
+             return not_a_library(file);
+         } },
+        // The database would take any of these for its log and fail on it, or delete it.
+        { "a named pipe as the log", [&](auto const&, auto const& file) {
+             make_library(file);
+             EXPECT_EQ(::mkfifo((file.string() + "-wal").c_str(), 0644), 0);
+             return beside(file.string() + "-wal", "a named pipe");
+         } },
+        { "a folder as the log", [&](auto const&, auto const& file) {
+             make_library(file);
+             fs::create_directory(file.string() + "-wal");
+             return beside(file.string() + "-wal", "a folder");
+         } },
+        { "a link to nothing as the log", [&](auto const& folder, auto const& file) {
+             make_library(file);
+             fs::create_symlink("gone-wal", file.string() + "-wal");
+             return gone(file.string() + "-wal", folder / "gone-wal", "open the library");
+         } },
+        { "a named pipe as the index", [&](auto const&, auto const& file) {
+             make_library(file);
+             EXPECT_EQ(::mkfifo((file.string() + "-shm").c_str(), 0644), 0);
+             return beside(file.string() + "-shm", "a named pipe");
+         } },
+        { "a link to nothing as the index", [&](auto const& folder, auto const& file) {
+             make_library(file);
+             fs::create_symlink(folder / "gone-shm", file.string() + "-shm");
+             return gone(file.string() + "-shm", folder / "gone-shm", "open the library");
+         } },
+        { "a named pipe as the journal", [&](auto const&, auto const& file) {
+             make_library(file);
+             EXPECT_EQ(::mkfifo((file.string() + "-journal").c_str(), 0644), 0);
+             return beside(file.string() + "-journal", "a named pipe");
+         } },
+        // The file missing is the one at the end, not the link in the middle.
+        { "a link to a link to nothing", [&](auto const& folder, auto const& file) {
+             fs::create_directory(folder / "links");
+             fs::create_symlink("links/middle.sqlite3", file);
+             fs::create_symlink("../moved/library.sqlite3", folder / "links/middle.sqlite3");
+             return gone(file, folder / "moved/library.sqlite3", "start a new library");
+         } },
+        // The database keeps the log beside the file that the link leads to.
+        { "a folder as the log of the library a link leads to", [&](auto const& folder, auto const& file) {
+             fs::create_directory(folder / "real");
+             make_library(folder / "real/library.sqlite3");
+             fs::create_directory(folder / "real/library.sqlite3-wal");
+             fs::create_symlink("real/library.sqlite3", file);
+             return beside(folder / "real/library.sqlite3-wal", "a folder");
+         } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        auto const folder = fs::canonical(temp.path());
+        auto const file = folder / "library.sqlite3";
+        auto const refusal = c.arrange(folder, file);
+        auto const before = files_in(folder);
+
+        auto const db = open_library(file);
+        ASSERT_FALSE(db);
+        EXPECT_EQ(db.error().message, refusal);
+        auto const after = files_in(folder);
+        EXPECT_TRUE(after == before) << "changed, or now there: " << names(after);
+    }
+}
+
+// Another program holding the library locked is named as the cause once the wait for it ends,
+// whichever lock it holds, and nothing beside the file changes.
+TEST(OpenLibrary, RefusesALibraryAnotherProgramKeepsLocked)
+{
+    struct Case { char const* name; char const* journal; char const* hold; };
+    Case const cases[] = {
+        { "a write on a library in write-ahead mode", "WAL", "BEGIN IMMEDIATE; UPDATE meta SET value = value;" },
+        { "an exclusive lock in write-ahead mode", "WAL", "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM games;" },
+        { "an exclusive lock in rollback-journal mode", "DELETE", "BEGIN EXCLUSIVE;" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        auto const file = dir.path() / "library.sqlite3";
+        ASSERT_TRUE(open_library(file));
+        raw_exec(file, std::string("PRAGMA journal_mode = ") + c.journal + ";");
+        auto const holder = hold_in_another_process(file, c.hold);
+        ASSERT_TRUE(holder) << holder.error();
+        auto const before = files_in(dir.path());
+
+        auto const db = open_library(file, std::chrono::milliseconds(50));
+        auto const after = files_in(dir.path());
+        ASSERT_FALSE(db);
+        EXPECT_EQ(db.error().message, file.string() + " is in use by another program, which keeps it locked. Close that program, then start Veskaro again");
+        EXPECT_TRUE(after == before) << "changed, or now beside it: " << names(after);
+    }
 }
 
 TEST(RelocateCoverPaths, PointsOutsidePathsAtTheCoversFolderWhereTheFileExists)
