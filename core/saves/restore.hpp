@@ -1,8 +1,9 @@
 #pragma once
 
 // Putting one backup's saves back: in-game files into the game's current folder, folder sources
-// into the save locations they came from, registry sources through `reg`. Only adds and
-// replaces files; nothing is removed, and the backup stays as it is.
+// into the save locations they came from, registry sources through `reg`. Only adds files and
+// replaces those that the backup taken just before holds; nothing is removed, and the backup
+// stays as it is.
 
 #include "core/saves/backup.hpp"
 #include "core/saves/save_location.hpp"
