@@ -61,7 +61,7 @@ platform::CommandResult restore_backup(App& app, std::int64_t id, std::string co
         return Failure("Veskaro doesn't know where " + game.title + " is now. Locate its folder first, then restore.");
     if (!is_listed_backup(app.state.vault_dir, id, backup_id))
         return Failure(NOT_A_BACKUP_TEXT);
-    (void)TRY(back_up_saves(app.state, id, BackupReason::BeforeRestore));
+    auto before_restore = TRY(back_up_saves(app.state, id, BackupReason::BeforeRestore));
 
     auto const context = save_context(app.state, game);
     auto const result = TRY(restore_backup_files({
@@ -74,6 +74,7 @@ platform::CommandResult restore_backup(App& app, std::int64_t id, std::string co
             return context && is_save_folder_of_game(folder, context->engine, context->game_dir, *game.launch_path, game.title,
                        app.state.save_roots.current());
         },
+        .before_restore = std::move(before_restore),
     }));
     emit_saves_changed(app, id);
     return restore_result_json(result);

@@ -46,6 +46,10 @@ struct Backup {
     std::uint64_t skipped = 0;
     std::vector<Source> sources;
     std::string fingerprint;
+    // The backup's place in the order the game's backups were taken, counting from 1. The clock
+    // can't tell that order once it was set back; none in manifests written before it was kept,
+    // all of which were taken before any that has one.
+    std::optional<std::uint64_t> sequence;
     bool operator==(Backup const&) const = default;
 };
 

@@ -37,8 +37,11 @@ std::vector<Backup> collect_backups(FolderReader& entries)
     while (auto backup = read_backup_entry(entries))
         backups.push_back(std::move(*backup));
 
+    // The order taken comes first: a clock that was ahead dates a backup after those taken since.
     // std::string compares its bytes as unsigned chars, a prefix counting as the smaller.
     std::stable_sort(backups.begin(), backups.end(), [](Backup const& a, Backup const& b) {
+        if (a.sequence.value_or(0) != b.sequence.value_or(0))
+            return a.sequence.value_or(0) > b.sequence.value_or(0);
         if (a.created != b.created)
             return a.created > b.created;
         return a.id > b.id;

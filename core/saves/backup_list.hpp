@@ -22,11 +22,13 @@ namespace veskaro {
 // not one plain folder name are passed over.
 [[nodiscard]] std::optional<Backup> read_backup_entry(FolderReader& entries);
 
-// Every backup the entries yield, newest first (larger `created`, then larger `id` byte by byte).
+// Every backup the entries yield, newest first: the later taken by `sequence` (one without any
+// counting as taken before all that have one), then the larger `created`, then the larger `id`
+// byte by byte.
 [[nodiscard]] std::vector<Backup> collect_backups(FolderReader& entries);
 
-// Every backup of the game with a valid manifest, newest first (larger `created`, then larger
-// `id` byte by byte). A missing or unreadable vault folder gives the empty list.
+// Every backup of the game with a valid manifest, newest first as `collect_backups` orders them.
+// A missing or unreadable vault folder gives the empty list.
 [[nodiscard]] std::vector<Backup> list_backups(std::filesystem::path const& vault, std::int64_t game_id);
 
 }

@@ -2,6 +2,7 @@
 
 #include "core/saves/saves_util.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -70,12 +71,16 @@ std::string SaveFingerprint::text() const
     return std::string(digits.data(), 16);
 }
 
-std::vector<std::string> backups_to_prune(std::vector<Backup> const& newest_first)
+std::vector<std::string> backups_to_prune(std::vector<Backup> const& newest_first, std::string_view just_taken)
 {
+    auto const is_just_taken = [&](Backup const& backup) {
+        return !just_taken.empty() && backup.id == just_taken && backup.reason == BackupReason::AfterPlaying;
+    };
     std::vector<std::string> pruned;
-    std::size_t kept = 0;
+    // The backup just taken holds the newest saves, whatever the clock said when it was dated.
+    std::size_t kept = std::ranges::any_of(newest_first, is_just_taken) ? 1 : 0;
     for (auto const& backup : newest_first) {
-        if (backup.reason != BackupReason::AfterPlaying)
+        if (backup.reason != BackupReason::AfterPlaying || is_just_taken(backup))
             continue;
         if (kept < KEEP_AFTER_PLAYING) {
             ++kept;
@@ -86,6 +91,14 @@ std::vector<std::string> backups_to_prune(std::vector<Backup> const& newest_firs
             pruned.push_back(backup.id);
     }
     return pruned;
+}
+
+std::uint64_t next_sequence(std::vector<Backup> const& backups)
+{
+    std::uint64_t highest = 0;
+    for (auto const& backup : backups)
+        highest = std::max(highest, backup.sequence.value_or(0));
+    return highest + 1;
 }
 
 }

@@ -122,6 +122,8 @@ std::expected<Backup, VaultError> read_backup(JsonNode const& node)
     for (auto const& item : sources->items)
         backup.sources.push_back(TRY(read_source(item)));
     backup.fingerprint = TRY(text_value(node, "fingerprint"));
+    if (TRY(member(node, "sequence")))
+        backup.sequence = TRY(count_value(node, "sequence"));
     return backup;
 }
 

@@ -65,6 +65,9 @@ std::expected<Json, VaultError> backup_to_json(Backup const& backup)
     json["skipped"] = backup.skipped;
     json["sources"] = std::move(sources);
     json["fingerprint"] = text::lossy_utf8(backup.fingerprint);
+    // Left out when unknown, so that a backup of an older vault is written as it was read.
+    if (backup.sequence)
+        json["sequence"] = *backup.sequence;
     return json;
 }
 

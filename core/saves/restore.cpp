@@ -3,6 +3,7 @@
 #include "core/saves/backup_json.hpp"
 #include "core/saves/backup_list.hpp"
 #include "core/saves/no_follow.hpp"
+#include "core/saves/restore_guard.hpp"
 #include "core/saves/run_reg.hpp"
 #include "core/saves/save_files.hpp"
 #include "core/saves/saves_util.hpp"
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <set>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace veskaro {
 
@@ -38,6 +41,12 @@ bool sources_stay_inside(Backup const& backup)
     });
 }
 
+bool is_missing(fs::path const& path)
+{
+    std::error_code error;
+    return fs::symlink_status(path, error).type() == fs::file_type::not_found;
+}
+
 bool is_current_location(Place const& place, std::vector<SaveLocation> const& locations)
 {
     return std::ranges::any_of(locations, [&](SaveLocation const& location) { return location.place == place; });
@@ -62,9 +71,21 @@ std::string not_restored(fs::path const& destination, std::error_code const& cau
     return error_with_cause(text::path_to_text(destination), cause);
 }
 
+// Why the file in the open folder may not be written; none when it may. Anything there but a
+// regular file is left to the copy, which refuses it.
+std::optional<std::string> refusal_at(RestoreGuard const& guard, int folder, fs::path const& destination)
+{
+    struct stat info {};
+    if (::fstatat(folder, destination.filename().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return guard.refusal_to_replace(destination, static_cast<std::uint64_t>(info.st_size));
+}
+
 // The anchor is the folder written below without following links: the game's folder for an
-// in-game source, the location's own folder otherwise.
-void restore_folder(fs::path const& anchor, fs::path const& below, fs::path const& stored, RestoreResult& result)
+// in-game source, the location's own folder otherwise. A folder made anew holds nothing but what
+// this restore puts there, so the guard has nothing to keep in it.
+void restore_folder(fs::path const& anchor, fs::path const& below, fs::path const& stored, RestoreGuard const* guard,
+    RestoreResult& result)
 {
     std::set<fs::path> swept;
     for (auto const& file : list_files_recursive(stored)) {
@@ -73,9 +94,17 @@ void restore_folder(fs::path const& anchor, fs::path const& below, fs::path cons
             continue;
         auto const inside = below / relative->parent_path();
         auto const destination = anchor / inside / relative->filename();
+        if (auto refused = guard ? guard->refusal_to_write(destination) : std::nullopt) {
+            result.failed.push_back(std::move(*refused));
+            continue;
+        }
         auto const folder = open_folder_below(anchor, inside);
         if (!folder) {
             result.failed.push_back(error_with_cause(text::path_to_text(destination), folder.error()));
+            continue;
+        }
+        if (auto refused = guard ? refusal_at(*guard, folder->get(), destination) : std::nullopt) {
+            result.failed.push_back(std::move(*refused));
             continue;
         }
         // Copies of an earlier restore that was killed half-way go before this one writes.
@@ -117,11 +146,12 @@ std::expected<RestoreResult, std::string> restore_backup_files(RestoreJob const&
     if (!backup || !sources_stay_inside(*backup))
         return std::unexpected(std::string(DAMAGED_BACKUP_TEXT));
 
+    auto const guard = RestoreGuard::create(job.vault, job.game_id, job.before_restore, job.game_dir, job.locations);
     RestoreResult result;
     for (auto const& source : backup->sources) {
         auto const stored = backup_folder / source.stored_as;
         if (auto const* in_game = std::get_if<place::InGame>(&source.place)) {
-            restore_folder(job.game_dir, in_game->relative, stored, result);
+            restore_folder(job.game_dir, in_game->relative, stored, &guard, result);
             continue;
         }
         auto const* system = std::get_if<place::System>(&source.place);
@@ -131,7 +161,7 @@ std::expected<RestoreResult, std::string> restore_backup_files(RestoreJob const&
             continue;
         }
         if (system)
-            restore_folder(system->path, {}, stored, result);
+            restore_folder(system->path, {}, stored, is_missing(system->path) ? nullptr : &guard, result);
         else
             restore_registry(source, stored, result);
     }

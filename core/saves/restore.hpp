@@ -1,9 +1,11 @@
 #pragma once
 
 // Putting one backup's saves back: in-game files into the game's current folder, folder sources
-// into the save locations they came from, registry sources through `reg`. Only adds and
-// replaces files; nothing is removed, and the backup stays as it is.
+// into the save locations they came from, registry sources through `reg`. Only adds files and
+// replaces those that the backup taken just before holds; nothing is removed, and the backup
+// stays as it is.
 
+#include "core/saves/backup.hpp"
 #include "core/saves/save_location.hpp"
 
 #include <nlohmann/json.hpp>
@@ -12,6 +14,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,13 +49,18 @@ struct RestoreJob {
     // Whether a folder is one where the game keeps saves by its engine's rules, also when it is
     // gone and so not among `locations`: such a folder source goes back there, made anew.
     std::function<bool(std::filesystem::path const&)> is_save_folder;
+    // The backup taken just before this restore, none when there was nothing to back up. A file
+    // it doesn't hold is never replaced, and nothing is written outside the game's save locations
+    // now (but into a save folder of the game that is gone and made anew).
+    std::optional<Backup> before_restore;
 };
 
 // Restores the backup's files. Fails, with nothing written, with NOT_A_BACKUP_TEXT for an id
 // holding "/", "\" or "..", and with DAMAGED_BACKUP_TEXT for a manifest that is missing, damaged,
 // or names a stored folder or an in-game folder that would lead outside its own folder. Each
 // file or source that can't be put back adds a text to `failed` and the rest go on; a link in a
-// target's way is such a failure, never followed.
+// target's way is such a failure, never followed, and so is a file kept by the guard above
+// ("{path}: too big for a backup, so the restore left it as it is", …).
 [[nodiscard]] std::expected<RestoreResult, std::string> restore_backup_files(RestoreJob const& job);
 
 }

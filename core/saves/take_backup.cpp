@@ -169,17 +169,16 @@ std::expected<std::optional<Backup>, std::string> take_backup(BackupJob const& j
 
     auto const stamps = read_stamps(files);
     auto fingerprint = fingerprint_of(files, stamps);
-    if (job.reason == BackupReason::AfterPlaying) {
-        auto const backups = list_backups(job.vault, job.game_id);
-        if (!backups.empty() && backups.front().fingerprint == fingerprint)
-            return std::nullopt;
-    }
+    auto const backups = list_backups(job.vault, job.game_id);
+    if (job.reason == BackupReason::AfterPlaying && !backups.empty() && backups.front().fingerprint == fingerprint)
+        return std::nullopt;
 
     Backup backup {
         .created = job.now(),
         .reason = job.reason,
         .version = job.version,
         .fingerprint = std::move(fingerprint),
+        .sequence = next_sequence(backups),
     };
     auto reserved = TRY(reserve_backup_folder(vault_folder(job.vault, job.game_id), backup.created, job.reason));
     backup.id = reserved.name;
@@ -197,14 +196,14 @@ std::expected<std::optional<Backup>, std::string> take_backup(BackupJob const& j
         fs::remove_all(reserved.folder, ignored);
         return std::unexpected(written.error());
     }
-    prune_after_playing(job.vault, job.game_id);
+    prune_after_playing(job.vault, job.game_id, backup.id);
     return backup;
 }
 
-void prune_after_playing(fs::path const& vault, std::int64_t game_id)
+void prune_after_playing(fs::path const& vault, std::int64_t game_id, std::string_view just_taken)
 {
     auto const game_vault = vault_folder(vault, game_id);
-    for (auto const& id : backups_to_prune(list_backups(vault, game_id))) {
+    for (auto const& id : backups_to_prune(list_backups(vault, game_id), just_taken)) {
         std::error_code error;
         fs::remove_all(game_vault / id, error);
     }

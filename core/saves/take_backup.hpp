@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace veskaro {
@@ -36,8 +37,8 @@ struct BackupJob {
 // without a manifest, which no listing shows, until the next backup of the game removes it.
 [[nodiscard]] std::expected<std::optional<Backup>, std::string> take_backup(BackupJob const& job);
 
-// Removes the folders of the game's after-playing backups past the newest ten. Failures are
-// ignored: a backup that stays is no harm.
-void prune_after_playing(std::filesystem::path const& vault, std::int64_t game_id);
+// Removes the folders of the game's after-playing backups past the newest ten by the order taken,
+// never the one just taken. Failures are ignored: a backup that stays is no harm.
+void prune_after_playing(std::filesystem::path const& vault, std::int64_t game_id, std::string_view just_taken);
 
 }

@@ -119,6 +119,24 @@ TEST_F(SavesCommandsTest, RestoreBacksUpFirstThenPutsTheFilesBack)
     EXPECT_EQ(read(vault_folder(app().state.vault_dir, ID) / before->id / "0/1-1-LT1.save"), "second");
 }
 
+TEST_F(SavesCommandsTest, ASaveTooBigToBackUpIsNeverRestoredOver)
+{
+    auto const id = backup_now();
+    // The save grew past what a backup holds; sparse, so the test writes almost nothing.
+    write(save_file(), "grown");
+    fs::resize_file(save_file(), 300u * 1024 * 1024);
+    auto const changed = fs::last_write_time(save_file());
+
+    EXPECT_EQ(call("restore_backup", Json { { "id", ID }, { "backupId", id } })->dump(),
+        Json({ { "files", 0 }, { "failed", { save_file().string() + ": too big for a backup, so the restore left it as it is" } } }).dump());
+    EXPECT_EQ(fs::file_size(save_file()), 300u * 1024 * 1024);
+    EXPECT_EQ(fs::last_write_time(save_file()), changed);
+    std::ifstream in(save_file(), std::ios::binary);
+    std::string head(5, '\0');
+    in.read(head.data(), 5);
+    EXPECT_EQ(head, "grown");
+}
+
 TEST_F(SavesCommandsTest, RefusalsComeBeforeAnythingIsWritten)
 {
     auto const id = backup_now();

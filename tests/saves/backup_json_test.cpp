@@ -203,6 +203,10 @@ TEST(BackupManifest, DamagedManifestsAreRefused)
         R"({"id":"a","created":1,"reason":"manual","files":0,"bytes":0,"skipped":0,"sources":{},"fingerprint":"f"})",
         R"({"id":"a","created":1,"reason":"manual","files":0,"bytes":0,"skipped":0,"sources":"none","fingerprint":"f"})",
         R"({"id":"a","created":1,"reason":"manual","files":0,"bytes":0,"skipped":0,"sources":null,"fingerprint":"f"})",
+        edited({ "\"fingerprint\":\"0123456789abcdef\"", "\"fingerprint\":\"0123456789abcdef\",\"sequence\":-1" }),
+        edited({ "\"fingerprint\":\"0123456789abcdef\"", "\"fingerprint\":\"0123456789abcdef\",\"sequence\":\"7\"" }),
+        edited({ "\"fingerprint\":\"0123456789abcdef\"", "\"fingerprint\":\"0123456789abcdef\",\"sequence\":null" }),
+        edited({ "\"fingerprint\":\"0123456789abcdef\"", "\"sequence\":1,\"fingerprint\":\"0123456789abcdef\",\"sequence\":1" }),
     };
     for (auto const& text : damaged)
         EXPECT_FALSE(deserialize_backup(text).has_value()) << text;
@@ -241,4 +245,19 @@ TEST(BackupManifest, VersionAbsentOrNullAndNegativeTimeAreAccepted)
     auto const negative = deserialize_backup(edited({ "\"created\":100", "\"created\":-3" }));
     ASSERT_TRUE(negative.has_value());
     EXPECT_EQ(negative->created, -3);
+}
+
+TEST(BackupManifest, TheOrderTakenFollowsTheFingerprintWhenKnown)
+{
+    auto backup = base_backup();
+    backup.sequence = 18446744073709551615u;
+    auto const text = manifest_text(backup);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_TRUE(text->ends_with("  \"fingerprint\": \"0123456789abcdef\",\n  \"sequence\": 18446744073709551615\n}")) << *text;
+    EXPECT_EQ(serialize_backup(backup).value(),
+        edited({ "\"fingerprint\":\"0123456789abcdef\"", "\"fingerprint\":\"0123456789abcdef\",\"sequence\":18446744073709551615" }));
+    EXPECT_EQ(deserialize_backup(*text), backup);
+    // A manifest from before the order was kept reads without one, and is written back as it was.
+    EXPECT_EQ(deserialize_backup(base_manifest).value().sequence, std::nullopt);
+    EXPECT_EQ(serialize_backup(base_backup()).value(), base_manifest);
 }

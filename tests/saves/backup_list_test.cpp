@@ -61,6 +61,30 @@ TEST(BackupList, NewestFirstThenIdsByteByByte)
             "100-manual", "0-renamed", "negative" }));
 }
 
+TEST(BackupList, TheOrderTakenComesBeforeTheClock)
+{
+    TempFolder temp;
+    auto const game = vault_folder(temp.path(), 42);
+    auto const taken = [](std::string id, std::int64_t created, std::optional<std::uint64_t> sequence) {
+        auto backup = backup_with(std::move(id), created);
+        backup.sequence = sequence;
+        return backup;
+    };
+    // Two backups dated while the clock was hours ahead, then two after it was set right, beside
+    // two from an older vault that kept no order.
+    store(game, "a", taken("old-early", 100, std::nullopt));
+    store(game, "b", taken("old-ahead", 90000, std::nullopt));
+    store(game, "c", taken("ahead-1", 50000, 1));
+    store(game, "d", taken("ahead-2", 50100, 2));
+    store(game, "e", taken("right-3", 200, 3));
+    store(game, "f", taken("right-4", 300, 4));
+    // Two taken at once share a number; the clock decides between them.
+    store(game, "g", taken("same-later", 400, 4));
+
+    EXPECT_EQ(ids(list_backups(temp.path(), 42)),
+        (std::vector<std::string> { "same-later", "right-4", "right-3", "ahead-2", "ahead-1", "old-ahead", "old-early" }));
+}
+
 TEST(BackupList, DamagedAndStrayEntriesAreLeftOut)
 {
     TempFolder temp;

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace veskaro;
@@ -90,7 +92,29 @@ protected:
         return taken ? *taken : std::nullopt;
     }
 
+    // As the command does: the saves as they are now backed up first, then the restore.
+    RestoreJob job_after_backup(std::string const& id, std::vector<SaveLocation> const& now)
+    {
+        auto before = take_backup({
+            .vault = vault(),
+            .game_id = GAME_ID,
+            .context = { game(), LocalEngine::RenPy, now },
+            .reason = BackupReason::BeforeRestore,
+            .now = [] { return std::int64_t { 9000 }; },
+        });
+        EXPECT_TRUE(before) << before.error();
+        RestoreJob job { vault(), GAME_ID, id, game(), now };
+        job.before_restore = before ? *before : std::nullopt;
+        return job;
+    }
+
     std::expected<RestoreResult, std::string> restore(std::string const& id = "1000-manual")
+    {
+        return restore_backup_files(job_after_backup(id, locations()));
+    }
+
+    // The restore alone, for the refusals that come before anything is written.
+    std::expected<RestoreResult, std::string> restore_without_backup(std::string const& id)
     {
         return restore_backup_files({ vault(), GAME_ID, id, game(), locations() });
     }
@@ -222,7 +246,7 @@ TEST_F(Restore, RefusedIdsAndCraftedManifestsLeaveTheDiskUnchanged)
         if (c.manifest)
             write_file(backup() / "backup.json", *c.manifest);
         auto const before = snapshot(temp.path());
-        auto const result = restore(c.id);
+        auto const result = restore_without_backup(c.id);
         ASSERT_FALSE(result) << c.name;
         EXPECT_EQ(result.error(), c.answer) << c.name;
         EXPECT_EQ(snapshot(temp.path()), before) << c.name;
@@ -233,7 +257,7 @@ TEST_F(Restore, RefusedIdsAndCraftedManifestsLeaveTheDiskUnchanged)
     auto const elsewhere = temp.path() / "elsewhere";
     write_file(backup() / "backup.json", replaced(system_text, nlohmann::json(elsewhere.string()).dump()));
     FakeReg reg(temp.path() / "import-bin", "#!/bin/sh\nexit 0\n");
-    auto const result = restore_backup_files({ vault(), GAME_ID, "1000-manual", game(), { locations()[0] } });
+    auto const result = restore_backup_files(job_after_backup("1000-manual", { locations()[0] }));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->files, 2u);
     EXPECT_EQ(result->failed, (std::vector<std::string> {
@@ -308,11 +332,193 @@ TEST_F(Restore, AFolderTheGameSavesToIsMadeAnewWhenGone)
     fs::remove_all(system());
     FakeReg reg(temp.path() / "import-bin", "#!/bin/sh\nexit 0\n");
     // The saves view lists such a folder only while it exists.
-    RestoreJob job { vault(), GAME_ID, "1000-manual", game(), { locations()[0], locations()[2] } };
+    auto job = job_after_backup("1000-manual", { locations()[0], locations()[2] });
     job.is_save_folder = [&](fs::path const& folder) { return folder == system(); };
 
     auto const result = restore_backup_files(job);
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(result->failed, std::vector<std::string> {});
     EXPECT_EQ(read_file(system() / "persistent"), "system");
+}
+
+namespace {
+
+// What tells that nobody wrote a file: the same inode, size and change time (which no one can
+// set back), and its first and last bytes.
+struct Untouched {
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t changed = 0;
+    std::string ends;
+    bool operator==(Untouched const&) const = default;
+};
+
+Untouched untouched_state(fs::path const& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return {};
+    std::ifstream in(path, std::ios::binary);
+    std::string head(8, '\0');
+    std::string tail(8, '\0');
+    in.read(head.data(), 8);
+    in.seekg(-8, std::ios::end);
+    in.read(tail.data(), 8);
+    return { info.st_ino, info.st_size, std::int64_t { info.st_ctim.tv_sec } * 1'000'000'000 + info.st_ctim.tv_nsec, head + tail };
+}
+
+// A sparse save of `size` bytes with marks at both ends.
+void write_sparse_save(fs::path const& path, std::uintmax_t size)
+{
+    write_file(path, "BIG-SAVE");
+    fs::resize_file(path, size);
+    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(size - 8));
+    out.write("END-SAVE", 8);
+}
+
+}
+
+TEST_F(Restore, ASaveTooBigForTheBackupBeforeIsKeptAndNamed)
+{
+    auto const big = game() / "game/saves/1-1-LT1.save";
+    write_sparse_save(big, 300u * 1024 * 1024);
+    auto const kept = untouched_state(big);
+    ASSERT_EQ(kept.ends, "BIG-SAVEEND-SAVE");
+    FakeReg reg(temp.path() / "import-bin", "#!/bin/sh\nexit 0\n");
+
+    auto const result = restore();
+
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->failed, std::vector<std::string> { big.string() + ": too big for a backup, so the restore left it as it is" });
+    EXPECT_EQ(result->files, 3u);
+    EXPECT_EQ(untouched_state(big), kept);
+    // Everything else came back.
+    EXPECT_EQ(read_file(game() / "game/saves/sub/2-1-LT1.save"), "nested");
+    EXPECT_EQ(read_file(system() / "persistent"), "system");
+}
+
+TEST_F(Restore, OnlyFilesTheBackupBeforeHoldsAreReplaced)
+{
+    auto const write_saves = [&] {
+        write_file(game() / "game/saves/1-1-LT1.save", "held");
+        write_file(game() / "game/saves/sub/2-1-LT1.save", "not held");
+        write_file(system() / "persistent", "nothing to keep it");
+    };
+    write_saves();
+    auto const saves = game() / "game/saves";
+    fs::remove(system() / "persistent");
+    fs::remove(saves / "sub/2-1-LT1.save");
+    // The backup before the restore, taken while those two were away.
+    auto const before = take_backup({ vault(), GAME_ID, { game(), LocalEngine::RenPy, locations() }, BackupReason::BeforeRestore,
+        std::nullopt, [] { return std::int64_t { 9000 }; } });
+    ASSERT_TRUE(before && *before);
+    write_saves();
+    FakeReg reg(temp.path() / "import-bin", "#!/bin/sh\nexit 0\n");
+
+    struct Case {
+        std::string name;
+        std::optional<Backup> before;
+        std::vector<std::string> failed;
+    };
+    auto const not_held = [](fs::path const& path) {
+        return path.string() + ": the backup before the restore doesn't hold it, so the restore left it as it is";
+    };
+    auto const no_room = [](fs::path const& path) {
+        return path.string() + ": the backup before the restore had no room left for it, so the restore left it as it is";
+    };
+    auto full = **before;
+    full.skipped = 1;
+    Case const cases[] = {
+        { "nothing was backed up", std::nullopt, { not_held(saves / "1-1-LT1.save"), not_held(saves / "sub/2-1-LT1.save"), not_held(system() / "persistent") } },
+        { "two files missed the backup", *before, { not_held(saves / "sub/2-1-LT1.save"), not_held(system() / "persistent") } },
+        { "the backup was full", full, { no_room(saves / "sub/2-1-LT1.save"), no_room(system() / "persistent") } },
+    };
+    for (auto const& c : cases) {
+        write_saves();
+        auto const nested = untouched_state(saves / "sub/2-1-LT1.save");
+        auto const persistent = untouched_state(system() / "persistent");
+        RestoreJob job { vault(), GAME_ID, "1000-manual", game(), locations() };
+        job.before_restore = c.before;
+
+        auto const result = restore_backup_files(job);
+
+        ASSERT_TRUE(result) << c.name << ": " << result.error();
+        EXPECT_EQ(result->failed, c.failed) << c.name;
+        EXPECT_EQ(untouched_state(saves / "sub/2-1-LT1.save"), nested) << c.name;
+        EXPECT_EQ(untouched_state(system() / "persistent"), persistent) << c.name;
+        EXPECT_EQ(read_file(saves / "1-1-LT1.save"), c.before ? "in game" : "held") << c.name;
+    }
+}
+
+TEST(RestoreElsewhere, AFolderNoLongerTheGamesIsLeftAsItIs)
+{
+    TempFolder temp;
+    auto const game = temp.path() / "Tale";
+    auto const vault = temp.path() / "vault";
+    auto const roots = app_data_roots(temp.path() / "profile");
+    auto const renpy = roots.roaming / "RenPy";
+    // A Ren'Py game whose save directory can't be read: its saves are found by its name.
+    write_file(game / "Tale.exe", "MZ");
+    write_file(game / "game/saves/1-1-LT1.save", "tale in game");
+    write_file(renpy / "TaleOfTwo-1700000000/1-1-LT1.save", "tale, saved long ago");
+    write_file(renpy / "TaleOfTwo-1700000000/2-1-LT1.save", "tale, second slot");
+    auto const context = [&] {
+        return SaveContext { game, LocalEngine::RenPy, save_locations(LocalEngine::RenPy, game, game / "Tale.exe", "Tale", roots) };
+    };
+    ASSERT_EQ(context().locations.size(), 2u);
+    auto const taken = [&](BackupReason reason, std::int64_t now) {
+        auto backup = take_backup({ vault, GAME_ID, context(), reason, std::nullopt, [now] { return now; } });
+        EXPECT_TRUE(backup && *backup);
+        return backup && *backup ? **backup : Backup {};
+    };
+    auto const chosen = taken(BackupReason::Manual, 1000);
+
+    // Since then the game's own folder appeared, and the other game saved over its first slot.
+    write_file(renpy / "Tale-1800000000/1-1-LT1.save", "tale, newest");
+    write_file(renpy / "TaleOfTwo-1700000000/1-1-LT1.save", "the other game's newest");
+    fs::remove(renpy / "TaleOfTwo-1700000000/2-1-LT1.save");
+    write_file(game / "game/saves/1-1-LT1.save", "tale in game, changed");
+    auto const other = snapshot(renpy / "TaleOfTwo-1700000000");
+    auto const kept = untouched_state(renpy / "TaleOfTwo-1700000000/1-1-LT1.save");
+
+    RestoreJob job { vault, GAME_ID, chosen.id, game, context().locations };
+    job.is_save_folder = [&](fs::path const& folder) {
+        return is_save_folder_of_game(folder, LocalEngine::RenPy, game, game / "Tale.exe", "Tale", roots);
+    };
+    job.before_restore = taken(BackupReason::BeforeRestore, 2000);
+    auto const result = restore_backup_files(job);
+
+    ASSERT_TRUE(result) << result.error();
+    auto const elsewhere = [&](std::string const& name) {
+        return (renpy / "TaleOfTwo-1700000000" / name).string()
+            + ": that folder isn't one of this game's save locations now, so the restore left it alone";
+    };
+    EXPECT_EQ(result->failed, (std::vector<std::string> { elsewhere("1-1-LT1.save"), elsewhere("2-1-LT1.save") }));
+    EXPECT_EQ(result->files, 1u);
+    EXPECT_EQ(snapshot(renpy / "TaleOfTwo-1700000000"), other);
+    EXPECT_EQ(untouched_state(renpy / "TaleOfTwo-1700000000/1-1-LT1.save"), kept);
+    EXPECT_EQ(read_file(renpy / "Tale-1800000000/1-1-LT1.save"), "tale, newest");
+    EXPECT_EQ(read_file(game / "game/saves/1-1-LT1.save"), "tale in game");
+}
+
+TEST(RestoreElsewhere, AnInGameFolderNoLongerASaveLocationIsNotWritten)
+{
+    TempFolder temp;
+    auto const game = temp.path() / "Game";
+    auto const vault = temp.path() / "vault";
+    write_file(game / "www/save/file1.rpgsave", "mv save");
+    auto const backup = take_backup({ vault, GAME_ID, { game, LocalEngine::RpgMakerMv, { in_game_location("MV", "www/save") } },
+        BackupReason::Manual, std::nullopt, [] { return std::int64_t { 1000 }; } });
+    ASSERT_TRUE(backup && *backup);
+    fs::remove_all(game / "www");
+
+    // The game is now one whose saves live elsewhere in its folder, and no longer in "www/save".
+    auto const result = restore_backup_files({ vault, GAME_ID, (*backup)->id, game, { in_game_location("MZ", "save") } });
+
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->files, 0u);
+    EXPECT_EQ(result->failed, std::vector<std::string> { (game / "www/save/file1.rpgsave").string()
+        + ": that folder isn't one of this game's save locations now, so the restore left it alone" });
+    EXPECT_FALSE(fs::exists(game / "www"));
 }

@@ -232,6 +232,54 @@ TEST(BackupPlan, PruningKeepsTheTenNewestAfterPlayingBackups)
 
     newest_first.back().id = "..";
     EXPECT_EQ(backups_to_prune(newest_first), (std::vector<std::string> { "2-played" }));
+
+    // The backup just taken stays wherever it is listed, and counts among the ten.
+    newest_first.back().id = "1-played";
+    EXPECT_EQ(backups_to_prune(newest_first, "1-played"), (std::vector<std::string> { "3-played", "2-played" }));
+    EXPECT_EQ(backups_to_prune(newest_first, "6-manual"), (std::vector<std::string> { "2-played", "1-played" }));
+}
+
+TEST_F(TakeBackup, AfterTheClockWasAheadTheBackupJustTakenIsNeverPruned)
+{
+    auto const game_vault = vault_folder(vault(), GAME_ID);
+    std::size_t sessions = 0;
+    auto const play = [&](std::int64_t now) {
+        write_file(game_dir() / "game/saves/1-1-LT1.save", std::string(++sessions, 's'));
+        auto const taken = take(BackupReason::AfterPlaying, now);
+        EXPECT_TRUE(taken);
+        return taken ? taken->id : std::string();
+    };
+    // An older vault's backups kept no order; these two were dated while the clock was ahead.
+    auto old_manifest = [&](std::string const& id, std::int64_t created) {
+        Backup backup { .id = id, .created = created, .reason = BackupReason::AfterPlaying, .fingerprint = "0000000000000000" };
+        write_file(game_vault / id / "backup.json", manifest_text(backup).value());
+    };
+    old_manifest("90000-played", 90000);
+    old_manifest("90001-played", 90001);
+    // Ten sessions more with the clock hours ahead, then it is set right.
+    std::vector<std::string> ahead;
+    for (std::int64_t i = 0; i < 10; ++i)
+        ahead.push_back(play(50000 + i));
+    ASSERT_FALSE(fs::exists(game_vault / "90000-played"));
+    ASSERT_FALSE(fs::exists(game_vault / "90001-played"));
+
+    std::vector<std::string> right;
+    for (std::int64_t i = 0; i < 3; ++i) {
+        right.push_back(play(1000 + i));
+        ASSERT_TRUE(fs::exists(game_vault / right.back() / "backup.json")) << right.back();
+        auto const listed = list_backups(vault(), GAME_ID);
+        ASSERT_FALSE(listed.empty());
+        EXPECT_EQ(listed.front().id, right.back());
+        EXPECT_EQ(read_file(game_vault / right.back() / "1/1-1-LT1.save"), read_file(game_dir() / "game/saves/1-1-LT1.save"));
+    }
+
+    std::vector<std::string> const kept { right[2], right[1], right[0], ahead[9], ahead[8], ahead[7], ahead[6], ahead[5], ahead[4], ahead[3] };
+    std::vector<std::string> listed;
+    for (auto const& backup : list_backups(vault(), GAME_ID))
+        listed.push_back(backup.id);
+    EXPECT_EQ(listed, kept);
+    // After playing with unchanged saves, the newest backup taken is the one compared.
+    EXPECT_FALSE(take(BackupReason::AfterPlaying, 1100));
 }
 
 TEST_F(TakeBackup, AnEleventhAfterPlayingBackupRemovesTheOldestOneOnly)

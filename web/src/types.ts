@@ -226,6 +226,8 @@ export interface Backup {
   skipped?: number;
   sources?: BackupSource[];
   fingerprint?: string;
+  /** Place in the order the game's backups were taken; absent for backups of older vaults. */
+  sequence?: number;
 }
 
 export interface SaveLocation {
