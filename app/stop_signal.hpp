@@ -85,7 +85,7 @@ private:
     std::atomic<bool> m_raised { false };
     std::mutex m_mutex;
     std::map<std::uint64_t, std::shared_ptr<Wake>> m_watched; // guarded by m_mutex
-    std::uint64_t m_next_id = 0;                               // guarded by m_mutex
+    std::uint64_t m_next_id = 0;                              // guarded by m_mutex
 };
 
 template<typename T>
