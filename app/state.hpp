@@ -6,6 +6,7 @@
 #include "app/library_lock.hpp"
 #include "app/link/link_options.hpp"
 #include "app/locked.hpp"
+#include "app/stop_signal.hpp"
 #include "app/update/self_update_state.hpp"
 #include "app/tray/tray_shown.hpp"
 
@@ -48,7 +49,8 @@ struct AppState {
     Locked<OldFolders> old_folders;
     Locked<std::set<std::string>> unusable_cover_urls;
     std::atomic<bool> checking { false };
-    std::atomic<bool> scan_stop_requested { false };
+    // A scan's Stop: read before each row, and it ends a look-up's wait on the forum.
+    StopSignal scan_stop;
     // How play sessions are watched; tests shorten the interval.
     PlayConfig play {};
     Locked<TrayShown> tray;

@@ -18,6 +18,16 @@ let base;
 let program;
 let games;
 const searches = [];
+// Searches for these texts get no answer until `releaseStalls`.
+const stalling = new Set();
+const stalled = [];
+function releaseStalls() {
+  stalling.clear();
+  for (const { search, response } of stalled.splice(0)) {
+    response.writeHead(200, { "content-type": "application/json" });
+    response.end(JSON.stringify({ status: "ok", msg: { data: listing(search) } }));
+  }
+}
 
 // The forum's listing for a search text; anything else it does not know.
 function listing(search) {
@@ -43,6 +53,10 @@ before(async () => {
     if (url.pathname === "/sam/latest_alpha/latest_data.php") {
       const search = url.searchParams.get("search");
       searches.push(search);
+      if (stalling.has(search)) {
+        stalled.push({ search, response });
+        return;
+      }
       response.writeHead(200, { "content-type": "application/json" });
       response.end(JSON.stringify({ status: "ok", msg: { data: listing(search) } }));
     } else if (url.pathname.startsWith("/cover/")) {
@@ -73,6 +87,7 @@ before(async () => {
 });
 
 after(async () => {
+  releaseStalls();
   await program?.close();
   forum?.close();
 });
@@ -158,4 +173,39 @@ test("a scanned folder's games are looked up, added with their folders and shown
   const again = (await program.invoke("scan_folder", { path: games })).ok;
   assert.equal(again.known, 2);
   assert.deepEqual(again.found, []);
+});
+
+test("a Stop while the forum sits on a look-up ends the scan within a second, and the forum still answers later", async () => {
+  makeGame("Copper Sky", ["CopperSky.exe"]);
+  makeGame("Riverbend", ["Riverbend.exe"]);
+  stalling.add("copper sky");
+  searches.length = 0;
+  // Started in the page and not awaited there: the driver runs one script at a time.
+  await program.exec(
+    `window.scanDone = null;
+     window.veskaroHost.invoke("scan_folder", { path: arguments[0] })
+       .then((ok) => ({ ok }), (error) => ({ error }))
+       .then((answer) => { window.scanDone = { at: Date.now(), answer }; });
+     return null;`,
+    [games],
+  );
+  await waitFor(() => stalled.length > 0, { what: "the stalled search" });
+  await program.exec(`window.stopAt = Date.now(); window.veskaroHost.invoke("scan_stop"); return null;`);
+  const done = await waitFor(() => program.exec("return window.scanDone && { ...window.scanDone, stopAt: window.stopAt };"), {
+    what: "the scan's answer",
+    timeout: 10000,
+  });
+  assert.ok(done.answer.ok, JSON.stringify(done.answer));
+  assert.ok(done.at - done.stopAt < 1000, `answered ${done.at - done.stopAt} ms after the Stop`);
+  const result = done.answer.ok;
+  assert.equal(result.error, null);
+  assert.equal(result.stopped, true);
+  assert.deepEqual(result.found.map((row) => [row.name, row.hit]), [["Copper Sky", null], ["Riverbend", null]]);
+  assert.deepEqual(searches, ["copper sky"]);
+
+  // Once the forum answers the request left in flight, the next search goes through.
+  releaseStalls();
+  const found = await program.invoke("search_games", { query: "night shift" });
+  assert.ok(found.ok, JSON.stringify(found));
+  assert.deepEqual(searches, ["copper sky", "night shift"]);
 });

@@ -50,12 +50,24 @@ std::expected<void, std::string> check_scan_path(fs::path const& path, std::stri
     return {};
 }
 
+// One forum search that a Stop ends at once: the request goes on unwatched, holding the client's
+// turn until its answer is in, so the requests stay one at a time.
+asio::awaitable<std::expected<std::vector<FeedEntry>, LookUpFailure>> search_unless_stopped(App& app, std::string query)
+{
+    auto answer = co_await app.state.scan_stop.unless_stopped(app.runtime, search_forum(*app.state.f95, std::move(query)));
+    if (!answer)
+        co_return std::unexpected(LookUpStopped {});
+    if (!*answer)
+        co_return std::unexpected(std::move(answer->error()));
+    co_return std::move(**answer);
+}
+
 class RowBuilder {
 public:
     RowBuilder(App& app, std::vector<FolderOwner> const& owners)
         : m_app(app)
         , m_owners(owners)
-        , m_cache([&app](std::string query) { return search_forum(*app.state.f95, std::move(query)); })
+        , m_cache([&app](std::string query) { return search_unless_stopped(app, std::move(query)); })
     {
         for (std::size_t i = 0; i < owners.size(); ++i)
             m_owner_by_id.try_emplace(owners[i].id, i);
@@ -71,7 +83,7 @@ public:
 
         std::optional<ScanMatch> match;
         if (!m_error) {
-            if (m_app.state.scan_stop_requested.load())
+            if (m_app.state.scan_stop.raised())
                 m_stopped = true;
             else
                 match = co_await look_up(names);
@@ -98,7 +110,10 @@ private:
     {
         auto found = co_await look_up_folder(names, m_cache);
         if (!found) {
-            m_error = "Stopped looking games up: " + describe_f95_error(found.error()) + ".";
+            if (auto const* error = std::get_if<F95Error>(&found.error()))
+                m_error = "Stopped looking games up: " + describe_f95_error(*error) + ".";
+            else
+                m_stopped = true;
             co_return std::nullopt;
         }
         co_return std::move(*found);
@@ -183,7 +198,7 @@ asio::awaitable<std::expected<Json, std::string>> scan_folder(App& app, std::opt
     if (auto checked = check_scan_path(folder, dir); !checked)
         co_return std::unexpected(checked.error());
 
-    app.state.scan_stop_requested.exchange(false);
+    app.state.scan_stop.clear();
     emit_scan_progress(app, 0, 0, "");
     auto walk = co_await run_blocking(app, [&folder] { return scan_one_folder(folder); });
     if (!walk)
@@ -232,7 +247,7 @@ asio::awaitable<CommandResult> scan_folder_command(App& app, std::optional<std::
 
 CommandResult scan_stop(App& app)
 {
-    app.state.scan_stop_requested.exchange(true);
+    app.state.scan_stop.raise();
     return Json(nullptr);
 }
 

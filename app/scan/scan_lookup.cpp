@@ -72,7 +72,7 @@ ScanQueries scan_queries(std::vector<std::string> const& names)
     return out;
 }
 
-asio::awaitable<std::expected<std::vector<FeedEntry> const*, F95Error>> SearchCache::results(std::string query)
+asio::awaitable<std::expected<std::vector<FeedEntry> const*, LookUpFailure>> SearchCache::results(std::string query)
 {
     if (auto const found = m_answers.find(query); found != m_answers.end())
         co_return &found->second;
@@ -112,7 +112,7 @@ std::optional<ScanMatch> match_results(std::vector<std::string> const& names, st
     return candidate;
 }
 
-asio::awaitable<std::expected<std::optional<ScanMatch>, F95Error>> look_up_folder(std::vector<std::string> names, SearchCache& cache)
+asio::awaitable<std::expected<std::optional<ScanMatch>, LookUpFailure>> look_up_folder(std::vector<std::string> names, SearchCache& cache)
 {
     auto const plan = scan_queries(names);
     std::optional<ScanMatch> best;

@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace veskaro {
@@ -37,7 +38,13 @@ struct ScanMatch {
     bool sure = false; // the title's key equals a search name's key
 };
 
-using ForumSearch = std::function<asio::awaitable<std::expected<std::vector<FeedEntry>, F95Error>>(std::string query)>;
+// A look-up that ended early: the forum's error, or a stop that came while the forum was asked.
+struct LookUpStopped {
+    bool operator==(LookUpStopped const&) const = default;
+};
+using LookUpFailure = std::variant<F95Error, LookUpStopped>;
+
+using ForumSearch = std::function<asio::awaitable<std::expected<std::vector<FeedEntry>, LookUpFailure>>(std::string query)>;
 
 // The forum's answers of one scan, by exact query text; only successful answers are kept, so
 // several folders of one game cost one request per distinct query.
@@ -48,7 +55,7 @@ public:
     {
     }
 
-    [[nodiscard]] asio::awaitable<std::expected<std::vector<FeedEntry> const*, F95Error>> results(std::string query);
+    [[nodiscard]] asio::awaitable<std::expected<std::vector<FeedEntry> const*, LookUpFailure>> results(std::string query);
 
 private:
     ForumSearch m_search;
@@ -59,9 +66,9 @@ private:
 // wins at once; otherwise the first prefix match is a candidate.
 [[nodiscard]] std::optional<ScanMatch> match_results(std::vector<std::string> const& names, std::vector<FeedEntry> const& results);
 
-// Looks a folder up under its search names; none when nothing matched; the forum's failure ends
-// the look-up.
-[[nodiscard]] asio::awaitable<std::expected<std::optional<ScanMatch>, F95Error>> look_up_folder(std::vector<std::string> names,
+// Looks a folder up under its search names; none when nothing matched; the forum's failure or a
+// stop ends the look-up.
+[[nodiscard]] asio::awaitable<std::expected<std::optional<ScanMatch>, LookUpFailure>> look_up_folder(std::vector<std::string> names,
     SearchCache& cache);
 
 }

@@ -89,7 +89,7 @@ std::expected<std::vector<FeedEntry>, F95Error> read_search_answer(std::string_v
         text.remove_prefix(3);
     auto reply = parse_strict_json(text);
     if (!reply)
-        return std::unexpected(F95Error::unexpected("search: " + describe_json_fault(reply.error())));
+        return std::unexpected(F95Error::unreadable("search: " + describe_json_fault(reply.error())));
     // Outside the entries a repeated key keeps its last value, as before.
     auto const* status = last_member(*reply, "status");
     if (!status || status->kind != JsonNode::Kind::String || status->text != "ok")
@@ -102,7 +102,7 @@ std::expected<std::vector<FeedEntry>, F95Error> read_search_answer(std::string_v
         return std::vector<FeedEntry> {};
     auto entries = deserialize_feed_entries(*data);
     if (!entries)
-        return std::unexpected(F95Error::unexpected("search results: " + entries.error()));
+        return std::unexpected(F95Error::unreadable("search results: " + entries.error()));
     return std::move(*entries);
 }
 
@@ -114,7 +114,10 @@ asio::awaitable<std::expected<std::vector<FeedEntry>, F95Error>> search_forum(F9
     auto text = co_await client.fetch_text(search_url(client.base(), words), client.request_gap());
     if (!text)
         co_return std::unexpected(std::move(text.error()));
-    co_return read_search_answer(*text);
+    auto entries = read_search_answer(*text);
+    if (!entries)
+        log_unreadable_answer(entries.error());
+    co_return entries;
 }
 
 }

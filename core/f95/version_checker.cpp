@@ -13,7 +13,7 @@ namespace {
 
 F95Error unreadable(std::string const& why)
 {
-    return F95Error::unexpected("F95zone's version answer was unreadable: " + why);
+    return F95Error::unreadable("version answer: " + why);
 }
 
 // A thread id key: digits only after at most one "+", fitting in 64 bits unsigned.
@@ -103,8 +103,10 @@ asio::awaitable<std::expected<LatestVersions, F95Error>> fetch_latest_versions(F
         if (!text)
             co_return std::unexpected(std::move(text.error()));
         auto batch = read_version_answer(*text);
-        if (!batch)
+        if (!batch) {
+            log_unreadable_answer(batch.error());
             co_return std::unexpected(std::move(batch.error()));
+        }
         for (auto& [id, version] : *batch)
             versions[id] = std::move(version);
     }

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <thread>
 #include <map>
 #include <set>
 
@@ -101,6 +103,24 @@ protected:
         std::lock_guard lock(m_mutex);
         m_failing.insert(query);
     }
+    // The forum holds its answer to that text until `release_stalls`, running the hook as the
+    // request arrives.
+    void stall(std::string const& query, std::function<void()> on_arrival)
+    {
+        std::lock_guard lock(m_mutex);
+        m_stalling[query] = std::move(on_arrival);
+    }
+    void release_stalls()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stalling.clear();
+            m_released = true;
+        }
+        m_release.notify_all();
+    }
+
+    void TearDown() override { release_stalls(); }
 
     std::vector<std::string> queries()
     {
@@ -125,9 +145,16 @@ protected:
     std::mutex m_mutex;
     std::map<std::string, Json> m_answers;
     std::set<std::string> m_failing;
+    std::map<std::string, std::function<void()>> m_stalling;
+    std::condition_variable m_release;
+    bool m_released = false;
     FakeForum forum { [this](httplib::Request const& request, httplib::Response& response) {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         auto const query = request.get_param_value("search");
+        if (auto const stalled = m_stalling.find(query); stalled != m_stalling.end()) {
+            stalled->second();
+            m_release.wait(lock, [this] { return m_released; });
+        }
         if (m_failing.contains(query)) {
             response.status = 500;
             return;
@@ -229,6 +256,57 @@ TEST_F(ScanFolderTest, AStopBeforeTheFirstRowLooksNothingUp)
     // The flag is cleared by the next scan.
     events.on_progress(nullptr);
     EXPECT_EQ((*scan_games())["stopped"], false);
+}
+
+TEST_F(ScanFolderTest, AStopDuringAStalledLookUpEndsTheScanAtOnce)
+{
+    for (auto const* name : { "Aaa Game", "Bbb Game", "Ccc Game" })
+        add_game_folder(name, "Game.exe");
+    answer("aaa game", Json::array({ hit_json(1, "Aaa Game") }));
+    answer("bbb game", Json::array({ hit_json(2, "Bbb Game") }));
+    answer("ccc game", Json::array({ hit_json(3, "Ccc Game") }));
+    // The Stop comes while the forum sits on the second row's request, far inside the client's
+    // time-out.
+    Clock::time_point stopped_at;
+    stall("bbb game", [&] {
+        stopped_at = Clock::now();
+        (void)scan_stop(app());
+    });
+
+    auto const result = scan_games();
+    auto const answered_at = Clock::now();
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_LT(answered_at - stopped_at, std::chrono::seconds(1));
+    auto const& found = (*result)["found"];
+    EXPECT_EQ(found[0]["hit"]["entry"]["threadId"], 1);
+    EXPECT_EQ(found[1]["hit"], nullptr);
+    EXPECT_EQ(found[2]["hit"], nullptr);
+    EXPECT_EQ((*result)["error"], nullptr) << "the user stopped it; the forum did not fail";
+    EXPECT_EQ((*result)["stopped"], true);
+
+    // The request left in flight keeps the client's turn: the next scan's first request waits for
+    // its answer, then every row is looked up again.
+    std::thread release([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        release_stalls();
+    });
+    auto const again = scan_games();
+    release.join();
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ((*again)["found"][1]["hit"]["entry"]["threadId"], 2);
+    EXPECT_EQ((*again)["found"][2]["hit"]["entry"]["threadId"], 3);
+    EXPECT_EQ((*again)["stopped"], false);
+    // Listed as the answers were given: the first scan asked nothing after the stalled request.
+    EXPECT_EQ(queries(), (std::vector<std::string> { "aaa game", "bbb game", "aaa game", "bbb game", "ccc game" }));
+    auto const seen = forum.seen();
+    ASSERT_EQ(seen.size(), 5u);
+    // Seen in the order the handlers returned: the stalled request first ends after the next
+    // scan's first request was sent; that one must not have started before it ended.
+    auto const stalled = std::ranges::find_if(seen, [](SeenRequest const& request) { return request.target.find("bbb%20game") != std::string::npos; });
+    for (auto const& request : seen) {
+        if (&request != &*stalled && request.start > stalled->start)
+            EXPECT_GE(request.start, stalled->end) << request.target;
+    }
 }
 
 TEST_F(ScanFolderTest, AForumErrorKeepsTheRowsLookedUpAndEndsTheLookUps)

@@ -45,7 +45,7 @@ TEST(F95Client, ThreeCallersRunOneAtATimeInArrivalOrderWithTheGap)
 
     ASSERT_TRUE(a.has_value());
     EXPECT_EQ(a->body, "done /a");
-    EXPECT_EQ(b, std::unexpected(F95Error::unexpected("HTTP 500")));
+    EXPECT_EQ(b, std::unexpected(F95Error::unexpected_status(500)));
     ASSERT_TRUE(c.has_value());
     EXPECT_EQ(c->body, "done /c");
 
@@ -108,10 +108,12 @@ TEST(F95Client, StatusesAndChallengePagesMapToTheirErrors)
           "unexpected answer from F95zone (HTTP 403)" },
         { "503 with the title marker", 503, challenge_body, true, F95Error::challenge(),
           "F95zone asked for a browser check; try again in a few minutes" },
-        { "503 without a marker", 503, "down", false, F95Error::unexpected("HTTP 503"), "unexpected answer from F95zone (HTTP 503)" },
+        { "503 without a marker", 503, "down", false, F95Error::unexpected_status(503),
+          "unexpected answer from F95zone (F95zone is down or busy, HTTP 503; try again later)" },
         { "404 even with a challenge page", 404, challenge_body, false, F95Error::not_found(), "that thread doesn't exist on F95zone" },
         { "429", 429, "slow down", true, F95Error::rate_limited(), "F95zone is asking us to slow down; try again later" },
-        { "500", 500, "", false, F95Error::unexpected("HTTP 500"), "unexpected answer from F95zone (HTTP 500)" },
+        { "500", 500, "", false, F95Error::unexpected_status(500),
+          "unexpected answer from F95zone (F95zone is down or busy, HTTP 500; try again later)" },
         { "302 without a location", 302, "", false, F95Error::unexpected("HTTP 302"), "unexpected answer from F95zone (HTTP 302)" },
         { "400", 400, "", true, F95Error::unexpected("HTTP 400"), "unexpected answer from F95zone (HTTP 400)" },
     };

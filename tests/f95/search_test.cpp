@@ -63,7 +63,7 @@ TEST(SearchAnswer, ReadsTheEntriesOrRefusesTheAnswer)
     struct Case {
         char const* text;
         std::optional<std::size_t> count; // none: refused
-        char const* error_start;
+        char const* error_start; // the cause of an unreadable answer, or the words of a refusal
     };
     for (auto const& [text, count, error_start] : std::initializer_list<Case> {
              { R"({"status":"ok","msg":{"data":[{"threadId":1,"title":"a"},{"thread_id":2,"title":"b"}]}})", 2, "" },
@@ -93,7 +93,14 @@ TEST(SearchAnswer, ReadsTheEntriesOrRefusesTheAnswer)
         } else {
             ASSERT_FALSE(entries.has_value()) << text;
             EXPECT_EQ(entries.error().kind, F95Error::Kind::Unexpected) << text;
-            EXPECT_TRUE(entries.error().detail.starts_with(error_start)) << text << ": " << entries.error().detail;
+            auto const& error = entries.error();
+            if (error.cause.empty()) {
+                EXPECT_EQ(error.detail, error_start) << text;
+            } else {
+                // The reader's words go to the log; the user reads what they can act on.
+                EXPECT_TRUE(error.cause.starts_with(error_start)) << text << ": " << error.cause;
+                EXPECT_EQ(error.detail, UNREADABLE_ANSWER_TEXT) << text;
+            }
         }
     }
 }

@@ -116,37 +116,37 @@ TEST(VersionAnswer, RefusalsAndUnreadableAnswers)
 {
     struct Case {
         char const* text;
-        std::optional<std::string> error; // none: no versions, no failure
+        std::optional<F95Error> error; // none: no versions, no failure
     };
-    std::string const unreadable = "F95zone's version answer was unreadable: ";
-    std::string const refused = "F95zone refused the version check: ";
+    auto const unreadable = [](std::string const& why) { return F95Error::unreadable("version answer: " + why); };
+    auto const refused = [](std::string const& reason) { return F95Error::unexpected("F95zone refused the version check: " + reason); };
     for (auto const& [text, error] : std::initializer_list<Case> {
              { R"({"status":"error","msg":"Thread not found"})", std::nullopt },
              { R"({"status":"error","msg":"Missing threads data"})", std::nullopt },
              { R"({"msg":"Thread not found"})", std::nullopt },
              { R"({"status":"ok","msg":{}})", std::nullopt },
-             { R"({"status":"error","msg":"thread not found"})", refused + "thread not found" },
-             { R"({"status":"error","msg":""})", refused },
-             { R"({"status":"error","msg":{"a":1}})", refused + "no message" },
-             { R"({"status":"OK","msg":{"1":"v"}})", refused + "no message" },
-             { R"({})", refused + "no message" },
-             { R"([])", refused + "no message" },
-             { R"({"status":"ok","msg":["1"]})", unreadable + "msg is not an object" },
-             { R"({"status":"ok"})", unreadable + "msg is not an object" },
-             { R"({"status":"ok","msg":{"-12":"v"}})", unreadable + "thread id -12 is not a number" },
-             { R"({"status":"ok","msg":{"12a":"v"}})", unreadable + "thread id 12a is not a number" },
-             { R"({"status":"ok","msg":{"":"v"}})", unreadable + "thread id  is not a number" },
-             { R"({"status":"ok","msg":{"+":"v"}})", unreadable + "thread id + is not a number" },
-             { R"({"status":"ok","msg":{"++1":"v"}})", unreadable + "thread id ++1 is not a number" },
-             { R"({"status":"ok","msg":{" 1":"v"}})", unreadable + "thread id  1 is not a number" },
-             { R"({"status":"ok","msg":{"18446744073709551616":"v"}})", unreadable + "thread id 18446744073709551616 is not a number" },
+             { R"({"status":"error","msg":"thread not found"})", refused("thread not found") },
+             { R"({"status":"error","msg":""})", refused("") },
+             { R"({"status":"error","msg":{"a":1}})", refused("no message") },
+             { R"({"status":"OK","msg":{"1":"v"}})", refused("no message") },
+             { R"({})", refused("no message") },
+             { R"([])", refused("no message") },
+             { R"({"status":"ok","msg":["1"]})", unreadable("msg is not an object") },
+             { R"({"status":"ok"})", unreadable("msg is not an object") },
+             { R"({"status":"ok","msg":{"-12":"v"}})", unreadable("thread id -12 is not a number") },
+             { R"({"status":"ok","msg":{"12a":"v"}})", unreadable("thread id 12a is not a number") },
+             { R"({"status":"ok","msg":{"":"v"}})", unreadable("thread id  is not a number") },
+             { R"({"status":"ok","msg":{"+":"v"}})", unreadable("thread id + is not a number") },
+             { R"({"status":"ok","msg":{"++1":"v"}})", unreadable("thread id ++1 is not a number") },
+             { R"({"status":"ok","msg":{" 1":"v"}})", unreadable("thread id  1 is not a number") },
+             { R"({"status":"ok","msg":{"18446744073709551616":"v"}})", unreadable("thread id 18446744073709551616 is not a number") },
          }) {
         auto const versions = read_version_answer(text);
         if (!error) {
             ASSERT_TRUE(versions.has_value()) << text;
             EXPECT_TRUE(versions->empty()) << text;
         } else {
-            EXPECT_EQ(versions, std::unexpected(F95Error::unexpected(*error))) << text;
+            EXPECT_EQ(versions, std::unexpected(*error)) << text;
         }
     }
     using namespace std::string_literals;
@@ -159,7 +159,8 @@ TEST(VersionAnswer, RefusalsAndUnreadableAnswers)
         auto const answer = read_version_answer(text);
         ASSERT_FALSE(answer.has_value()) << text;
         EXPECT_EQ(answer.error().kind, F95Error::Kind::Unexpected) << text;
-        EXPECT_TRUE(answer.error().detail.starts_with(unreadable)) << answer.error().detail;
+        EXPECT_EQ(answer.error().detail, UNREADABLE_ANSWER_TEXT);
+        EXPECT_TRUE(answer.error().cause.starts_with("version answer: ")) << answer.error().cause;
     }
 }
 
