@@ -50,7 +50,7 @@ test("the library read as a compressed body is the library a message answers; no
     `const done = arguments[0];
      const byMessage = window.webkit.messageHandlers.veskaro
        .postMessage(JSON.stringify({ name: "library", args: {} }))
-       .then((text) => JSON.parse(text).ok);
+       .then((value) => ({ resolved: value }), (reply) => JSON.parse(reply.message).ok);
      const byBody = window.veskaroHost.invoke("library");
      const type = fetch("veskaro://app/answers/library").then((r) => [r.status, r.headers.get("content-type")]);
      const others = Promise.all(["app_info", "library/", "Library"].map((name) => fetch("veskaro://app/answers/" + name).then((r) => r.status)));
@@ -72,7 +72,7 @@ test("a malformed or refused command rejects with the message text", async () =>
   for (const message of [42, "not json", JSON.stringify({ args: {} })]) {
     const raw = await program.execAsync(
       `const done = arguments[1];
-       window.webkit.messageHandlers.veskaro.postMessage(arguments[0]).then((t) => done(JSON.parse(t)), (e) => done({ thrown: String(e) }));`,
+       window.webkit.messageHandlers.veskaro.postMessage(arguments[0]).then((value) => done({ resolved: value }), (reply) => done(JSON.parse(reply.message)));`,
       [message],
     );
     assert.deepEqual(raw, { error: "The command message was malformed." });

@@ -21,10 +21,11 @@ after(async () => {
 });
 
 // Posts a raw command message, past the page's JSON.stringify: the host parses the text itself.
+// Its answer comes back as the text of the reply's error.
 function postRaw(text) {
   return program.execAsync(
     `const done = arguments[1];
-     window.webkit.messageHandlers.veskaro.postMessage(arguments[0]).then((t) => done(JSON.parse(t)), (e) => done({ thrown: String(e) }));`,
+     window.webkit.messageHandlers.veskaro.postMessage(arguments[0]).then((value) => done({ resolved: value }), (reply) => done(JSON.parse(reply.message)));`,
     [text],
   );
 }

@@ -18,17 +18,19 @@ std::string dump(Json const& value)
 }
 
 // One reply of WebKit, settled on the main thread with the answer's text.
-Reply make_reply(JSCValue* value, WebKitScriptMessageReply* message_reply)
+//
+// The text goes as the reply's error message, the one reply WebKit takes as plain text; the page's
+// script tells it from WebKit's own failures (bridge_script.cpp). A value would need a JavaScript
+// context kept until the answer, and the only one at hand is the one WebKit lends the message and
+// drops after ten idle seconds. Kept for a late answer, it outlived that and lived on beside
+// WebKit's next one; releasing it then tore down its VM and crashed the program.
+Reply make_reply(WebKitScriptMessageReply* message_reply)
 {
     auto* reply = webkit_script_message_reply_ref(message_reply);
-    auto* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-    return settle_once([reply, context](CommandResult result) {
-        run_on_main([reply, context, text = answer_text(result)] {
-            JSCValue* answer = jsc_value_new_string(context, text.c_str());
-            webkit_script_message_reply_return_value(reply, answer);
-            g_object_unref(answer);
+    return settle_once([reply](CommandResult result) {
+        run_on_main([reply, text = answer_text(result)] {
+            webkit_script_message_reply_return_error_message(reply, text.c_str());
             webkit_script_message_reply_unref(reply);
-            g_object_unref(context);
         });
     });
 }
@@ -59,13 +61,13 @@ std::string message_text(JSCValue* value)
 
 gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data)
 {
-    static_cast<Bridge*>(data)->on_command_message(message_text(value), make_reply(value, reply));
+    static_cast<Bridge*>(data)->on_command_message(message_text(value), make_reply(reply));
     return TRUE;
 }
 
 gboolean on_window(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data)
 {
-    static_cast<Bridge*>(data)->on_window_message(message_text(value), make_reply(value, reply));
+    static_cast<Bridge*>(data)->on_window_message(message_text(value), make_reply(reply));
     return TRUE;
 }
 

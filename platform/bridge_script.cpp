@@ -44,15 +44,29 @@ constexpr std::string_view script = R"js((() => {
     },
   });
 
+  const has = (object, key) => Object.prototype.hasOwnProperty.call(object, key);
+
+  // The host's answer, {"ok": value} or {"error": "text"}, arrives as the text of the reply's
+  // error; a rejection of any other form is WebKit's own failure, and its text is the message. A
+  // reply the host dropped unanswered is resolved by WebKit, with nothing.
+  function answerOf(text) {
+    try {
+      const answer = JSON.parse(text);
+      if (answer !== null && typeof answer === "object" && (has(answer, "ok") || has(answer, "error"))) return answer;
+    } catch {}
+    return null;
+  }
+
   async function call(handler, message) {
     let text;
     try {
-      text = await handlers[handler].postMessage(JSON.stringify(message));
+      await handlers[handler].postMessage(JSON.stringify(message));
     } catch (error) {
-      throw String(error && error.message !== undefined ? error.message : error);
+      text = String(error && error.message !== undefined ? error.message : error);
     }
-    const answer = JSON.parse(text);
-    if (Object.prototype.hasOwnProperty.call(answer, "error")) throw answer.error;
+    const answer = answerOf(text);
+    if (answer === null) throw text === undefined ? "The command ended without an answer." : text;
+    if (has(answer, "error")) throw answer.error;
     return answer.ok;
   }
 

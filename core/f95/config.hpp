@@ -41,8 +41,14 @@ struct F95Config {
 // "http://localhost:<port>" (port 1 to 65535); none for any other value.
 [[nodiscard]] std::optional<std::string> loopback_forum_url(std::string_view value);
 
+// The time-out VESKARO_FORUM_TIMEOUT_MS names when it is a whole number of milliseconds from 1 to
+// 30000; none for any other value.
+[[nodiscard]] std::optional<std::chrono::milliseconds> forum_timeout_from(std::string_view value);
+
 // The production configuration, with `base` replaced by VESKARO_FORUM_URL when that names a
-// loopback forum (plain http is then allowed); any other value of the variable is ignored.
+// loopback forum (plain http is then allowed); any other value of the variable is ignored. Only
+// with such a forum, VESKARO_FORUM_TIMEOUT_MS shortens the time-out, so that tests of a stalling
+// forum run in seconds.
 [[nodiscard]] F95Config f95_config_from_environment();
 
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <optional>
 
 using namespace veskaro;
 
@@ -57,4 +59,47 @@ TEST(ForumAddressOverride, TheEnvironmentMovesTheForumOnlyToLoopback)
     EXPECT_EQ(config.timeout, std::chrono::seconds(30));
     EXPECT_EQ(config.user_agent, "Veskaro/1.0.0");
     EXPECT_EQ(config.body_limit, 32u * 1024 * 1024);
+}
+
+TEST(ForumTimeoutOverride, OnlyWholeMillisecondsUpToTheProductionLimit)
+{
+    struct Case {
+        char const* value;
+        std::optional<std::chrono::milliseconds> timeout;
+    };
+    for (auto const& [value, timeout] : std::initializer_list<Case> {
+             { "1", std::chrono::milliseconds(1) },
+             { "1500", std::chrono::milliseconds(1500) },
+             { "30000", std::chrono::seconds(30) },
+             { "30001", std::nullopt },
+             { "99999", std::nullopt },
+             { "0", std::nullopt },
+             { "0150", std::nullopt },
+             { "-5", std::nullopt },
+             { "1.5", std::nullopt },
+             { "15s", std::nullopt },
+             { "", std::nullopt },
+         }) {
+        EXPECT_EQ(forum_timeout_from(value), timeout) << value;
+    }
+}
+
+TEST(ForumTimeoutOverride, TheEnvironmentShortensTheTimeOutOnlyForALoopbackForum)
+{
+    ::setenv("VESKARO_FORUM_TIMEOUT_MS", "1500", 1);
+    ::setenv("VESKARO_FORUM_URL", "http://127.0.0.1:4321", 1);
+    EXPECT_EQ(f95_config_from_environment().timeout, std::chrono::milliseconds(1500));
+
+    ::setenv("VESKARO_FORUM_URL", "https://f95zone.to", 1);
+    EXPECT_EQ(f95_config_from_environment().timeout, std::chrono::seconds(30));
+
+    ::unsetenv("VESKARO_FORUM_URL");
+    EXPECT_EQ(f95_config_from_environment().timeout, std::chrono::seconds(30));
+
+    ::setenv("VESKARO_FORUM_URL", "http://127.0.0.1:4321", 1);
+    ::setenv("VESKARO_FORUM_TIMEOUT_MS", "soon", 1);
+    EXPECT_EQ(f95_config_from_environment().timeout, std::chrono::seconds(30));
+
+    ::unsetenv("VESKARO_FORUM_URL");
+    ::unsetenv("VESKARO_FORUM_TIMEOUT_MS");
 }
