@@ -258,6 +258,66 @@ TEST_F(FolderTest, ASaveTooLargeForTheBackupIsCountedAsLeftOut)
     EXPECT_EQ(fs::file_size(large), 257u * 1024 * 1024);
 }
 
+// RPG Maker MV and MZ games come in two layouts, the engine's files at the top or inside "www": the
+// saves are where the game writes them in either, beside the "js" folder detection found.
+TEST_F(FolderTest, RpgMakerSavesAreFoundInTheLayoutTheEngineWasFoundIn)
+{
+    struct Case {
+        char const* name;
+        char const* marker;
+        char const* saves;
+        char const* save;
+        char const* engine;
+    };
+    Case const cases[] = {
+        { "MV at the top", "js/rpg_core.js", "save", "file1.rpgsave", "rpgMakerMv" },
+        { "MV inside www", "www/js/rpg_core.js", "www/save", "file1.rpgsave", "rpgMakerMv" },
+        { "MZ at the top", "js/rmmz_core.js", "save", "file1.rmmzsave", "rpgMakerMz" },
+        { "MZ inside www", "www/js/rmmz_core.js", "www/save", "file1.rmmzsave", "rpgMakerMz" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto const root = temp.path() / c.name;
+        auto const game = [&](fs::path const& folder) {
+            fs::create_directories(folder / fs::path(c.marker).parent_path());
+            std::ofstream(folder / c.marker) << "core";
+            std::ofstream(folder / "index.html") << "<html>";
+            std::ofstream(folder / "Game.exe") << "exe";
+            return folder;
+        };
+        auto const old_folder = game(root / "Lighthouse 1.0");
+        fs::create_directories(old_folder / c.saves);
+        std::ofstream(old_folder / c.saves / c.save) << "slot one";
+        // Beside it, a save too large for any backup: moving the old folder to the Trash must ask.
+        auto const large = old_folder / c.saves / "file2" += fs::path(c.save).extension();
+        std::ofstream(large).close();
+        fs::resize_file(large, 257 * 1024 * 1024);
+        place(ID, old_folder, "1.0");
+        {
+            auto library = lock_library(app().state);
+            ASSERT_TRUE(library);
+            ASSERT_TRUE(set_game_location(library->database(), ID,
+                GameLocation { old_folder, old_folder / "Game.exe", local_engine_from_text(c.engine) }));
+        }
+
+        auto const listed = Json::parse(call("saves", Json { { "id", ID } })->dump());
+        ASSERT_EQ(listed["saves"].size(), 2u) << listed.dump();
+        EXPECT_EQ(listed["locations"][0]["path"], (old_folder / c.saves).string());
+        EXPECT_EQ(listed["saves"][0]["file"], c.save);
+
+        auto const result = located(game(root / "Lighthouse 2.0"));
+
+        EXPECT_EQ(result["engine"], c.engine);
+        EXPECT_EQ(result["backup"], (Json { { "outcome", "taken" }, { "reason", nullptr }, { "skipped", 1 } }));
+        EXPECT_EQ(result["carried"], (Json { { "files", 1 }, { "fromVersion", "1.0" } }));
+        std::ifstream carried(root / "Lighthouse 2.0" / c.saves / c.save);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(carried), {}), "slot one");
+        EXPECT_EQ(result["oldFolder"]["path"], old_folder.string());
+        EXPECT_EQ(fs::file_size(large), 257u * 1024 * 1024);
+        fs::remove_all(vault_folder(app().state.vault_dir, ID));
+    }
+}
+
 TEST_F(FolderTest, AnOldFolderWithoutSavesHasNothingToBackUp)
 {
     auto const old_folder = make_game(temp.path() / "Lighthouse 1.0");
