@@ -7,6 +7,7 @@
 #include "app/games/running_games.hpp"
 #include "app/messages.hpp"
 #include "app/saves/carry_saves.hpp"
+#include "app/saves/vault.hpp"
 
 #include <core/saves/backup_list.hpp>
 #include <core/text/unicode.hpp>
@@ -316,6 +317,27 @@ TEST_F(FolderTest, RpgMakerSavesAreFoundInTheLayoutTheEngineWasFoundIn)
         EXPECT_EQ(fs::file_size(large), 257u * 1024 * 1024);
         fs::remove_all(vault_folder(app().state.vault_dir, ID));
     }
+}
+
+// A folder change whose backup the program's end stopped leaves the game where it was: its saves
+// never reached the vault, so nothing may move on without them.
+TEST_F(FolderTest, AChangeWhoseBackupTheEndStoppedLeavesTheGameInItsFolder)
+{
+    auto const old_folder = make_game(temp.path() / "Lighthouse 1.0", { "1-1-LT1.save" });
+    place(ID, old_folder, "1.0");
+    auto const new_folder = make_game(temp.path() / "Lighthouse 2.0");
+    app().runtime.begin_stop();
+
+    auto const result = assign_game_folder(app(), ID, new_folder, false);
+
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "Veskaro is closing: the game stays in its old folder.");
+    EXPECT_TRUE(backups().empty());
+    EXPECT_TRUE(fs::is_empty(vault_folder(app().state.vault_dir, ID)));
+    auto const game = load_game(app().state, ID);
+    ASSERT_TRUE(game);
+    EXPECT_EQ(game->game_dir, old_folder.string());
+    EXPECT_TRUE(fs::is_empty(new_folder / "game/saves"));
 }
 
 TEST_F(FolderTest, AnOldFolderWithoutSavesHasNothingToBackUp)
