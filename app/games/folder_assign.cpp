@@ -148,7 +148,8 @@ std::expected<LocateResult, std::string> assign_game_folder(App& app, std::int64
         old_folder = fs::path(*game.game_dir);
     bool const moved = !old_folder || !same_folder(*old_folder, found->folder);
     // Taken while the record still names the old folder, so the backup holds the old saves. A
-    // failure doesn't stop the change: the old folder and its saves stay on disk either way.
+    // failure doesn't stop the change: the old folder and its saves stay on disk either way. The
+    // program's end does.
     std::optional<BackupBeforeMove> backup;
     if (old_folder && moved && saves::is_folder(*old_folder)) {
         backup = backup_before_move(back_up_before_update(app.state, id));

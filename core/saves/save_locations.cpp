@@ -170,9 +170,12 @@ std::vector<SaveLocation> unity_locations(fs::path const& game_dir, SaveRoots co
 // RPG Maker MV and MZ games come with the engine's files at the top of the folder or inside "www";
 // the game saves into "save" beside the "js" folder that holds the engine's core file. The layouts
 // are tried in the order detection tries them, so the saves follow the engine that was found.
-// Without either (the folder is gone) the engine's usual layout stands.
-fs::path rpg_maker_save_folder(fs::path const& game_dir, std::string_view core_file, bool www_first)
+// Without either (the folder is gone) the layout tried first stands.
+enum class FirstLayout : bool { AtTheTop, InsideWww };
+
+fs::path rpg_maker_save_folder(fs::path const& game_dir, std::string_view core_file, FirstLayout first)
 {
+    bool const www_first = first == FirstLayout::InsideWww;
     auto const index = local::FolderIndex::read(game_dir);
     for (bool const in_www : { www_first, !www_first }) {
         std::vector<std::string_view> marker { "js", core_file };
@@ -240,9 +243,9 @@ std::vector<SaveLocation> locations_of(LocalEngine engine, fs::path const& game_
     case LocalEngine::RenPy:
         return renpy_locations(game_dir, names, roots, natives);
     case LocalEngine::RpgMakerMv:
-        return { in_game_location("RPG Maker MV, in the game's folder", rpg_maker_save_folder(game_dir, "rpg_core.js", true)) };
+        return { in_game_location("RPG Maker MV, in the game's folder", rpg_maker_save_folder(game_dir, "rpg_core.js", FirstLayout::InsideWww)) };
     case LocalEngine::RpgMakerMz:
-        return { in_game_location("RPG Maker MZ, in the game's folder", rpg_maker_save_folder(game_dir, "rmmz_core.js", false)) };
+        return { in_game_location("RPG Maker MZ, in the game's folder", rpg_maker_save_folder(game_dir, "rmmz_core.js", FirstLayout::AtTheTop)) };
     case LocalEngine::RpgMakerVxAce:
         return { SaveLocation { place::InGame {}, "RPG Maker, in the game's folder", SaveFilter { "Save", "rvdata2" } } };
     case LocalEngine::RpgMakerXp:
