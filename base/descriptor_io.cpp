@@ -1,5 +1,6 @@
 #include "base/descriptor_io.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <sys/socket.h>
@@ -32,10 +33,17 @@ std::expected<void, std::error_code> put_all(std::string_view data, Put&& put)
     return {};
 }
 
-std::expected<void, std::error_code> copy_by_reading(int in, int out)
+bool stop_asked(std::function<bool()> const& stopped)
 {
-    std::string buffer(1 << 20, '\0');
+    return stopped && stopped();
+}
+
+std::expected<void, std::error_code> copy_by_reading(int in, int out, std::size_t chunk, std::function<bool()> const& stopped)
+{
+    std::string buffer(std::min<std::size_t>(chunk, 1 << 20), '\0');
     while (true) {
+        if (stop_asked(stopped))
+            return std::unexpected(std::make_error_code(std::errc::operation_canceled));
         ssize_t const count = ::read(in, buffer.data(), buffer.size());
         if (count < 0 && errno == EINTR)
             continue;
@@ -64,9 +72,16 @@ std::expected<void, std::error_code> send_all(int fd, std::string_view data)
 // fast as `cp`; file systems that cannot do so fall back to reading and writing.
 std::expected<void, std::error_code> copy_all(int in, int out)
 {
+    return copy_all(in, out, std::size_t(1) << 30, {});
+}
+
+std::expected<void, std::error_code> copy_all(int in, int out, std::size_t chunk, std::function<bool()> const& stopped)
+{
     bool first = true;
     while (true) {
-        ssize_t const count = ::copy_file_range(in, nullptr, out, nullptr, std::size_t(1) << 30, 0);
+        if (stop_asked(stopped))
+            return std::unexpected(std::make_error_code(std::errc::operation_canceled));
+        ssize_t const count = ::copy_file_range(in, nullptr, out, nullptr, chunk, 0);
         if (count > 0) {
             first = false;
             continue;
@@ -77,7 +92,7 @@ std::expected<void, std::error_code> copy_all(int in, int out)
             continue;
         bool const unsupported = errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EPERM;
         if (first && unsupported)
-            return copy_by_reading(in, out);
+            return copy_by_reading(in, out, chunk, stopped);
         return std::unexpected(last_error());
     }
 }

@@ -3,7 +3,9 @@
 // Moving bytes through file descriptors whole: the system may take less than it was given, or be
 // interrupted by a signal, and every caller wants all of it or a failure.
 
+#include <cstddef>
 #include <expected>
+#include <functional>
 #include <string_view>
 #include <system_error>
 
@@ -18,5 +20,10 @@ namespace veskaro {
 
 // Copies everything from one open file to another, each from its current position.
 [[nodiscard]] std::expected<void, std::error_code> copy_all(int in, int out);
+
+// The same in chunks of at most `chunk` bytes, asking `stopped` before each: a copy that it stops
+// fails with `operation_canceled`, what it wrote so far left in `out`.
+[[nodiscard]] std::expected<void, std::error_code> copy_all(int in, int out, std::size_t chunk,
+    std::function<bool()> const& stopped);
 
 }

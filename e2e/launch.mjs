@@ -16,7 +16,16 @@ function writeRecord(name, text) {
   fs.renameSync(`${file}.part`, file);
 }
 
-const child = spawn(process.env.VESKARO_E2E_BIN, process.argv.slice(2), { stdio: ["ignore", "inherit", "pipe"] });
+// A test that names a slow folder gets the program's reads from it slowed (e2e/slow_disk.c): the
+// program alone, not the driver. The sanitizers' runtime then no longer comes first, which they
+// are told to allow.
+const env = { ...process.env };
+if (env.VESKARO_E2E_SLOW_DIR) {
+  env.LD_PRELOAD = env.VESKARO_E2E_SLOW_DISK;
+  env.ASAN_OPTIONS = [env.ASAN_OPTIONS, "verify_asan_link_order=0"].filter(Boolean).join(":");
+}
+
+const child = spawn(process.env.VESKARO_E2E_BIN, process.argv.slice(2), { env, stdio: ["ignore", "inherit", "pipe"] });
 writeRecord("pid", String(child.pid));
 const stderr = fs.createWriteStream(path.join(record, "stderr"));
 child.stderr.on("data", (chunk) => {

@@ -62,12 +62,12 @@ test("the saved size comes back; a position off every monitor is left to the sys
   }
 });
 
-// A folder change waits for the backup of the saves it leaves and for carrying them into the new
-// folder, and the quit waits for the folder change: saves this large make it last seconds. The
-// files are sparse, so they cost nothing to make, while every copy writes them out whole.
-// Each file stays under the largest save a backup takes.
+// A folder change backs up the saves it leaves and carries them into the new folder. The quit stops
+// a backup, but lets a carry that writes saves finish, and the carry reads the vault on a slow disk
+// (20 MiB a second, e2e/slow_disk.c): these saves make it last seconds. The files are sparse, so
+// they cost nothing to make, while every copy writes them out whole.
 const SAVE_FILES = 4;
-const SAVE_FILE_BYTES = 240 * 1024 * 1024;
+const SAVE_FILE_BYTES = 20 * 1024 * 1024;
 
 // A Ren'Py game whose in-game saves are SAVE_FILES large files.
 function renpyGame(folder, { saves }) {
@@ -83,17 +83,17 @@ function renpyGame(folder, { saves }) {
 }
 
 // Places the game in a folder with large saves, then starts moving it to another: the move backs
-// the saves up and carries them over. Answers once the backup has begun to write.
+// the saves up and carries them over. Answers once the carry has begun to write.
 async function startALongFolderChange(program) {
   const root = program.folders.root;
   const old = renpyGame(path.join(root, "Game 1.0"), { saves: true });
   const placed = await program.invoke("set_game_folder", { id: 1, path: old, update: false });
   assert.ok(placed.ok, JSON.stringify(placed));
   const next = renpyGame(path.join(root, "Game 2.0"), { saves: false });
-  const vault = path.join(program.folders.data, "vault");
-  const written = () => (fs.existsSync(vault) ? fs.readdirSync(vault, { recursive: true }).some((name) => name.endsWith(".save")) : false);
+  const carried = () => fs.readdirSync(path.join(next, "game", "saves")).length > 0;
   await program.exec("window.veskaroHost.invoke('set_game_folder', arguments[0]).catch(() => {}); return null;", [{ id: 1, path: next, update: false }]);
-  await waitFor(written, { interval: 10, what: "the backup of the old folder's saves" });
+  await waitFor(carried, { interval: 10, what: "the carry into the new folder" });
+  return next;
 }
 
 // A start while the program quits must not hand over to a program that is ending: it waits for
@@ -101,11 +101,12 @@ async function startALongFolderChange(program) {
 // that way).
 for (const delay of [200, 500]) {
   test(`a start ${delay} ms into a slow quit waits for it and runs with its window`, async () => {
-    const program = await startProgram({ seed: 1 });
+    const folders = makeFolders();
+    const program = await startProgram({ seed: 1, folders, env: { VESKARO_E2E_SLOW_DIR: path.join(folders.data, "vault") } });
     let second;
     try {
       await waitFor(async () => (await program.visibility()) === "visible", { what: "the window" });
-      await startALongFolderChange(program);
+      const next = await startALongFolderChange(program);
       const first = program.pid();
       process.kill(first, "SIGTERM");
       await sleep(delay);
@@ -114,6 +115,9 @@ for (const delay of [200, 500]) {
       assert.deepEqual(await program.exited(), { code: 0, signal: null });
       const firstEndedAt = fs.statSync(path.join(program.folders.record, "exit")).mtimeMs;
       assert.ok(firstEndedAt > startedAt, "the quit had ended before the second start: nothing was tested");
+      // The carry finished before the program ended: every save came across whole.
+      const sizes = fs.readdirSync(path.join(next, "game", "saves")).map((name) => fs.statSync(path.join(next, "game", "saves", name)).size);
+      assert.deepEqual(sizes, Array(SAVE_FILES).fill(SAVE_FILE_BYTES));
       await expectTheSecondStartRuns(program, first, second);
     } finally {
       second?.child.kill("SIGKILL");

@@ -4,8 +4,10 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import net from "node:net";
+import os from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
+import { setTimeout as sleep } from "node:timers/promises";
 
 import { startCheckerImport, startProgram, waitFor } from "./harness.mjs";
 
@@ -17,7 +19,11 @@ let stalledBase;
 const seen = [];
 const held = new Set();
 
+// Saves on a slow disk: what lies here reads at 20 MiB a second in the program (e2e/slow_disk.c).
+let slowDisk;
+
 before(async () => {
+  slowDisk = fs.mkdtempSync(path.join(os.tmpdir(), "veskaro-e2e-slow-"));
   stalled = http.createServer((request, response) => {
     seen.push(new URL(request.url, stalledBase).pathname);
     held.add(response);
@@ -27,6 +33,7 @@ before(async () => {
 });
 
 after(() => {
+  fs.rmSync(slowDisk, { recursive: true, force: true });
   for (const response of held) response.destroy();
   stalled.closeAllConnections();
   stalled.close();
@@ -55,6 +62,31 @@ function gameFolder(root) {
   fs.writeFileSync(launcher, `#!/bin/sh\necho $$ > "${path.join(root, "game.pid")}"\nexec sleep 600\n`);
   fs.chmodSync(launcher, 0o755);
   return folder;
+}
+
+const SAVE_SIZE = 200 << 20;
+
+// An RPG Maker MV game laid out at the top of its folder, with three saves of 200 MiB each (holes
+// that take no room): 30 s of reading on the slow disk.
+function bigSavesGame(root) {
+  const folder = path.join(root, "Big Saves");
+  fs.mkdirSync(path.join(folder, "js"), { recursive: true });
+  fs.mkdirSync(path.join(folder, "save"));
+  fs.writeFileSync(path.join(folder, "js", "rpg_core.js"), "core");
+  fs.writeFileSync(path.join(folder, "index.html"), "<html>");
+  fs.writeFileSync(path.join(folder, "Game.exe"), "exe");
+  for (const n of [1, 2, 3]) fs.writeFileSync(path.join(folder, "save", `file${n}.rpgsave`), "");
+  for (const n of [1, 2, 3]) fs.truncateSync(path.join(folder, "save", `file${n}.rpgsave`), SAVE_SIZE);
+  return folder;
+}
+
+// The files under a folder, with their sizes, relative to it.
+function filesUnder(folder) {
+  if (!fs.existsSync(folder)) return [];
+  return fs
+    .readdirSync(folder, { recursive: true, withFileTypes: true })
+    .filter((entry) => entry.isFile())
+    .map((entry) => path.relative(folder, path.join(entry.parentPath ?? entry.path, entry.name)));
 }
 
 function alive(pid) {
@@ -109,6 +141,28 @@ const situations = [
       const socket = net.connect(program.linkPort, "127.0.0.1");
       await new Promise((resolve, reject) => socket.once("connect", resolve).once("error", reject));
       return () => socket.destroy();
+    },
+  },
+  {
+    what: "a backup of 600 MiB of saves on a disk that reads 20 MiB a second",
+    seed: 1,
+    env: () => ({ VESKARO_E2E_SLOW_DIR: slowDisk }),
+    async start(program) {
+      const game = bigSavesGame(fs.mkdtempSync(path.join(slowDisk, "game-")));
+      const placed = await program.invoke("set_game_folder", { id: 1, path: game, update: false });
+      assert.ok(placed.ok, JSON.stringify(placed));
+      await fire(program, "back_up_now", { id: 1 });
+      const backups = path.join(program.folders.data, "vault", "1");
+      const copied = () => filesUnder(backups).reduce((sum, file) => sum + fs.statSync(path.join(backups, file)).size, 0);
+      // Under way, and far from done: the disk is as slow as it should be.
+      await waitFor(() => copied() > 0, { what: "the backup to copy" });
+      await sleep(500);
+      assert.ok(copied() < 50 << 20, `${copied()} bytes copied within half a second: the disk isn't slow`);
+      return () => {
+        // The unfinished backup went with the program; the saves are as they were.
+        assert.deepEqual(filesUnder(backups), []);
+        for (const n of [1, 2, 3]) assert.equal(fs.statSync(path.join(game, "save", `file${n}.rpgsave`)).size, SAVE_SIZE);
+      };
     },
   },
   {

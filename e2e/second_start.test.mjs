@@ -3,6 +3,7 @@
 import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
 import fs from "node:fs";
+import path from "node:path";
 import { test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 
@@ -90,6 +91,51 @@ test("a start 200 ms after the quit command during a long import runs with its w
     assert.deepEqual(await program.exited(), { code: 0, signal: null });
     // The quit cut the import short rather than wait for it.
     assert.ok(copied() < IMPORTED_GAMES, `all ${IMPORTED_GAMES} games were imported before the program ended`);
+    await expectTheSecondStartRuns(program, first, second);
+  } finally {
+    second?.child.kill("SIGKILL");
+    await program.close();
+  }
+});
+
+// A restore under way when the quit comes finishes first: its saves are half written otherwise.
+// A start meanwhile waits for the program to end, however long that takes, and then runs: here
+// the restore reads a backup of 250 MiB at 20 MiB a second, longer than a start used to wait.
+test("a start just after the quit command during a long restore waits for the restore and runs", async () => {
+  const folders = makeFolders();
+  const vault = path.join(folders.data, "vault");
+  const program = await startProgram({ seed: 1, folders, env: { VESKARO_E2E_SLOW_DIR: vault } });
+  let second;
+  try {
+    await waitFor(async () => (await program.visibility()) === "visible", { what: "the window" });
+    // An RPG Maker MV game laid out at the top of its folder, its one save 250 MiB of holes.
+    const game = path.join(folders.root, "Big Save");
+    for (const folder of ["js", "save"]) fs.mkdirSync(path.join(game, folder), { recursive: true });
+    fs.writeFileSync(path.join(game, "js", "rpg_core.js"), "core");
+    fs.writeFileSync(path.join(game, "Game.exe"), "exe");
+    const save = path.join(game, "save", "file1.rpgsave");
+    fs.writeFileSync(save, "");
+    fs.truncateSync(save, 250 << 20);
+    assert.ok((await program.invoke("set_game_folder", { id: 1, path: game, update: false })).ok);
+    const backup = await program.invoke("back_up_now", { id: 1 });
+    assert.ok(backup.ok, JSON.stringify(backup));
+    await program.exec("window.veskaroHost.invoke('restore_backup', arguments[0]).catch(() => {}); return null;", [
+      { id: 1, backupId: backup.ok.id },
+    ]);
+    // Writing: the restored save's copy lies beside it under a name of its own.
+    await waitFor(() => fs.readdirSync(path.join(game, "save")).length > 1, { what: "the restore to write" });
+
+    const first = program.pid();
+    const asked = Date.now();
+    await program.exec("window.veskaroHost.invoke('quit', {}).catch(() => {}); return null;");
+    await sleep(200);
+    second = spawnDirect([], program.env);
+    assert.deepEqual(await program.exited(60000), { code: 0, signal: null });
+    const took = fs.statSync(path.join(folders.record, "exit")).mtimeMs - asked;
+    assert.ok(took > 10000, `the restore ended ${Math.round(took)} ms after the quit: too soon to show the start waits long`);
+    // The restore finished: the save is whole, and nothing of it is left beside it.
+    assert.deepEqual(fs.readdirSync(path.join(game, "save")), ["file1.rpgsave"]);
+    assert.equal(fs.statSync(save).size, 250 << 20);
     await expectTheSecondStartRuns(program, first, second);
   } finally {
     second?.child.kill("SIGKILL");

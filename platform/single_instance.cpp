@@ -306,7 +306,7 @@ std::expected<InstanceClaim, std::string> claim_instance(fs::path const& folder,
     nlohmann::json message { { "arguments", mine.arguments }, { "cwd", mine.working_folder } };
     auto text = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
-    auto const deadline = std::chrono::steady_clock::now() + patience.total;
+    auto deadline = std::chrono::steady_clock::now() + patience.total;
     while (true) {
         int lock_fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (lock_fd < 0)
@@ -331,10 +331,14 @@ std::expected<InstanceClaim, std::string> claim_instance(fs::path const& folder,
         auto const answer = hand_over(name, text, std::clamp(left, std::chrono::milliseconds(1), patience.answer));
         if (answer == Answer::Acknowledged)
             return InstanceClaim {};
-        // The holder took no handover: it is ending, and lets go of the lock when it has, or it
-        // is starting and listens in a moment. Either way, look at the lock again.
-        if (std::chrono::steady_clock::now() >= deadline)
-            return std::unexpected(answer == Answer::NobodyListens ? instance_still_closing_text : instance_silent_text);
+        // The holder took no handover. Nobody listening means it is ending and lets go of the lock
+        // when it has: however long a restore it finishes takes, this start must not be lost, and
+        // the patience starts again for whichever program holds the lock next. A holder that
+        // listens but doesn't answer may be starting and answer in a moment.
+        if (answer == Answer::NobodyListens)
+            deadline = std::chrono::steady_clock::now() + patience.total;
+        else if (std::chrono::steady_clock::now() >= deadline)
+            return std::unexpected(instance_silent_text);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }

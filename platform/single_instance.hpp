@@ -74,20 +74,18 @@ std::optional<std::string> instance_socket_name(std::filesystem::path const& fol
 struct ClaimPatience {
     // For the running program to acknowledge one handover.
     std::chrono::milliseconds answer { std::chrono::seconds(5) };
-    // In all. A program that holds the lock but takes no handover is ending (a quit ends within
-    // two seconds) or still starting, and the start waits this long for its lock.
+    // In all, counted from the last time the holder was seen ending. A holder that listens but
+    // never answers fails the start after this long.
     std::chrono::milliseconds total { std::chrono::seconds(10) };
 };
 
 // The start's failure when the program that holds the lock listened but never acknowledged.
 inline constexpr char const* instance_silent_text = "Veskaro is already running but did not answer";
-// The start's failure when the program that holds the lock took no handover and kept the lock.
-inline constexpr char const* instance_still_closing_text
-    = "The running Veskaro is closing but did not finish in time; start Veskaro again once it has closed";
 
-// Claims the folder for this process or hands `mine` over to the process that holds it. While
-// the holder takes no handover, waits for its lock. Fails when the folder cannot be used or
-// neither happens within the patience.
+// Claims the folder for this process or hands `mine` over to the process that holds it. A holder
+// that takes no handover (nobody listens) is ending: the start waits for its lock however long
+// that takes, since the holder may be finishing a restore of saves, and then runs. Fails when the
+// folder cannot be used or a listening holder never answers within the patience.
 std::expected<InstanceClaim, std::string> claim_instance(
     std::filesystem::path const& folder, Handover const& mine, ClaimPatience patience = {});
 

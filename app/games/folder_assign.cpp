@@ -23,6 +23,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// The answer no page sees: the program is ending.
+constexpr char const* CLOSING_TEXT = "Veskaro is closing: the game stays in its old folder.";
+
 std::string detect_error_text(DetectError const& error)
 {
     auto const path = text::path_to_text(error.path);
@@ -145,10 +148,16 @@ std::expected<LocateResult, std::string> assign_game_folder(App& app, std::int64
         old_folder = fs::path(*game.game_dir);
     bool const moved = !old_folder || !same_folder(*old_folder, found->folder);
     // Taken while the record still names the old folder, so the backup holds the old saves. A
-    // failure doesn't stop the change: the old folder and its saves stay on disk either way.
+    // failure doesn't stop the change: the old folder and its saves stay on disk either way. The
+    // program's end does.
     std::optional<BackupBeforeMove> backup;
-    if (old_folder && moved && saves::is_folder(*old_folder))
+    if (old_folder && moved && saves::is_folder(*old_folder)) {
         backup = backup_before_move(back_up_before_update(app.state, id));
+        // The program's end stopped the backup: the game stays where it was, with its saves, rather
+        // than move on to a folder its saves never reached.
+        if (app.runtime.stopping())
+            return std::unexpected(std::string(CLOSING_TEXT));
+    }
 
     auto installed = installed_version_after_assign(found->version, game.latest_version, game.installed_version, update, moved);
     TRY_VOID(store_location(app.state, id, *found, installed));

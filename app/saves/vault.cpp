@@ -65,6 +65,7 @@ BackupOutcome back_up_saves(AppState& state, std::int64_t id, BackupReason reaso
         .reason = reason,
         .version = std::move(game.installed_version),
         .now = now_unix_secs,
+        .stopped = [signal = state.stop_signal] { return signal != nullptr && signal->load(); },
     });
 }
 

@@ -35,6 +35,7 @@ using BackupOutcome = std::expected<std::optional<Backup>, std::string>;
 
 // Backs up the game's saves now. After playing, saves unchanged since the newest backup are not
 // taken again; the other reasons always take them. Holds the library lock only to read the game.
+// The program's end stops it (BACKUP_STOPPED_TEXT) and removes what it copied.
 [[nodiscard]] BackupOutcome back_up_saves(AppState& state, std::int64_t id, BackupReason reason);
 
 // The backup before a game's folder changes. The change goes on whatever it answers; the answer

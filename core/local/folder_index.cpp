@@ -103,25 +103,37 @@ bool FolderIndex::has_files_with_extension(std::string_view extension) const
     });
 }
 
-bool marker_exists(FolderIndex const& index, std::vector<std::string_view> const& components)
+std::optional<fs::path> find_marker(FolderIndex const& index, std::vector<std::string_view> const& components)
 {
     if (components.empty())
-        return false;
-    if (components.size() == 1)
-        return index.has_entry(components.front());
+        return std::nullopt;
+    if (components.size() == 1) {
+        for (auto const* entry : index.named(components.front())) {
+            if (entry->exists)
+                return entry->path;
+        }
+        return std::nullopt;
+    }
     // The spelling as written is the usual one and costs one stat.
     auto exact = index.folder();
     for (auto const component : components)
         exact /= component;
     std::error_code ec;
     if (fs::exists(exact, ec))
-        return true;
+        return exact;
     std::vector<std::string_view> const rest(components.begin() + 1, components.end());
     for (auto const* entry : index.named(components.front())) {
-        if (entry->is_directory && marker_exists(FolderIndex::read(entry->path), rest))
-            return true;
+        if (!entry->is_directory)
+            continue;
+        if (auto found = find_marker(FolderIndex::read(entry->path), rest))
+            return found;
     }
-    return false;
+    return std::nullopt;
+}
+
+bool marker_exists(FolderIndex const& index, std::vector<std::string_view> const& components)
+{
+    return find_marker(index, components).has_value();
 }
 
 bool subfolder_has_files_with_extension(FolderIndex const& index, std::string_view folder_name,

@@ -5,6 +5,7 @@
 // archives come from a file system where "Data" and "data" are the same folder.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,8 +53,13 @@ private:
     std::vector<IndexedEntry> m_entries;
 };
 
-// Whether the relative path given by its components exists below the index's folder, each
-// component matched in any ASCII letter case ("www", "js", "rpg_core.js").
+// The path below the index's folder, as spelled on disk, of the relative path given by its
+// components, each component matched in any ASCII letter case ("www", "js", "rpg_core.js"); none
+// when nothing exists there.
+[[nodiscard]] std::optional<std::filesystem::path> find_marker(FolderIndex const& index,
+    std::vector<std::string_view> const& components);
+
+// Whether `find_marker` finds the path.
 [[nodiscard]] bool marker_exists(FolderIndex const& index, std::vector<std::string_view> const& components);
 
 // Whether some folder called `folder_name` (any ASCII case) holds files with the extension.

@@ -88,7 +88,15 @@ std::expected<Reserved, std::string> reserve_backup_folder(fs::path const& game_
 struct Copying {
     Backup& backup;
     fs::path const& backup_folder;
+    CopyStop const& stopped;
 };
+
+std::expected<void, std::string> check_stop(Copying const& copying)
+{
+    if (copying.stopped && copying.stopped())
+        return Failure(BACKUP_STOPPED_TEXT);
+    return {};
+}
 
 std::expected<std::optional<Source>, std::string> export_registry(Source source, place::Registry const& registry,
     fs::path const& sub_folder)
@@ -105,6 +113,7 @@ std::expected<std::optional<Source>, std::string> copy_location(Source source, C
     std::vector<fs::path> const& files, std::vector<FileStamp> const& stamps, fs::path const& sub_folder)
 {
     for (std::size_t j = 0; j < files.size(); ++j) {
+        TRY_VOID(check_stop(copying));
         auto const size = stamps[j].size;
         if (size_verdict(copying.backup.bytes, size) != SizeVerdict::Copy) {
             ++copying.backup.skipped;
@@ -115,8 +124,11 @@ std::expected<std::optional<Source>, std::string> copy_location(Source source, C
             continue;
         auto const destination = sub_folder / *relative;
         TRY_VOID(create_folders(destination.parent_path()));
-        if (auto copied = copy_file_contents(files[j], destination); !copied)
+        if (auto copied = copy_file_contents(files[j], destination, copying.stopped); !copied) {
+            if (copied.error() == std::errc::operation_canceled)
+                return Failure(BACKUP_STOPPED_TEXT);
             return Failure(error_with_cause("couldn't copy " + text::path_to_text(files[j]), copied.error()));
+        }
         ++source.files;
         source.bytes += size;
         copying.backup.bytes += size;
@@ -134,6 +146,7 @@ std::expected<void, std::string> store_sources(Copying& copying, BackupJob const
         Source source { .label = location.label, .place = location.place, .stored_as = std::to_string(i) };
         auto const sub_folder = copying.backup_folder / source.stored_as;
         std::optional<Source> kept;
+        TRY_VOID(check_stop(copying));
         if (auto const* registry = std::get_if<place::Registry>(&location.place)) {
             kept = TRY(export_registry(std::move(source), *registry, sub_folder));
         } else if (auto const folder = place_folder(location.place, job.context.game_dir)) {
@@ -183,14 +196,14 @@ std::expected<std::optional<Backup>, std::string> take_backup(BackupJob const& j
     auto reserved = TRY(reserve_backup_folder(vault_folder(job.vault, job.game_id), backup.created, job.reason));
     backup.id = reserved.name;
 
-    Copying copying { backup, reserved.folder };
+    Copying copying { backup, reserved.folder, job.stopped };
     auto const written = [&]() -> std::expected<void, std::string> {
         TRY_VOID(store_sources(copying, job, files, stamps));
         return write_manifest(backup, reserved.folder);
     }();
     if (!written) {
         // Half a backup restores nothing, and when the disk ran full its copies hold the space
-        // the library's next write needs. The folder is still marked as being written, so no
+        // the library's next write needs; one the program's end stopped is no different. The folder is still marked as being written, so no
         // sweep reaches it meanwhile.
         std::error_code ignored;
         fs::remove_all(reserved.folder, ignored);

@@ -7,6 +7,7 @@
 #include "core/saves/backup.hpp"
 #include "core/saves/save_files.hpp"
 #include "core/saves/save_location.hpp"
+#include "core/saves/vault_files.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -28,12 +29,18 @@ struct BackupJob {
     std::optional<std::string> version;
     // Unix seconds, read once for the backup's time and name.
     std::function<std::int64_t()> now;
+    // Asked before each file and between the chunks of a large one: true when the program is
+    // ending, which must not wait for a backup of gigabytes to end. None never stops.
+    CopyStop stopped;
 };
+
+// The failure of a backup that the program's end stopped.
+inline constexpr char const* BACKUP_STOPPED_TEXT = "the backup stopped: Veskaro is closing";
 
 // The backup taken; none when there is nothing to back up, or, after playing, when the save
 // files are unchanged since the newest backup; or the failure's text ("couldn't create the backup
 // folder: …", "couldn't copy {}: …", "couldn't describe the backup: …", "couldn't write the backup:
-// …"). A failure removes the backup's folder with what it copied; one that a kill cut short stays
+// …", or BACKUP_STOPPED_TEXT when the job's stop said so). A failure removes the backup's folder with what it copied; one that a kill cut short stays
 // without a manifest, which no listing shows, until the next backup of the game removes it.
 [[nodiscard]] std::expected<std::optional<Backup>, std::string> take_backup(BackupJob const& job);
 

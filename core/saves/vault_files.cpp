@@ -37,20 +37,21 @@ std::expected<int, std::error_code> open_regular_for_reading(fs::path const& pat
     return file.release();
 }
 
-std::expected<void, std::error_code> copy_save_contents(int in, int out)
+std::expected<void, std::error_code> copy_save_contents(int in, int out, CopyStop const& stopped)
 {
     // Read before the copy, which may move the access time on.
     struct stat info {};
     if (::fstat(in, &info) != 0)
         return std::unexpected(last_error());
-    if (auto copied = copy_all(in, out); !copied)
+    auto const copied = stopped ? copy_all(in, out, STOPPABLE_COPY_CHUNK, stopped) : copy_all(in, out);
+    if (!copied)
         return copied;
     struct timespec const times[2] = { info.st_atim, info.st_mtim };
     (void)::futimens(out, times);
     return {};
 }
 
-std::expected<void, std::error_code> copy_file_contents(fs::path const& from, fs::path const& to)
+std::expected<void, std::error_code> copy_file_contents(fs::path const& from, fs::path const& to, CopyStop const& stopped)
 {
     auto const opened = open_regular_for_reading(from);
     if (!opened)
@@ -59,7 +60,7 @@ std::expected<void, std::error_code> copy_file_contents(fs::path const& from, fs
     Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!out.valid())
         return std::unexpected(last_error());
-    if (auto copied = copy_save_contents(in.get(), out.get()); !copied)
+    if (auto copied = copy_save_contents(in.get(), out.get(), stopped); !copied)
         return copied;
     if (!out.close())
         return std::unexpected(last_error());

@@ -3,6 +3,7 @@
 #include "app/saves/vault.hpp"
 
 #include <core/saves/backup_list.hpp>
+#include <core/saves/take_backup.hpp>
 
 #include <fstream>
 
@@ -67,6 +68,17 @@ TEST_F(BackUpNowTest, RefusalsSendNothing)
     EXPECT_EQ(call("back_up_now", Json { { "id", ID } }).error(), "Veskaro doesn't know where Lighthouse is yet. Locate its folder first.");
     EXPECT_EQ(call("back_up_now", Json { { "id", 404 } }).error(), "That game isn't in your library.");
     EXPECT_TRUE(sent_events().empty());
+}
+
+// The runtime's stop signal reaches the copy: a backup under way when the program ends stops.
+TEST_F(BackUpNowTest, TheProgramsEndStopsABackupAndLeavesNothingOfIt)
+{
+    locate(LocalEngine::RpgMakerMz);
+    app().runtime.begin_stop();
+    auto const taken = back_up_saves(app().state, ID, BackupReason::Manual);
+    ASSERT_FALSE(taken);
+    EXPECT_EQ(taken.error(), BACKUP_STOPPED_TEXT);
+    EXPECT_TRUE(fs::is_empty(vault_folder(app().state.vault_dir, ID)));
 }
 
 TEST_F(BackUpNowTest, TheBeforeUpdateBackupIsTakenQuietly)

@@ -7,6 +7,7 @@
 #include "app/games/running_games.hpp"
 #include "app/messages.hpp"
 #include "app/saves/carry_saves.hpp"
+#include "app/saves/vault.hpp"
 
 #include <core/saves/backup_list.hpp>
 #include <core/text/unicode.hpp>
@@ -256,6 +257,87 @@ TEST_F(FolderTest, ASaveTooLargeForTheBackupIsCountedAsLeftOut)
     EXPECT_EQ(result["carried"], (Json { { "files", 1 }, { "fromVersion", "1.0" } }));
     EXPECT_FALSE(fs::exists(new_folder / "game/saves/2-1-LT1.save"));
     EXPECT_EQ(fs::file_size(large), 257u * 1024 * 1024);
+}
+
+// RPG Maker MV and MZ games come in two layouts, the engine's files at the top or inside "www": the
+// saves are where the game writes them in either, beside the "js" folder detection found.
+TEST_F(FolderTest, RpgMakerSavesAreFoundInTheLayoutTheEngineWasFoundIn)
+{
+    struct Case {
+        char const* name;
+        char const* marker;
+        char const* saves;
+        char const* save;
+        char const* engine;
+    };
+    Case const cases[] = {
+        { "MV at the top", "js/rpg_core.js", "save", "file1.rpgsave", "rpgMakerMv" },
+        { "MV inside www", "www/js/rpg_core.js", "www/save", "file1.rpgsave", "rpgMakerMv" },
+        { "MZ at the top", "js/rmmz_core.js", "save", "file1.rmmzsave", "rpgMakerMz" },
+        { "MZ inside www", "www/js/rmmz_core.js", "www/save", "file1.rmmzsave", "rpgMakerMz" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto const root = temp.path() / c.name;
+        auto const game = [&](fs::path const& folder) {
+            fs::create_directories(folder / fs::path(c.marker).parent_path());
+            std::ofstream(folder / c.marker) << "core";
+            std::ofstream(folder / "index.html") << "<html>";
+            std::ofstream(folder / "Game.exe") << "exe";
+            return folder;
+        };
+        auto const old_folder = game(root / "Lighthouse 1.0");
+        fs::create_directories(old_folder / c.saves);
+        std::ofstream(old_folder / c.saves / c.save) << "slot one";
+        // Beside it, a save too large for any backup: moving the old folder to the Trash must ask.
+        auto const large = old_folder / c.saves / "file2" += fs::path(c.save).extension();
+        std::ofstream(large).close();
+        fs::resize_file(large, 257 * 1024 * 1024);
+        place(ID, old_folder, "1.0");
+        {
+            auto library = lock_library(app().state);
+            ASSERT_TRUE(library);
+            ASSERT_TRUE(set_game_location(library->database(), ID,
+                GameLocation { old_folder, old_folder / "Game.exe", local_engine_from_text(c.engine) }));
+        }
+
+        auto const listed = Json::parse(call("saves", Json { { "id", ID } })->dump());
+        ASSERT_EQ(listed["saves"].size(), 2u) << listed.dump();
+        EXPECT_EQ(listed["locations"][0]["path"], (old_folder / c.saves).string());
+        EXPECT_EQ(listed["saves"][0]["file"], c.save);
+
+        auto const result = located(game(root / "Lighthouse 2.0"));
+
+        EXPECT_EQ(result["engine"], c.engine);
+        EXPECT_EQ(result["backup"], (Json { { "outcome", "taken" }, { "reason", nullptr }, { "skipped", 1 } }));
+        EXPECT_EQ(result["carried"], (Json { { "files", 1 }, { "fromVersion", "1.0" } }));
+        std::ifstream carried(root / "Lighthouse 2.0" / c.saves / c.save);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(carried), {}), "slot one");
+        EXPECT_EQ(result["oldFolder"]["path"], old_folder.string());
+        EXPECT_EQ(fs::file_size(large), 257u * 1024 * 1024);
+        fs::remove_all(vault_folder(app().state.vault_dir, ID));
+    }
+}
+
+// A folder change whose backup the program's end stopped leaves the game where it was: its saves
+// never reached the vault, so nothing may move on without them.
+TEST_F(FolderTest, AChangeWhoseBackupTheEndStoppedLeavesTheGameInItsFolder)
+{
+    auto const old_folder = make_game(temp.path() / "Lighthouse 1.0", { "1-1-LT1.save" });
+    place(ID, old_folder, "1.0");
+    auto const new_folder = make_game(temp.path() / "Lighthouse 2.0");
+    app().runtime.begin_stop();
+
+    auto const result = assign_game_folder(app(), ID, new_folder, false);
+
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "Veskaro is closing: the game stays in its old folder.");
+    EXPECT_TRUE(backups().empty());
+    EXPECT_TRUE(fs::is_empty(vault_folder(app().state.vault_dir, ID)));
+    auto const game = load_game(app().state, ID);
+    ASSERT_TRUE(game);
+    EXPECT_EQ(game->game_dir, old_folder.string());
+    EXPECT_TRUE(fs::is_empty(new_folder / "game/saves"));
 }
 
 TEST_F(FolderTest, AnOldFolderWithoutSavesHasNothingToBackUp)

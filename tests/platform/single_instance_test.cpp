@@ -151,72 +151,64 @@ TEST(SingleInstance, TheNextStartAfterTheFirstEndedIsFirstAgain)
     EXPECT_FALSE(again->handed_over());
 }
 
-// A start gives up once its patience is spent, with a sentence that tells which way the holder of
-// the lock failed it: it never let go of the lock, or it listened but never answered.
-TEST(SingleInstance, AHolderThatNeitherAnswersNorEndsFailsTheStartInTime)
+// A start gives up once its patience is spent on a holder that listens but never answers.
+TEST(SingleInstance, AHolderThatListensButNeverAnswersFailsTheStartInTime)
+{
+    TempFolder temp;
+    auto first = claim_instance(temp.path(), { { "veskaro" }, "/" });
+    ASSERT_TRUE(first && !first->handed_over());
+    auto const started = std::chrono::steady_clock::now();
+    auto claim = claim_instance(temp.path(), { { "veskaro" }, "/" }, { .answer = 200ms, .total = 400ms });
+    auto const took = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(claim);
+    EXPECT_EQ(claim.error(), instance_silent_text);
+    EXPECT_GE(took, 400ms);
+    EXPECT_LT(took, 1500ms);
+}
+
+// Once the quit begins the program takes no handover: a start meanwhile waits for the lock and
+// then runs as the first, however long the quit takes (a restore it lets finish), past its
+// patience too: a start is never lost to a program that is ending. Whether the holder closed its
+// socket or never had one, nobody listening means it is ending.
+TEST(SingleInstance, AStartDuringAQuitWaitsForTheLockHoweverLongAndRuns)
 {
     struct Case {
         char const* holder;
         std::function<std::function<void()>(fs::path const&)> hold; // answers what lets go
-        char const* failure;
     };
     Case const cases[] = {
+        { "began to quit",
+            [](fs::path const& folder) -> std::function<void()> {
+                auto first = std::make_shared<InstanceClaim>(*claim_instance(folder, { { "veskaro" }, "/" }));
+                EXPECT_FALSE(first->handed_over());
+                auto received = std::make_shared<Received>(*first->first);
+                first->first->stop_listening();
+                return [first, received] {
+                    first->first.reset();
+                    EXPECT_EQ(received->count(), 0u);
+                };
+            } },
         { "holds the lock and never listens",
             [](fs::path const& folder) -> std::function<void()> {
                 int fd = open((folder / instance_lock_name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
                 EXPECT_EQ(flock(fd, LOCK_EX), 0);
                 return [fd] { close(fd); };
-            },
-            instance_still_closing_text },
-        { "listens but never reads",
-            [](fs::path const& folder) -> std::function<void()> {
-                auto first = std::make_shared<InstanceClaim>(*claim_instance(folder, { { "veskaro" }, "/" }));
-                EXPECT_FALSE(first->handed_over());
-                return [first] { first->first.reset(); };
-            },
-            instance_silent_text },
-        { "began to quit and never ends",
-            [](fs::path const& folder) -> std::function<void()> {
-                auto first = std::make_shared<InstanceClaim>(*claim_instance(folder, { { "veskaro" }, "/" }));
-                EXPECT_FALSE(first->handed_over());
-                first->first->stop_listening();
-                return [first] { first->first.reset(); };
-            },
-            instance_still_closing_text },
+            } },
     };
-    for (auto const& [holder, hold, failure] : cases) {
+    for (auto const& [holder, hold] : cases) {
         SCOPED_TRACE(holder);
         TempFolder temp;
         auto let_go = hold(temp.path());
-        auto const started = std::chrono::steady_clock::now();
-        auto claim = claim_instance(temp.path(), { { "veskaro" }, "/" }, { .answer = 200ms, .total = 400ms });
-        auto const took = std::chrono::steady_clock::now() - started;
-        ASSERT_FALSE(claim);
-        EXPECT_EQ(claim.error(), failure);
-        EXPECT_GE(took, 400ms);
-        EXPECT_LT(took, 1500ms);
-        let_go();
+        auto second = std::async(std::launch::async, [&] {
+            return claim_instance(temp.path(), { { "veskaro", "--second" }, "/" }, { .answer = 200ms, .total = 400ms });
+        });
+        EXPECT_EQ(second.wait_for(1500ms), std::future_status::timeout) << "the start did not wait for the ending program";
+        let_go(); // the quit has ended, well past the start's patience
+        ASSERT_EQ(second.wait_for(2s), std::future_status::ready);
+        auto outcome = second.get();
+        ASSERT_TRUE(outcome) << outcome.error();
+        EXPECT_FALSE(outcome->handed_over());
     }
-}
-
-// Once the quit begins the program takes no handover: a start meanwhile waits for the lock and
-// then runs as the first, however long the quit takes within its patience.
-TEST(SingleInstance, AStartDuringAQuitWaitsForTheLockAndRuns)
-{
-    TempFolder temp;
-    auto first = claim_instance(temp.path(), { { "veskaro" }, "/" });
-    ASSERT_TRUE(first && !first->handed_over());
-    Received received(*first->first);
-    first->first->stop_listening();
-
-    auto second = std::async(std::launch::async, [&] { return claim_instance(temp.path(), { { "veskaro", "--second" }, "/" }); });
-    EXPECT_EQ(second.wait_for(1500ms), std::future_status::timeout) << "the start did not wait for the ending program";
-    first->first.reset(); // the quit has ended
-    ASSERT_EQ(second.wait_for(2s), std::future_status::ready);
-    auto outcome = second.get();
-    ASSERT_TRUE(outcome) << outcome.error();
-    EXPECT_FALSE(outcome->handed_over());
-    EXPECT_EQ(received.count(), 0u);
 }
 
 // A start that connected just before the quit began, and waits in the backlog for an answer that

@@ -72,6 +72,9 @@ struct Case {
 SaveLocation renpy_in_game() { return in_game_location("Ren'Py, in the game's folder", "game/saves"); }
 SaveLocation renpy_app_data(Fixture const& f, std::string const& folder) { return system_location("Ren'Py, in AppData", f.roots.roaming / "RenPy" / folder); }
 
+SaveLocation rpg_maker_mv(char const* folder) { return in_game_location("RPG Maker MV, in the game's folder", folder); }
+SaveLocation rpg_maker_mz(char const* folder) { return in_game_location("RPG Maker MZ, in the game's folder", folder); }
+
 void options(Fixture const& f, std::string const& text) { write_file(f.game / "game" / "options.rpy", text); }
 void app_info(Fixture const& f, std::string const& text) { write_file(f.game / "SunsetDrive_Data" / "app.info", text); }
 
@@ -104,8 +107,30 @@ std::vector<Case> cases()
          }, [](auto const&) { return std::vector { renpy_in_game() }; } },
         { "renPy directory of dots is left out", LocalEngine::RenPy, [](auto const& f) { options(f, "config.save_directory = \"..\"\n"); },
             [](auto const&) { return std::vector { renpy_in_game() }; } },
-        { "rpgMakerMv", LocalEngine::RpgMakerMv, nothing, [](auto const&) { return std::vector { in_game_location("RPG Maker MV, in the game's folder", "www/save") }; } },
-        { "rpgMakerMz", LocalEngine::RpgMakerMz, nothing, [](auto const&) { return std::vector { in_game_location("RPG Maker MZ, in the game's folder", "save") }; } },
+        { "rpgMakerMv", LocalEngine::RpgMakerMv, nothing, [](auto const&) { return std::vector { rpg_maker_mv("www/save") }; } },
+        { "rpgMakerMv inside www", LocalEngine::RpgMakerMv, [](auto const& f) { write_file(f.game / "www/js/rpg_core.js", ""); },
+            [](auto const&) { return std::vector { rpg_maker_mv("www/save") }; } },
+        { "rpgMakerMv at the top", LocalEngine::RpgMakerMv, [](auto const& f) { write_file(f.game / "js/rpg_core.js", ""); },
+            [](auto const&) { return std::vector { rpg_maker_mv("save") }; } },
+        { "rpgMakerMv www spelled otherwise", LocalEngine::RpgMakerMv, [](auto const& f) { write_file(f.game / "WWW/JS/RPG_Core.js", ""); },
+            [](auto const&) { return std::vector { rpg_maker_mv("WWW/save") }; } },
+        { "rpgMakerMv both layouts: www first, as detected", LocalEngine::RpgMakerMv, [](auto const& f) {
+             write_file(f.game / "js/rpg_core.js", "");
+             write_file(f.game / "www/js/rpg_core.js", "");
+         }, [](auto const&) { return std::vector { rpg_maker_mv("www/save") }; } },
+        { "rpgMakerMv beside an MZ marker", LocalEngine::RpgMakerMv, [](auto const& f) {
+             write_file(f.game / "www/js/rmmz_core.js", "");
+             write_file(f.game / "js/rpg_core.js", "");
+         }, [](auto const&) { return std::vector { rpg_maker_mv("save") }; } },
+        { "rpgMakerMz", LocalEngine::RpgMakerMz, nothing, [](auto const&) { return std::vector { rpg_maker_mz("save") }; } },
+        { "rpgMakerMz at the top", LocalEngine::RpgMakerMz, [](auto const& f) { write_file(f.game / "js/rmmz_core.js", ""); },
+            [](auto const&) { return std::vector { rpg_maker_mz("save") }; } },
+        { "rpgMakerMz inside www", LocalEngine::RpgMakerMz, [](auto const& f) { write_file(f.game / "www/js/rmmz_core.js", ""); },
+            [](auto const&) { return std::vector { rpg_maker_mz("www/save") }; } },
+        { "rpgMakerMz both layouts: the top first, as detected", LocalEngine::RpgMakerMz, [](auto const& f) {
+             write_file(f.game / "www/js/rmmz_core.js", "");
+             write_file(f.game / "js/rmmz_core.js", "");
+         }, [](auto const&) { return std::vector { rpg_maker_mz("save") }; } },
         { "rpgMakerVxAce", LocalEngine::RpgMakerVxAce, nothing, [](auto const&) {
              return std::vector { SaveLocation { place::InGame {}, "RPG Maker, in the game's folder", SaveFilter { "Save", "rvdata2" } } };
          } },

@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <unistd.h>
@@ -318,6 +319,59 @@ TEST_F(TakeBackup, AFailedCopyLeavesNoFolder)
     ASSERT_TRUE(failure) << failure.error();
     EXPECT_TRUE(failure->starts_with("couldn't copy " + locked.string() + ": Permission denied (os error 13)")) << *failure;
     EXPECT_TRUE(fs::is_empty(vault_folder(vault(), GAME_ID)));
+}
+
+// The program's end stops a backup before its next file, and inside a large one at its next chunk,
+// rather than wait for gigabytes to be read; the half-made backup goes with it.
+TEST_F(TakeBackup, TheProgramsEndStopsItBeforeAFileAndInsideALargeOneAndRemovesItsFolder)
+{
+    std::size_t const large_size = 3 * STOPPABLE_COPY_CHUNK - 5;
+    write_file(game_dir() / "game/saves/3-1-LT1.save", std::string(large_size, 'b'));
+    // How much of the large save has been copied, as the copy on disk shows; none before it began.
+    auto const copied_so_far = [&]() -> std::optional<std::uintmax_t> {
+        std::error_code error;
+        for (auto const& entry : fs::directory_iterator(vault_folder(vault(), GAME_ID), error)) {
+            if (auto const size = fs::file_size(entry.path() / "1/3-1-LT1.save", error); !error)
+                return size;
+        }
+        return std::nullopt;
+    };
+    struct Case {
+        char const* when;
+        std::function<bool()> stop_when; // asked as the backup asks its stop
+        std::optional<std::uintmax_t> copied_at_stop;
+    };
+    Case const cases[] = {
+        { "at once", [] { return true; }, std::nullopt },
+        { "while the large save is copied", [&] { return copied_so_far().value_or(0) > 0; }, STOPPABLE_COPY_CHUNK },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.when);
+        std::optional<std::uintmax_t> copied_at_stop;
+        int asked = 0;
+        auto stopping = job(BackupReason::Manual);
+        stopping.stopped = [&] {
+            ++asked;
+            copied_at_stop = copied_so_far();
+            return c.stop_when();
+        };
+
+        auto const taken = take_backup(stopping);
+
+        ASSERT_FALSE(taken);
+        EXPECT_EQ(taken.error(), BACKUP_STOPPED_TEXT);
+        EXPECT_EQ(copied_at_stop, c.copied_at_stop);
+        EXPECT_TRUE(fs::is_empty(vault_folder(vault(), GAME_ID)));
+        EXPECT_EQ(fs::file_size(game_dir() / "game/saves/3-1-LT1.save"), large_size);
+        EXPECT_GT(asked, 0);
+    }
+    // A stop that never comes changes nothing: the large save is copied whole.
+    auto whole = job(BackupReason::Manual);
+    whole.stopped = [] { return false; };
+    auto const taken = take_backup(whole);
+    ASSERT_TRUE(taken && *taken) << (taken ? "nothing taken" : taken.error());
+    EXPECT_EQ((*taken)->files, 4u);
+    EXPECT_EQ(fs::file_size(vault_folder(vault(), GAME_ID) / (*taken)->id / "1/3-1-LT1.save"), large_size);
 }
 
 // A backup that runs the disk full gives its space back at once: the next write elsewhere on the
