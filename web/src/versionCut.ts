@@ -51,7 +51,7 @@ const from = (version: string, at: number) => (at === 0 ? version : ELLIPSIS + v
  * before the first difference on (at most `context` of them), then from the difference on. A
  * form that would read as a part of `other` is left out; the whole always stays.
  */
-export function distinctForms(version: string, other: string, context = 2): string[] {
+function distinctForms(version: string, other: string, context = 2): string[] {
   const { start, words } = differingStart(version, other);
   if (start >= version.length) return [version];
   const starts = [...words.slice(0, context).reverse(), start];
@@ -67,6 +67,8 @@ export function distinctForms(version: string, other: string, context = 2): stri
 export function leastForm(version: string, other: string | null): string {
   const { head, rest } = endCut(version, other);
   for (let n = Math.min(LEAST_CHARS, rest.length); n <= rest.length; n++) {
+    // A cut after a word reads better than one after a full stop or a space: "…14.2…", not "…14.2.…".
+    if (n < rest.length && n > 1 && !isWordChar(rest[n - 1])) continue;
     const form = head + rest.slice(0, n).join("") + (n < rest.length ? ELLIPSIS : "");
     if (other === null || !readsAsPartOf(form, other)) return form;
   }
@@ -101,6 +103,7 @@ export function fitVersion(version: string, other: string | null, fits: (text: s
     if (fits(cut(mid))) lo = mid;
     else hi = mid - 1;
   }
+  while (lo > leastChars && !isWordChar(rest[lo - 1])) lo--;
   return cut(lo);
 }
 

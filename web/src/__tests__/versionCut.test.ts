@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { differingStart, distinctForms, fitVersion, leastForm, readsAsPartOf, updateForms } from "../versionCut";
+import { differingStart, fitVersion, leastForm, readsAsPartOf, updateForms } from "../versionCut";
 
 describe("readsAsPartOf", () => {
   it.each([
@@ -76,6 +76,7 @@ describe("fitVersion", () => {
     ["from a word before the difference", "Ep. 12 Part 2", "Ep. 12 Part 1", 7, "…Part 2"],
     ["the difference alone", "Ep. 12 Part 2", "Ep. 12 Part 1", 3, "…2"],
     ["cut at its end after the difference", "v0.14.2.1 Public Beta", "v0.13.0 Public", 12, "…14.2.1 Pub…"],
+    ["cut after a word, not after a full stop", "v0.14.2.1 Public Beta", "v0.13.0 Public", 7, "…14.2…"],
     ["its least form where nothing fits", "v0.14.2.1 Public Beta", "v0.13.0 Public", 2, "…14.2…"],
     ["alone, cut in its middle", "Chapter 3 v0.9.1", null, 11, "Chapt…0.9.1"],
   ])("%s", (_, version, other, room, shown) => expect(fitVersion(version, other, fitsIn(room))).toBe(shown));
