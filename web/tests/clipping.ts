@@ -134,3 +134,32 @@ export function endShown(target: Locator, chars: number): Promise<boolean> {
     });
   }, chars);
 }
+
+/**
+ * The text an element draws: all of it, or, where it is cut with an ellipsis, the characters
+ * drawn whole before the ellipsis and the ellipsis.
+ */
+export function drawnText(targets: Locator): Promise<string[]> {
+  return targets.evaluateAll((els) =>
+    els.map((el) => {
+      const text = el.textContent ?? "";
+      if (el.scrollWidth <= el.clientWidth) return text;
+      const node = el.firstChild as Text;
+      const probe = document.createElement("span");
+      probe.textContent = "…";
+      probe.style.font = getComputedStyle(el).font;
+      document.body.append(probe);
+      const room = el.getBoundingClientRect().right - probe.getBoundingClientRect().width;
+      probe.remove();
+      let shown = "";
+      for (let i = 0; i < text.length; i++) {
+        const range = document.createRange();
+        range.setStart(node, i);
+        range.setEnd(node, i + 1);
+        if (range.getBoundingClientRect().right > room + 0.5) break;
+        shown += text[i];
+      }
+      return shown + "…";
+    }),
+  );
+}

@@ -513,7 +513,9 @@ describe("the focus after a folder is located", () => {
 
   const openTwo = () =>
     openLive({ answers: startAnswers([ETERNUM, NINEFOLD], { locate_game: answer(LOCATED[0]), play: null, mark_played: null, open_folder: null }) }, { width: 960, height: 600 });
-  const focused = (page: Page) => page.evaluate(() => `${document.activeElement?.tagName} ${document.activeElement?.textContent}`);
+  // A button's whole label, which a cut one names to assistive technology.
+  const focused = (page: Page) =>
+    page.evaluate(() => `${document.activeElement?.tagName} ${document.activeElement?.getAttribute("aria-label") ?? document.activeElement?.textContent}`);
   const commands = (page: Page) => page.evaluate(() => (window as any).__host.calls.map((c: { name: string }) => c.name).join(" "));
 
   const secondary = (page: Page) => inspector(page, "Eternum").locator(".inspector__do .tool");
