@@ -163,3 +163,13 @@ export function drawnText(targets: Locator): Promise<string[]> {
     }),
   );
 }
+
+/** Whether a version as drawn ("…" where it is cut) could be read as a part of another version. */
+export function readsAsPartOf(shown: string, version: string): boolean {
+  const m = /^(…?)(.*?)(…?)$/.exec(shown)!;
+  const [lead, text, trail] = [m[1] !== "", m[2], m[3] !== ""];
+  if (lead && trail) return version.includes(text);
+  if (lead) return version.endsWith(text);
+  if (trail) return version.startsWith(text);
+  return false;
+}

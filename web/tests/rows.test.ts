@@ -3,7 +3,7 @@
 
 import { describe, expect, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
-import { badlyCut, drawnText, firstCharsRoom, shownParts } from "./clipping";
+import { badlyCut, drawnText, firstCharsRoom, readsAsPartOf, shownParts } from "./clipping";
 import { useBrowser } from "./harness";
 import { card, openListLive, startAnswers } from "./host";
 
@@ -111,16 +111,6 @@ describe("a row's title and chips", () => {
     }
   });
 });
-
-/** Whether a side as drawn ("…" where it is cut) could be read as a part of the other version. */
-function readsAsPartOf(shown: string, version: string): boolean {
-  const m = /^(…?)(.*?)(…?)$/.exec(shown)!;
-  const [lead, text, trail] = [m[1] !== "", m[2], m[3] !== ""];
-  if (lead && trail) return version.includes(text);
-  if (lead) return version.endsWith(text);
-  if (trail) return version.startsWith(text);
-  return false;
-}
 
 /** Each update's sides as the row draws them, and the number of its forms with any width. */
 async function updateSides(page: Page, title: string) {

@@ -22,7 +22,8 @@ const isEditable = (el: Element | null) =>
 /** The page's own context menus in place of the web view's. */
 export function useContextMenu(sources: MenuSources) {
   const [menu, setMenu] = useState<Menu | null>(null);
-  const lastKeyRequest = useRef(0);
+  // Never yet: the page's clock starts at its load, so a right-click in its first moments is no echo.
+  const lastKeyRequest = useRef(-Infinity);
   const now = useRef(sources);
   now.current = sources;
 
