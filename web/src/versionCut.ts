@@ -62,11 +62,14 @@ function distinctForms(version: string, other: string, context = 2): string[] {
 /**
  * The narrowest form of `version` beside `other` as cut at its end: from the first difference
  * on, as few characters as keep it apart from `other` (all of a short one), and an ellipsis.
- * The whole version when no such cut keeps it apart.
+ * The whole version when no such cut keeps it apart. `least` is "chars" for at least four
+ * characters, or "word" for at least the first word that differs, where room is shorter still.
  */
-export function leastForm(version: string, other: string | null): string {
+export function leastForm(version: string, other: string | null, least: "chars" | "word" = "chars"): string {
   const { head, rest } = endCut(version, other);
-  for (let n = Math.min(LEAST_CHARS, rest.length); n <= rest.length; n++) {
+  let fewest = Math.min(LEAST_CHARS, rest.length);
+  if (least === "word") for (fewest = 1; fewest < rest.length && isWordChar(rest[fewest]) && isWordChar(rest[fewest - 1]); ) fewest++;
+  for (let n = fewest; n <= rest.length; n++) {
     // A cut after a word reads better than one after a full stop or a space: "…14.2…", not "…14.2.…".
     if (n < rest.length && n > 1 && !isWordChar(rest[n - 1])) continue;
     const form = head + rest.slice(0, n).join("") + (n < rest.length ? ELLIPSIS : "");
@@ -90,7 +93,8 @@ export function fitVersion(version: string, other: string | null, fits: (text: s
   if (other === null) return cutMiddle(version, fits);
   const found = distinctForms(version, other).find(fits);
   if (found !== undefined) return found;
-  const least = leastForm(version, other);
+  // A button's label keeps its words whole before its version keeps more than what differs.
+  const least = leastForm(version, other, "word");
   if (least === version) return version;
   const { head, rest } = endCut(version, other);
   const cut = (n: number) => head + rest.slice(0, n).join("") + ELLIPSIS;

@@ -65,7 +65,9 @@ describe("leastForm", () => {
     ["more characters where four would read as a part of the other", "Ep. 2 Part 3", "Ep. 1 Part 2 Part 1", "…2 Part 3"],
     ["the whole where every cut would", "Ep. 2 Part 1", "Ep. 1 Part 2 Part 1", "Ep. 2 Part 1"],
     ["the start of a version alone", "Chapter 3 v0.9.1", null, "Chap…"],
-  ])("keeps %s", (_, version, other, least) => expect(leastForm(version, other)).toBe(least));
+    ["at the least the word that differs, where asked", "v0.14.2.1 Public Beta", "v0.13.0 Public", "…14…", "word"],
+    ["more than that word where it would read as a part of the other", "Ep. 2 Part 3", "Ep. 1 Part 2 Part 1", "…2 Part 3", "word"],
+  ] as const)("keeps %s", (_, version, other, least, by?: "chars" | "word") => expect(leastForm(version, other, by)).toBe(least));
 });
 
 describe("fitVersion", () => {
@@ -77,7 +79,8 @@ describe("fitVersion", () => {
     ["the difference alone", "Ep. 12 Part 2", "Ep. 12 Part 1", 3, "…2"],
     ["cut at its end after the difference", "v0.14.2.1 Public Beta", "v0.13.0 Public", 12, "…14.2.1 Pub…"],
     ["cut after a word, not after a full stop", "v0.14.2.1 Public Beta", "v0.13.0 Public", 7, "…14.2…"],
-    ["its least form where nothing fits", "v0.14.2.1 Public Beta", "v0.13.0 Public", 2, "…14.2…"],
+    ["down to the word that differs, before the label's words give way", "v0.14.2.1 Public Beta", "v0.13.0 Public", 5, "…14…"],
+    ["its least form where nothing fits", "v0.14.2.1 Public Beta", "v0.13.0 Public", 2, "…14…"],
     ["alone, cut in its middle", "Chapter 3 v0.9.1", null, 11, "Chapt…0.9.1"],
   ])("%s", (_, version, other, room, shown) => expect(fitVersion(version, other, fitsIn(room))).toBe(shown));
 
