@@ -5,13 +5,15 @@
 
 import { cutMiddle, graphemes } from "./format";
 
-export const ELLIPSIS = "…";
+const ELLIPSIS = "…";
 
 const chars = (text: string) => Array.from(graphemes.segment(text), (g) => g.segment);
 const isWordChar = (c: string | undefined) => c !== undefined && /[\p{L}\p{N}]/u.test(c);
 
 /** The characters of a cut side that show at the least: a short side whole. */
 const LEAST_CHARS = 4;
+/** The words before the first difference that a cut form may keep: "…Part 1", "…12 Part 1". */
+const CONTEXT_WORDS = 2;
 
 /**
  * Whether `shown` (a cut form: "…" in place of what is left out at either end) reads as a part
@@ -48,13 +50,13 @@ const from = (version: string, at: number) => (at === 0 ? version : ELLIPSIS + v
 
 /**
  * The forms of `version` that tell it from `other`, widest first: the whole, then from each word
- * before the first difference on (at most `context` of them), then from the difference on. A
- * form that would read as a part of `other` is left out; the whole always stays.
+ * before the first difference on (the nearest few), then from the difference on. A form that
+ * would read as a part of `other` is left out; the whole always stays.
  */
-function distinctForms(version: string, other: string, context = 2): string[] {
+function distinctForms(version: string, other: string): string[] {
   const { start, words } = differingStart(version, other);
   if (start >= version.length) return [version];
-  const starts = [...words.slice(0, context).reverse(), start];
+  const starts = [...words.slice(0, CONTEXT_WORDS).reverse(), start];
   const forms = [version, ...starts.map((at) => from(version, at))];
   return forms.filter((f, i) => i === 0 || (f !== forms[i - 1] && !readsAsPartOf(f, other)));
 }
@@ -78,7 +80,7 @@ export function leastForm(version: string, other: string | null, least: "chars" 
   return version;
 }
 
-/** `version` cut at its end after `n` characters of what follows its first difference. */
+/** What a cut of `version` keeps: an ellipsis for all before its first difference with `other` (none from its start), then its characters from there. */
 function endCut(version: string, other: string | null): { head: string; rest: string[] } {
   const start = other === null ? 0 : differingStart(version, other).start;
   return { head: start === 0 ? "" : ELLIPSIS, rest: chars(version.slice(start).trimStart()) };
@@ -123,7 +125,7 @@ export interface UpdateForm {
  */
 export function updateForms(installed: string, latest: string): UpdateForm[] {
   const { start, words } = differingStart(installed, latest);
-  const starts = [0, ...words.slice(0, 2).reverse(), start];
+  const starts = [0, ...words.slice(0, CONTEXT_WORDS).reverse(), start];
   const forms: UpdateForm[] = [];
   for (const at of starts) {
     const side = (version: string, other: string) => {
