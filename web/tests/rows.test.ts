@@ -174,6 +174,31 @@ describe("the version column", () => {
     }
   });
 
+  it("shows exactly one form at every width, the boundaries between them included", async () => {
+    const games = [card(1, "Episodes", update("Ep. 12 Part 1", "Ep. 12 Part 2"))];
+    const { context, page } = await openListLive(env, { answers: startAnswers(games) }, { width: 1280, height: 800 });
+    try {
+      const cell = page.getByRole("row", { name: /Episodes/ }).locator(".col-version__text");
+      const found = await cell.evaluate((el: HTMLElement) => {
+        const forms = [...el.querySelectorAll<HTMLElement>(".v-form")];
+        const rooms = forms.map((f) => parseFloat(f.style.getPropertyValue("--lo")));
+        const shown: Record<string, number[]> = {};
+        // Around each form's least width, in steps finer than a pixel.
+        for (const room of rooms.filter((r) => r > 0)) {
+          for (const width of [room - 2, room - 1.5, room - 1 - 1 / 64, room - 1, room - 0.5, room]) {
+            el.style.width = `${width}px`;
+            shown[width] = forms.map((f, i) => (f.getBoundingClientRect().width > 0.5 ? i : -1)).filter((i) => i >= 0);
+          }
+        }
+        return { rooms, shown };
+      });
+      expect(found.rooms).toHaveLength(4);
+      for (const [width, forms] of Object.entries(found.shown)) expect(forms, `at ${width} px`).toHaveLength(1);
+    } finally {
+      await context.close();
+    }
+  });
+
   it("shows the form the column holds as the window's width changes", async () => {
     const games = [card(1, "Episodes", update("Ep. 12 Part 1", "Ep. 12 Part 2"))];
     const { context, page } = await openListLive(env, { answers: startAnswers(games) }, { width: 960, height: 600 });
