@@ -142,6 +142,8 @@ describe("context menus", () => {
       await page.locator(".main__title").click();
       await page.keyboard.press("Shift+F10");
       await menu(page).waitFor();
+      // Where it comes to rest: it slides in by a few pixels as it opens.
+      await menu(page).evaluate((el) => Promise.all(el.getAnimations().map((a) => a.finished)));
       const r = (await row(page, "The Ashgrove Pact").boundingBox())!;
       const m = (await menu(page).boundingBox())!;
       expect(Math.round(m.x)).toBe(Math.round(r.x + 72));
@@ -159,6 +161,7 @@ describe("context menus", () => {
     try {
       await page.mouse.click(990, 690, { button: "right" });
       await menu(page).waitFor();
+      await menu(page).evaluate((el) => Promise.all(el.getAnimations().map((a) => a.finished)));
       const m = (await menu(page).boundingBox())!;
       expect(m.x + m.width).toBeLessThanOrEqual(990);
       expect(m.x).toBeGreaterThanOrEqual(4);
