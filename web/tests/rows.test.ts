@@ -174,9 +174,12 @@ describe("the version column", () => {
     }
   });
 
+  /** One update whose forms differ at each width of the window. */
+  const openEpisodes = (width: number, height: number) =>
+    openListLive(env, { answers: startAnswers([card(1, "Episodes", update("Ep. 12 Part 1", "Ep. 12 Part 2"))]) }, { width, height });
+
   it("shows exactly one form at every width, the boundaries between them included", async () => {
-    const games = [card(1, "Episodes", update("Ep. 12 Part 1", "Ep. 12 Part 2"))];
-    const { context, page } = await openListLive(env, { answers: startAnswers(games) }, { width: 1280, height: 800 });
+    const { context, page } = await openEpisodes(1280, 800);
     try {
       const cell = page.getByRole("row", { name: /Episodes/ }).locator(".col-version__text");
       const found = await cell.evaluate((el: HTMLElement) => {
@@ -200,8 +203,7 @@ describe("the version column", () => {
   });
 
   it("shows the form the column holds as the window's width changes", async () => {
-    const games = [card(1, "Episodes", update("Ep. 12 Part 1", "Ep. 12 Part 2"))];
-    const { context, page } = await openListLive(env, { answers: startAnswers(games) }, { width: 960, height: 600 });
+    const { context, page } = await openEpisodes(960, 600);
     try {
       expect(await updateSides(page, "Episodes")).toMatchObject({ installed: "…1", latest: "…2" });
       await page.setViewportSize({ width: 1280, height: 800 });
