@@ -141,24 +141,23 @@ export function shortPath(path: string, home: string | null): string {
 }
 
 /**
- * `shortPath` of a folder, cut further until `fits` takes it. The end, the folder's own name, is
- * what tells one game's folder from another's, so the middle goes: the parts before the name
- * first, then the middle of the name itself.
+ * A folder as wide as `fits` takes: whole wherever it fits, which `shortPath`'s fixed cut would
+ * hide. Otherwise the end, the folder's own name, is what tells one game's folder from another's,
+ * so the middle goes: the folders before the name, nearest first, then the middle of the name.
  */
 export function fitPath(path: string, home: string | null, fits: (text: string) => boolean): string {
-  const split = pathParts(path, home);
-  const short = cutPath(split);
-  if (fits(short)) return short;
-  const { parts, lead, sep } = split;
+  const { parts, lead, sep } = pathParts(path, home);
   const name = parts[parts.length - 1] ?? "";
-  const shorter = parts.length > 1 ? [`${lead}${parts[0]}${sep}…${sep}${name}`, `…${sep}${name}`] : [];
-  return shorter.find((t) => t.length < short.length && fits(t)) ?? cutMiddle(name, fits);
+  const tries = [lead + parts.join(sep)];
+  for (let keep = parts.length - 2; keep >= 1; keep--) tries.push(`${lead}${parts.slice(0, keep).join(sep)}${sep}…${sep}${name}`);
+  if (parts.length > 1) tries.push(`…${sep}${name}`);
+  return tries.find(fits) ?? cutMiddle(name, fits);
 }
 
-const graphemes = new Intl.Segmenter(undefined, { granularity: "grapheme" });
+export const graphemes = new Intl.Segmenter(undefined, { granularity: "grapheme" });
 
 /** The most of `text` that `fits` takes with its middle cut out, its end keeping the larger half. */
-function cutMiddle(text: string, fits: (text: string) => boolean): string {
+export function cutMiddle(text: string, fits: (text: string) => boolean): string {
   const chars = Array.from(graphemes.segment(text), (g) => g.segment);
   const kept = (n: number) => {
     const tail = Math.ceil(n / 2);

@@ -72,23 +72,40 @@ export function stateLine(card: GameCard): string {
   }
 }
 
+/**
+ * A button's label, with the version in it apart: where the label doesn't fit, the version gives
+ * way before the words, keeping what tells it from `other` (the version the game has, beside
+ * the one it may get).
+ */
+export interface VersionLabel {
+  before: string;
+  version: string;
+  other: string | null;
+  after: string;
+}
+
+const fixedLabel = (text: string): VersionLabel => ({ before: text, version: "", other: null, after: "" });
+const versionLabel = (before: string, version: string, other: string | null = null, after = ""): VersionLabel => ({ before, version, other, after });
+
+export const labelText = (l: VersionLabel) => l.before + l.version + l.after;
+
 /** The inspector's wording of the primary action, longer than the row button's. */
-export function primaryLabel(card: GameCard): string {
+export function primaryLabel(card: GameCard): VersionLabel {
   const kind = primaryActionOf(card).kind;
-  if (kind === "running") return "Playing…";
-  if (kind === "locate") return "Locate game folder…";
+  if (kind === "running") return fixedLabel("Playing…");
+  if (kind === "locate") return fixedLabel("Locate game folder…");
   const s = card.standing;
-  if (s.kind === "updateAvailable") return `Get update ${s.latest}`;
-  if (s.kind === "notInstalled") return `Download ${card.latestVersion}`;
-  if (s.kind === "newToPlay") return `Play ${s.version}`;
-  return "Play";
+  if (s.kind === "updateAvailable") return versionLabel("Get update ", s.latest, s.installed);
+  if (s.kind === "notInstalled") return versionLabel("Download ", card.latestVersion);
+  if (s.kind === "newToPlay") return versionLabel("Play ", s.version);
+  return fixedLabel("Play");
 }
 
 export type SecondaryKind = "locateUpdate" | "markPlayed" | "markInstalled" | "markNotInstalled";
 
 export interface Secondary {
   kind: SecondaryKind;
-  label: string;
+  label: VersionLabel;
   icon: IconName | null;
   title?: string;
 }
@@ -99,15 +116,15 @@ export function secondaryAction(card: GameCard): Secondary {
   if (s.kind === "updateAvailable" && card.folder) {
     return {
       kind: "locateUpdate",
-      label: `Unpacked ${s.latest}? Choose its folder`,
+      label: versionLabel("Unpacked ", s.latest, s.installed, "? Choose its folder"),
       icon: "folder",
       title: `Choose the folder you unpacked ${s.latest} into, or the old one if you unpacked over it. Your saves come across.`,
     };
   }
-  if (s.kind === "newToPlay") return { kind: "markPlayed", label: `Mark ${s.version} as played`, icon: "check" };
-  if (s.kind === "updateAvailable") return { kind: "markInstalled", label: `I've installed ${s.latest}`, icon: "check" };
-  if (s.kind === "notInstalled") return { kind: "markInstalled", label: `I've installed ${card.latestVersion}`, icon: "check" };
-  return { kind: "markNotInstalled", label: "Mark as not installed", icon: null };
+  if (s.kind === "newToPlay") return { kind: "markPlayed", label: versionLabel("Mark ", s.version, null, " as played"), icon: "check" };
+  if (s.kind === "updateAvailable") return { kind: "markInstalled", label: versionLabel("I've installed ", s.latest, s.installed), icon: "check" };
+  if (s.kind === "notInstalled") return { kind: "markInstalled", label: versionLabel("I've installed ", card.latestVersion), icon: "check" };
+  return { kind: "markNotInstalled", label: fixedLabel("Mark as not installed"), icon: null };
 }
 
 /** A save's version as the panel prints it: with exactly one leading "v". */

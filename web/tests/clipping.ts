@@ -134,3 +134,42 @@ export function endShown(target: Locator, chars: number): Promise<boolean> {
     });
   }, chars);
 }
+
+/**
+ * The text an element draws: all of it, or, where it is cut with an ellipsis, the characters
+ * drawn whole before the ellipsis and the ellipsis.
+ */
+export function drawnText(targets: Locator): Promise<string[]> {
+  return targets.evaluateAll((els) =>
+    els.map((el) => {
+      const text = el.textContent ?? "";
+      if (el.scrollWidth <= el.clientWidth) return text;
+      const node = el.firstChild as Text;
+      const probe = document.createElement("span");
+      probe.textContent = "…";
+      probe.style.font = getComputedStyle(el).font;
+      document.body.append(probe);
+      const room = el.getBoundingClientRect().right - probe.getBoundingClientRect().width;
+      probe.remove();
+      let shown = "";
+      for (let i = 0; i < text.length; i++) {
+        const range = document.createRange();
+        range.setStart(node, i);
+        range.setEnd(node, i + 1);
+        if (range.getBoundingClientRect().right > room + 0.5) break;
+        shown += text[i];
+      }
+      return shown + "…";
+    }),
+  );
+}
+
+/** Whether a version as drawn ("…" where it is cut) could be read as a part of another version. */
+export function readsAsPartOf(shown: string, version: string): boolean {
+  const m = /^(…?)(.*?)(…?)$/.exec(shown)!;
+  const [lead, text, trail] = [m[1] !== "", m[2], m[3] !== ""];
+  if (lead && trail) return version.includes(text);
+  if (lead) return version.endsWith(text);
+  if (trail) return version.startsWith(text);
+  return false;
+}

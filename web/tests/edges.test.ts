@@ -416,8 +416,12 @@ describe("an update's two versions", () => {
     const { context, page } = await openListLive(env, { answers: startAnswers(versions) }, { width, height });
     try {
       await page.getByRole("button", { name: /^All games/ }).click();
-      const sides = await page.locator(".v-old, .v-new").evaluateAll((els) =>
-        els.map((e) => ({ text: e.textContent!, shown: e.clientWidth, whole: e.scrollWidth, font: parseFloat(getComputedStyle(e).fontSize) })),
+      // The sides of the form each row shows.
+      const sides = await page.locator(".v-form").evaluateAll((forms) =>
+        forms
+          .filter((f) => f.getBoundingClientRect().width > 0)
+          .flatMap((f) => [...f.querySelectorAll(".v-old, .v-new")])
+          .map((e) => ({ text: e.textContent!, shown: e.clientWidth, whole: e.scrollWidth, font: parseFloat(getComputedStyle(e).fontSize) })),
       );
       expect(sides).toHaveLength(6);
       // At least four characters of each, or all of a shorter one, before its ellipsis.
@@ -435,15 +439,18 @@ describe("a game's folder in the inspector", () => {
     natsu: "夏の終わりの約束と花火の記憶-ver1.02",
     layl: "حكاية الليل الطويل في المدينة القديمة-0.3",
   };
-  // The title, the folder, and what the line shows at every width where it isn't cut further.
-  const FOLDERS: [string, string, string | null][] = [
+  // The title, the folder, and the folder as the line writes it whole.
+  const FOLDERS: [string, string, string][] = [
     ["Eternum", `${home}/Games/Eternum-0.7_Public-pc`, "~/Games/Eternum-0.7_Public-pc"],
-    ["Deep Folder", `${home}/Games/Adult/Visual Novels/MyGame-1.0.3-pc`, "~/…/MyGame-1.0.3-pc"],
-    ["Someone Else's", "/home/other/Games/Theirs", "/home/…/Theirs"],
-    ["Long Name", `${home}/Games/${NAMES.long}`, null],
-    ["夏の終わり", `${home}/ゲーム/${NAMES.natsu}`, null],
-    ["حكاية", `${home}/Games/${NAMES.layl}`, null],
+    ["Visual Novels", `${home}/Games/Visual Novels/Eternum-0.6-pc`, "~/Games/Visual Novels/Eternum-0.6-pc"],
+    ["Deep Folder", `${home}/Games/Adult/Visual Novels/MyGame-1.0.3-pc`, "~/Games/Adult/Visual Novels/MyGame-1.0.3-pc"],
+    ["Someone Else's", "/home/other/Games/Theirs", "/home/other/Games/Theirs"],
+    ["Long Name", `${home}/Games/${NAMES.long}`, `~/Games/${NAMES.long}`],
+    ["夏の終わり", `${home}/ゲーム/${NAMES.natsu}`, `~/ゲーム/${NAMES.natsu}`],
+    ["حكاية", `${home}/Games/${NAMES.layl}`, `~/Games/${NAMES.layl}`],
   ];
+  // Folders whose whole path fits the line at these widths, however many folders it has.
+  const WHOLE_AT: Record<number, string[]> = { 960: ["Someone Else's"], 1280: ["Eternum", "Visual Novels", "Someone Else's"], 1600: ["Eternum", "Visual Novels", "Someone Else's"] };
   const info = { version: "1.0.0", dataDir: `${home}/.local/share/veskaro`, homeDir: home, releaseHost: "drovanel.com" };
   const games = FOLDERS.map(([title, folder], i) => card(i + 1, title, { folder }));
 
@@ -460,7 +467,20 @@ describe("a game's folder in the inspector", () => {
           const at = `${title} at ${width}`;
           await expect.poll(() => line.getAttribute("title"), { message: at }).toBe(folder);
           const text = (await line.textContent())!;
-          if (whole !== null) expect(text, at).toBe(whole);
+          // Whole wherever it fits the line, as drawn in the line's font; cut only where it doesn't.
+          const fits = await line.evaluate((e, t) => {
+            const probe = document.createElement("span");
+            probe.textContent = t;
+            probe.style.font = getComputedStyle(e).font;
+            probe.style.whiteSpace = "pre";
+            document.body.append(probe);
+            const w = probe.getBoundingClientRect().width;
+            probe.remove();
+            return w <= e.parentElement!.clientWidth;
+          }, whole);
+          if (fits) expect(text, at).toBe(whole);
+          else expect(text, at).not.toBe(whole);
+          if (WHOLE_AT[width].includes(title)) expect(text, at).toBe(whole);
           // The last characters of the folder's name are the line's last, drawn in full.
           const end = folder.slice(folder.lastIndexOf("/") + 1).slice(-8);
           await line.scrollIntoViewIfNeeded();

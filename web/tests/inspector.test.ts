@@ -3,6 +3,7 @@
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import type { FakeHostConfig } from "./fakeHost";
+import { badlyCut, drawnText, readsAsPartOf } from "./clipping";
 import { openList, selectRow, useBrowser, type OpenOptions } from "./harness";
 import { badlyCut } from "./clipping";
 import { callsOf, card, openListLive, emit, notice, setAnswer, setReject, startAnswers, waitListening } from "./host";
@@ -142,6 +143,8 @@ describe("context menus", () => {
       await page.locator(".main__title").click();
       await page.keyboard.press("Shift+F10");
       await menu(page).waitFor();
+      // Where it comes to rest: it slides in by a few pixels as it opens.
+      await menu(page).evaluate((el) => Promise.all(el.getAnimations().map((a) => a.finished)));
       const r = (await row(page, "The Ashgrove Pact").boundingBox())!;
       const m = (await menu(page).boundingBox())!;
       expect(Math.round(m.x)).toBe(Math.round(r.x + 72));
@@ -159,6 +162,7 @@ describe("context menus", () => {
     try {
       await page.mouse.click(990, 690, { button: "right" });
       await menu(page).waitFor();
+      await menu(page).evaluate((el) => Promise.all(el.getAnimations().map((a) => a.finished)));
       const m = (await menu(page).boundingBox())!;
       expect(m.x + m.width).toBeLessThanOrEqual(990);
       expect(m.x).toBeGreaterThanOrEqual(4);
@@ -563,7 +567,9 @@ describe("the focus after a folder is located", () => {
 
   const openTwo = () =>
     openLive({ answers: startAnswers([ETERNUM, NINEFOLD], { locate_game: answer(LOCATED[0]), play: null, mark_played: null, open_folder: null }) }, { width: 960, height: 600 });
-  const focused = (page: Page) => page.evaluate(() => `${document.activeElement?.tagName} ${document.activeElement?.textContent}`);
+  // A button's whole label, which a cut one names to assistive technology.
+  const focused = (page: Page) =>
+    page.evaluate(() => `${document.activeElement?.tagName} ${document.activeElement?.getAttribute("aria-label") ?? document.activeElement?.textContent}`);
   const commands = (page: Page) => page.evaluate(() => (window as any).__host.calls.map((c: { name: string }) => c.name).join(" "));
 
   const secondary = (page: Page) => inspector(page, "Eternum").locator(".inspector__do .tool");
@@ -624,6 +630,84 @@ describe("the focus after a folder is located", () => {
       // A failure may come after the folder was stored: the button may mean something else now.
       expect(await focused(page)).toBe("H2 Eternum");
       expect(await callsOf(page, "locate_game")).toHaveLength(2);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe("the pane's buttons and facts with long versions", () => {
+  const up = (installed: string, latest: string) => ({ standing: { kind: "updateAvailable", installed, latest }, latestVersion: latest });
+  // Each game, the version its labels name beside the one on disk, and its two buttons' labels as
+  // words before, the version, and words after.
+  const GAMES: [ReturnType<typeof card>, string | null, [string, string, string][]][] = [
+    [card(1, "Episodes", up("Ep. 12 Part 1", "Ep. 12 Part 2")), "Ep. 12 Part 1", [["Get update ", "Ep. 12 Part 2", ""], ["Unpacked ", "Ep. 12 Part 2", "? Choose its folder"]]],
+    [card(2, "Betas", up("v0.13.0 Public", "v0.14.2.1 Public Beta")), "v0.13.0 Public", [["Get update ", "v0.14.2.1 Public Beta", ""], ["Unpacked ", "v0.14.2.1 Public Beta", "? Choose its folder"]]],
+    [card(3, "Chapters", { ...up("Chapter 2 v0.8.4", "Chapter 3 v0.9.1"), folder: null }), "Chapter 2 v0.8.4", [["Get update ", "Chapter 3 v0.9.1", ""], ["I've installed ", "Chapter 3 v0.9.1", ""]]],
+    [card(4, "To Download", { latestVersion: "Chapter 3 v0.9.1", standing: { kind: "notInstalled" }, folder: null }), null, [["Download ", "Chapter 3 v0.9.1", ""], ["I've installed ", "Chapter 3 v0.9.1", ""]]],
+    [card(5, "Seasons", { latestVersion: "Season 2 Episode 5", standing: { kind: "newToPlay", version: "Season 2 Episode 5" } }), null, [["Play ", "Season 2 Episode 5", ""], ["Mark ", "Season 2 Episode 5", " as played"]]],
+    [card(6, "No Folder", { latestVersion: "v0.14.2.1 Public Beta", standing: { kind: "caughtUp", version: "v0.14.2.1 Public Beta" }, folder: null }), null, [["Locate game folder…", "", ""], ["Mark as not installed", "", ""]]],
+  ];
+
+  it.each([
+    [960, 600],
+    [1280, 800],
+  ])("keep one line each, the version giving way first, and read whole on hover and by name, at %i×%i", async (width, height) => {
+    const { context, page } = await openLive({ answers: startAnswers(GAMES.map(([g]) => g)) }, { width, height });
+    try {
+      await showAll(page);
+      for (const [game, installed, labels] of GAMES) {
+        await selectRow(page, game.title);
+        const pane = inspector(page, game.title);
+        const buttons = pane.locator(".inspector__do").getByRole("button");
+        expect(await buttons.count()).toBe(2);
+        for (const [i, [before, version, after]] of labels.entries()) {
+          const whole = before + version + after;
+          const at = `${whole} at ${width}`;
+          const button = buttons.nth(i);
+          // Its whole label is its name; it keeps one line.
+          expect(await pane.getByRole("button", { name: whole, exact: true }).count(), at).toBe(1);
+          expect((await button.boundingBox())!.height, at).toBe(i === 0 ? 36 : 28);
+          const [drawn] = await drawnText(button.locator(".act__text, .tool__text"));
+          if (drawn === whole) continue;
+          // A fixed label is whole even in the narrowest pane.
+          expect(version, at).not.toBe("");
+          // Cut: its words before the version stay whole, and the whole label, or a tooltip with
+          // the whole version, shows on hover.
+          const title = (await button.getAttribute("title")) ?? "";
+          expect(title === whole || title.includes(` ${version} `), `${at}: ${title}`).toBe(true);
+          expect(drawn.startsWith(before), `${at}: ${drawn}`).toBe(true);
+          const rest = drawn.slice(before.length);
+          const shown = after && rest.includes(after.slice(0, 2)) ? rest.slice(0, rest.indexOf(after.slice(0, 2))) : rest;
+          // The version keeps what tells it from the one on disk.
+          if (installed !== null) {
+            expect(readsAsPartOf(shown, installed), `${at}: ${drawn}`).toBe(false);
+            expect(shown.startsWith(version.slice(0, 3)) || shown.startsWith("…"), `${at}: ${drawn}`).toBe(true);
+          }
+        }
+        // The versions among the facts read whole on hover where they are cut.
+        for (const caption of ["Latest", "On disk"]) {
+          const value = pane.locator(`.facts dt:text-is("${caption}") + dd`);
+          const text = (await value.textContent())!;
+          if (text !== "Not installed") expect(await value.getAttribute("title"), `${caption} of ${game.title}`).toBe(text);
+        }
+        expect(await badlyCut(pane), `${game.title} at ${width}`).toEqual([]);
+      }
+    } finally {
+      await context.close();
+    }
+  });
+
+  it("cuts an update's version where it differs, and shows it whole again where the pane is wide", async () => {
+    const { context, page } = await openLive({ answers: startAnswers([GAMES[0][0]]) }, { width: 960, height: 600 });
+    try {
+      const pane = inspector(page, "Episodes");
+      const label = pane.locator(".inspector__do .act__text");
+      expect(await label.textContent()).toBe("Get update …Part 2");
+      expect(await pane.locator(".inspector__do .act").getAttribute("title")).toBe("Get update Ep. 12 Part 2");
+      await page.setViewportSize({ width: 1280, height: 800 });
+      await expect.poll(() => label.textContent()).toBe("Get update Ep. 12 Part 2");
+      expect(await pane.locator(".inspector__do .act").getAttribute("title")).toBeNull();
     } finally {
       await context.close();
     }

@@ -3,7 +3,7 @@
 
 import { describe, expect, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
-import { badlyCut, firstCharsRoom, shownParts } from "./clipping";
+import { badlyCut, drawnText, firstCharsRoom, readsAsPartOf, shownParts } from "./clipping";
 import { useBrowser } from "./harness";
 import { card, openListLive, startAnswers } from "./host";
 
@@ -112,21 +112,106 @@ describe("a row's title and chips", () => {
   });
 });
 
+/** Each update's sides as the row draws them, and the number of its forms with any width. */
+async function updateSides(page: Page, title: string) {
+  const cell = page.getByRole("grid", { name: "Games" }).getByRole("row", { name: new RegExp(title) }).locator(".col-version__text");
+  const forms = cell.locator(".v-form");
+  const widths = await forms.evaluateAll((els) => els.map((e) => e.getBoundingClientRect().width));
+  const shown = forms.nth(widths.findIndex((w) => w > 0));
+  const [installed, latest] = await drawnText(shown.locator(".v-old, .v-new"));
+  return { installed, latest, forms: widths.filter((w) => w > 0).length, title: await cell.getAttribute("title"), whole: (await shown.locator(".v-old, .v-new").allTextContents()).join(" → ") };
+}
+
 describe("the version column", () => {
   it.each(SIZES)("shows versions whole wherever the column holds them, at %i×%i", async (width, height) => {
     const { context, page } = await openAll(width, height);
     try {
       const grid = page.getByRole("grid", { name: "Games" });
-      for (const title of ["Second Bloom", "The Long Thaw", "Eva"]) {
-        const text = grid.getByRole("row", { name: new RegExp(title) }).locator(".col-version__text");
-        const sides = await text.evaluate((e) => [e, ...e.querySelectorAll(".v-old, .v-new")].map((s) => s.scrollWidth - s.clientWidth));
-        expect(sides, title).toEqual(sides.map(() => 0));
-      }
-      expect(await grid.getByRole("row", { name: /Second Bloom/ }).locator(".col-version__text").innerText()).toMatch(/^0\.5\s*0\.6$/);
+      expect(await updateSides(page, "Second Bloom")).toMatchObject({ installed: "0.5", latest: "0.6", forms: 1 });
+      expect(await updateSides(page, "The Long Thaw")).toMatchObject({ installed: "0.6", latest: "0.7 Public", forms: 1 });
+      const eva = grid.getByRole("row", { name: /Eva/ }).locator(".col-version__text");
+      expect(await eva.evaluate((e) => e.scrollWidth - e.clientWidth)).toBe(0);
       // Where the column can't hold both, they are cut with an ellipsis and read whole on hover.
-      const long = grid.getByRole("row", { name: /Apartment Seven/ }).locator(".col-version__text");
-      expect(await long.getAttribute("title")).toBe("v0.13.9.7 Public Beta → Ch. 7 Part 2 Extended Edition");
+      expect((await updateSides(page, "Apartment Seven")).title).toBe("v0.13.9.7 Public Beta → Ch. 7 Part 2 Extended Edition");
       expect(await badlyCut(grid)).toEqual([]);
+    } finally {
+      await context.close();
+    }
+  });
+
+  // Long versions as F95zone writes them: each side as drawn at 960, 1280 and 1600 px, or where
+  // it depends on the fonts, what it starts with.
+  const LONG: [string, string, string, Record<number, [string | RegExp, string | RegExp]>][] = [
+    ["Episodes", "Ep. 12 Part 1", "Ep. 12 Part 2", { 960: ["…1", "…2"], 1280: ["…Part 1", "…Part 2"], 1600: ["…Part 1", "…Part 2"] }],
+    ["Betas", "v0.13.0 Public", "v0.14.2.1 Public Beta", { 960: [/^…13/, /^…14/], 1280: [/^…13\.0/, /^…14\.2/], 1600: [/^…13\.0/, /^…14\.2/] }],
+    ["Chapters", "Chapter 2 v0.8.4", "Chapter 3 v0.9.1", { 960: [/^…2 /, /^…3 /], 1280: ["…2 v0.8.4", "…3 v0.9.1"], 1600: ["…2 v0.8.4", "…3 v0.9.1"] }],
+    ["Seasons", "Season 2 Episode 4", "Season 2 Episode 5", { 960: ["…4", "…5"], 1280: [/…4$/, /…5$/], 1600: [/…4$/, /…5$/] }],
+  ];
+
+  it.each(SIZES)("keeps what tells an update's sides apart where they are cut, at %i×%i", async (width, height) => {
+    const games = LONG.map(([title, installed, latest], i) => card(i + 1, title, update(installed, latest)));
+    const { context, page } = await openListLive(env, { answers: startAnswers(games) }, { width, height });
+    try {
+      await page.getByRole("row", { name: /Seasons/ }).waitFor();
+      for (const [title, installed, latest, expected] of LONG) {
+        const sides = await updateSides(page, title);
+        const what = `${title}: ${sides.installed} → ${sides.latest} at ${width}`;
+        expect(sides.forms, what).toBe(1);
+        expect(sides.title, what).toBe(`${installed} → ${latest}`);
+        // Neither side as drawn reads as a part of the other, nor as the other.
+        expect(readsAsPartOf(sides.installed, latest), what).toBe(false);
+        expect(readsAsPartOf(sides.latest, installed), what).toBe(false);
+        expect(sides.installed, what).not.toBe(sides.latest);
+        const [old, now] = expected[width];
+        if (typeof old === "string") expect(sides.installed, what).toBe(old);
+        else expect(sides.installed, what).toMatch(old);
+        if (typeof now === "string") expect(sides.latest, what).toBe(now);
+        else expect(sides.latest, what).toMatch(now);
+      }
+      expect(await badlyCut(page.getByRole("grid", { name: "Games" }))).toEqual([]);
+    } finally {
+      await context.close();
+    }
+  });
+
+  /** One update whose forms differ at each width of the window. */
+  const openEpisodes = (width: number, height: number) =>
+    openListLive(env, { answers: startAnswers([card(1, "Episodes", update("Ep. 12 Part 1", "Ep. 12 Part 2"))]) }, { width, height });
+
+  it("shows exactly one form at every width, the boundaries between them included", async () => {
+    const { context, page } = await openEpisodes(1280, 800);
+    try {
+      const cell = page.getByRole("row", { name: /Episodes/ }).locator(".col-version__text");
+      const found = await cell.evaluate((el: HTMLElement) => {
+        const forms = [...el.querySelectorAll<HTMLElement>(".v-form")];
+        const rooms = forms.map((f) => parseFloat(f.style.getPropertyValue("--lo")));
+        const shown: Record<string, number[]> = {};
+        // Around each form's least width, in steps finer than a pixel.
+        for (const room of rooms.filter((r) => r > 0)) {
+          for (const width of [room - 2, room - 1.5, room - 1 - 1 / 64, room - 1, room - 0.5, room]) {
+            el.style.width = `${width}px`;
+            shown[width] = forms.map((f, i) => (f.getBoundingClientRect().width > 0.5 ? i : -1)).filter((i) => i >= 0);
+          }
+        }
+        return { rooms, shown };
+      });
+      expect(found.rooms).toHaveLength(4);
+      for (const [width, forms] of Object.entries(found.shown)) expect(forms, `at ${width} px`).toHaveLength(1);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it("shows the form the column holds as the window's width changes", async () => {
+    const { context, page } = await openEpisodes(960, 600);
+    try {
+      expect(await updateSides(page, "Episodes")).toMatchObject({ installed: "…1", latest: "…2" });
+      await page.setViewportSize({ width: 1280, height: 800 });
+      await expect.poll(async () => (await updateSides(page, "Episodes")).installed).toBe("…Part 1");
+      // The whole update where the column holds it: the list area widest, with the inspector beside it.
+      await page.setViewportSize({ width: 2400, height: 1000 });
+      await expect.poll(async () => (await updateSides(page, "Episodes")).installed).toBe("Ep. 12 Part 1");
+      expect(await updateSides(page, "Episodes")).toMatchObject({ latest: "Ep. 12 Part 2", forms: 1 });
     } finally {
       await context.close();
     }

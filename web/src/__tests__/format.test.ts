@@ -173,8 +173,16 @@ describe("fitPath", () => {
     [ETERNUM, 23, "…/Eternum-0.7_Public-pc"],
     [ETERNUM, 15, "Eternum…blic-pc"],
     [ETERNUM, 1, "…"],
-    ["/home/me/Games/Adult/Visual Novels/MyGame-1.0.3-pc", 99, "~/…/MyGame-1.0.3-pc"],
+    // A path that fits shows whole, however many folders it has; the ones nearest the name go first.
+    ["/home/me/Games/Visual Novels/Eternum-0.6-pc", 36, "~/Games/Visual Novels/Eternum-0.6-pc"],
+    ["/home/me/Games/Visual Novels/Eternum-0.6-pc", 35, "~/Games/…/Eternum-0.6-pc"],
+    ["/home/me/Games/Adult/Visual Novels/MyGame-1.0.3-pc", 99, "~/Games/Adult/Visual Novels/MyGame-1.0.3-pc"],
+    ["/home/me/Games/Adult/Visual Novels/MyGame-1.0.3-pc", 31, "~/Games/Adult/…/MyGame-1.0.3-pc"],
+    ["/home/me/Games/Adult/Visual Novels/MyGame-1.0.3-pc", 30, "~/Games/…/MyGame-1.0.3-pc"],
+    ["/home/other/Games/Theirs", 24, "/home/other/Games/Theirs"],
+    ["/home/other/Games/Theirs", 20, "/home/other/…/Theirs"],
     ["/home/other/Games/Theirs", 12, "…/Theirs"],
+    ["D:\\Games\\Adult\\Eternum-0.7_Public-pc", 40, "D:\\Games\\Adult\\Eternum-0.7_Public-pc"],
     ["D:\\Games\\Eternum-0.7_Public-pc", 26, "D:\\…\\Eternum-0.7_Public-pc"],
     // Wide characters take the room they draw in: the end of the name still shows.
     ["/home/me/Games/夏の終わりの約束-ver1.02", 20, "夏の終わりの…ver1.02"],

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import {
   binFolderRisk,
+  labelText,
   oldFolderSavesLine,
   oldSavesAtRisk,
   onDiskVersion,
@@ -52,7 +53,7 @@ describe("primaryLabel", () => {
     ["caught up", card(caughtUp), "Play"],
     ["completed", card(completed), "Play"],
   ])("%s", (_, c, label) => {
-    expect(primaryLabel(c)).toBe(label);
+    expect(labelText(primaryLabel(c))).toBe(label);
   });
 });
 
@@ -66,8 +67,19 @@ describe("secondaryAction", () => {
     [card(completed), "markNotInstalled", "Mark as not installed", null],
     [card(abandoned), "markNotInstalled", "Mark as not installed", null],
   ])("%#", (c, kind, label, icon) => {
-    expect(secondaryAction(c)).toMatchObject({ kind, label, icon });
+    const s = secondaryAction(c);
+    expect({ ...s, label: labelText(s.label) }).toMatchObject({ kind, label, icon });
   });
+});
+
+describe("the version in a button's label", () => {
+  it.each([
+    ["an update's, told from the one on disk", primaryLabel(card(update)), { version: "2.0", other: "1.0" }],
+    ["an update's in the folder button", secondaryAction(card(update)).label, { version: "2.0", other: "1.0", after: "? Choose its folder" }],
+    ["one to download, alone", primaryLabel(card(notInstalled, { folder: null })), { version: "2.0", other: null }],
+    ["one to mark as played, alone", secondaryAction(card(newToPlay)).label, { before: "Mark ", version: "1.5", other: null }],
+    ["none in a fixed label", primaryLabel(card(caughtUp, { folder: null })), { before: "Locate game folder…", version: "" }],
+  ])("%s", (_, label, parts) => expect(label).toMatchObject(parts));
 });
 
 describe("onDiskVersion", () => {

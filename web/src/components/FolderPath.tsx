@@ -2,8 +2,8 @@ import { useLayoutEffect, useRef, useState } from "react";
 import { fitPath, shortPath } from "../format";
 
 /**
- * A folder in short form, cut to the width of its line as drawn: the middle goes and the end,
- * the folder's own name, stays. The whole path shows on hover.
+ * A folder, whole wherever its line as drawn holds it; where it does not, the middle goes and
+ * the end, the folder's own name, stays. The whole path shows on hover.
  */
 export function FolderPath({ path, home }: { path: string; home: string | null }) {
   const ref = useRef<HTMLSpanElement>(null);

@@ -1,9 +1,10 @@
-import { memo, useEffect, useLayoutEffect, useRef, useState, type ReactElement } from "react";
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactElement } from "react";
 import { afterNextFrame, whenIdle } from "../frames";
 import { formatAgo, formatPlaytimeShort, formatUpdatedAge } from "../format";
 import { nextSort, primaryActionOf, statusChips, type ScrollRequest, type Sort, type SortKey } from "../lists";
 import type { GameCard } from "../types";
 import { useScrollTo, useViewport, visibleRange } from "../useVirtual";
+import { updateForms } from "../versionCut";
 import { Cover } from "./Cover";
 import { Icon } from "./Icon";
 import { MiniStars } from "./MiniStars";
@@ -11,6 +12,7 @@ import { EngineChip, StatusChip, engineChipOf } from "./Prefixes";
 import { RowArt, rowArtAtlas } from "./RowArt";
 import { StandingChip } from "./StandingChip";
 import { setChipRooms } from "./titleRoom";
+import { setVersionRooms } from "./versionRoom";
 
 /** Which columns fit: by the list area's width first, then by the window's. */
 export type Tier = "wide" | "normal" | "mid" | "narrow";
@@ -80,26 +82,33 @@ interface RowProps {
 }
 
 /**
- * The least room of each side of an update, in the column's monospaced characters: all of a
- * short version, else four characters and the ellipsis, so neither side leaves the other nothing.
+ * An update's two sides, whole wherever the column holds them; where it does not, each keeps
+ * what tells it from the other (see `updateForms`). Every form is drawn, and the widths set on
+ * them show the one the column holds, so that a new width needs nothing redrawn.
  */
-const versionLeast = (version: string) => ({ minWidth: `${Math.min([...version].length, 5)}ch` });
+function UpdateVersions({ installed, latest }: { installed: string; latest: string }) {
+  const ref = useRef<HTMLSpanElement>(null);
+  const forms = useMemo(() => updateForms(installed, latest), [installed, latest]);
+  useLayoutEffect(() => {
+    if (ref.current) setVersionRooms(ref.current, installed, latest, forms);
+  }, [installed, latest, forms]);
+  return (
+    <span ref={ref} className="col-version__text col-version__text--update" title={`${installed} → ${latest}`}>
+      {/* The whole form is what assistive technology reads; the cut ones are for the eye. */}
+      {forms.map((f, i) => (
+        <span key={i} className="v-form" aria-hidden={i > 0 || undefined}>
+          <span className="v-old">{f.installed}</span>
+          <Icon name="arrow" size={11} className="v-arrow" />
+          <span className="v-new">{f.latest}</span>
+        </span>
+      ))}
+    </span>
+  );
+}
 
 function VersionCell({ card }: { card: GameCard }) {
   const s = card.standing;
-  if (s.kind === "updateAvailable") {
-    return (
-      <span className="col-version__text col-version__text--update" title={`${s.installed} → ${s.latest}`}>
-        <span className="v-old" style={versionLeast(s.installed)}>
-          {s.installed}
-        </span>
-        <Icon name="arrow" size={11} className="v-arrow" />
-        <span className="v-new" style={versionLeast(s.latest)}>
-          {s.latest}
-        </span>
-      </span>
-    );
-  }
+  if (s.kind === "updateAvailable") return <UpdateVersions installed={s.installed} latest={s.latest} />;
   return (
     <span className="col-version__text" title={card.latestVersion}>
       {card.latestVersion}

@@ -17,6 +17,7 @@ import type { GameCard, LeftBehind } from "../types";
 import { Cover } from "./Cover";
 import { FolderPath } from "./FolderPath";
 import { Icon } from "./Icon";
+import { LabelButton } from "./LabelButton";
 import { Prefixes } from "./Prefixes";
 import { RatingStars } from "./RatingStars";
 import { SavesPanel } from "./SavesPanel";
@@ -26,16 +27,20 @@ interface FactProps {
   caption: string;
   children: ReactNode;
   mono?: boolean;
+  /** The whole value on hover, for one the column may cut. */
+  hover?: string;
   /** A value too long for the column, on a line of its own below the caption's. */
   below?: ReactNode;
 }
 
-function Fact({ caption, children, mono, below }: FactProps) {
+function Fact({ caption, children, mono, hover, below }: FactProps) {
   return (
     <>
       <dt>{caption}</dt>
       {below && <dd className="facts__below">{below}</dd>}
-      <dd className={mono ? "facts__value facts__value--mono" : "facts__value"}>{children}</dd>
+      <dd className={mono ? "facts__value facts__value--mono" : "facts__value"} title={hover}>
+        {children}
+      </dd>
     </>
   );
 }
@@ -44,10 +49,15 @@ function SecondaryAction({ card, actions }: { card: GameCard; actions: GameActio
   const s = secondaryAction(card);
   const run = () => void actions[s.kind](card);
   return (
-    <button type="button" className="tool tool--wide" title={s.title} onClick={run}>
-      {s.icon && <Icon name={s.icon} size={14} />}
-      <span className="tool__text">{s.label}</span>
-    </button>
+    <LabelButton
+      type="button"
+      className="tool tool--wide"
+      title={s.title}
+      onClick={run}
+      label={s.label}
+      icon={s.icon && <Icon name={s.icon} size={14} />}
+      textClass="tool__text"
+    />
   );
 }
 
@@ -187,15 +197,15 @@ export function Inspector({ game, actions, live, notify, oldFolder, onAskBin, pe
           )}
         </div>
         <div className="inspector__do">
-          <button
+          <LabelButton
             type="button"
             className={`act act--${action.tone} act--wide`}
             disabled={game.running}
             onClick={() => actions.act(game)}
-          >
-            <Icon name={action.icon} />
-            <span className="act__text">{primaryLabel(game)}</span>
-          </button>
+            label={primaryLabel(game)}
+            icon={<Icon name={action.icon} />}
+            textClass="act__text"
+          />
           <SecondaryAction card={game} actions={actions} />
         </div>
         {oldFolder && <OldFolderNotice card={game} actions={actions} left={oldFolder} onAskBin={onAskBin} />}
@@ -221,10 +231,10 @@ export function Inspector({ game, actions, live, notify, oldFolder, onAskBin, pe
         <dl className="facts">
           <Fact caption="Played">{game.playtimeSecs > 0 ? formatPlaytime(game.playtimeSecs) : "Not yet"}</Fact>
           <Fact caption="Last played">{game.lastPlayed != null ? formatAgo(game.lastPlayed) : "Never"}</Fact>
-          <Fact caption="Latest" mono>
+          <Fact caption="Latest" mono hover={game.latestVersion}>
             {game.latestVersion}
           </Fact>
-          <Fact caption="On disk" mono>
+          <Fact caption="On disk" mono hover={disk ?? undefined}>
             {disk ?? "Not installed"}
           </Fact>
           <Fact caption="Folder" below={game.folder && <FolderPath path={game.folder} home={home} />}>

@@ -1,6 +1,8 @@
 // How much of a list row's title line its chips may take: the title keeps room for its first
 // characters, and the chips show whole only in what is left, the status chip giving way first.
 
+import { TextWidths, fontOf } from "./textWidths";
+
 /** The characters of a title a row shows at the least, before any chip takes room. */
 const TITLE_LEAST_CHARS = 12;
 const ELLIPSIS = "…";
@@ -60,39 +62,7 @@ export function chipRooms(measure: Measure, chipPadding: number, title: string, 
   return { engine: engineRoom, status: status === null ? null : Math.ceil(engineRoom + chip(status)) };
 }
 
-/**
- * Widths of texts in the row's fonts, measured on a canvas, which lays nothing out, and kept:
- * the same title and chip texts come back as the list scrolls and sorts.
- */
-class TextWidths {
-  private readonly context = document.createElement("canvas").getContext("2d")!;
-  private readonly known = new Map<string, number>();
-  private font: Font | null = null;
-
-  constructor(
-    private readonly fonts: Record<Font, string>,
-    readonly chipPadding: number,
-  ) {}
-
-  readonly measure: Measure = (text, font) => {
-    const key = font + "\n" + text;
-    let width = this.known.get(key);
-    if (width === undefined) {
-      // Setting the canvas's font parses it, even when it is the same.
-      if (this.font !== font) {
-        this.font = font;
-        this.context.font = this.fonts[font];
-      }
-      width = this.context.measureText(text).width;
-      this.known.set(key, width);
-    }
-    return width;
-  };
-}
-
-let widths: TextWidths | null = null;
-
-const fontOf = (style: CSSStyleDeclaration) => `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+let widths: { measure: Measure; chipPadding: number } | null = null;
 
 /**
  * Tells a row's title line (as `--room-engine` and `--room-status`) the widths at which its
@@ -104,10 +74,10 @@ export function setChipRooms(line: HTMLElement, title: string, engine: string, s
     const chip = line.querySelector(".prefix");
     if (!name || !chip) return;
     const chipStyle = getComputedStyle(chip);
-    widths = new TextWidths(
-      { title: fontOf(getComputedStyle(name)), chip: fontOf(chipStyle) },
-      parseFloat(chipStyle.paddingLeft) + parseFloat(chipStyle.paddingRight),
-    );
+    widths = {
+      measure: new TextWidths<Font>({ title: fontOf(name), chip: fontOf(chip) }).measure,
+      chipPadding: parseFloat(chipStyle.paddingLeft) + parseFloat(chipStyle.paddingRight),
+    };
   }
   const rooms = chipRooms(widths.measure, widths.chipPadding, title, engine, status);
   line.style.setProperty("--room-engine", `${rooms.engine}px`);
