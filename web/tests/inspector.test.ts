@@ -5,7 +5,6 @@ import type { Page } from "playwright-core";
 import type { FakeHostConfig } from "./fakeHost";
 import { badlyCut, drawnText, readsAsPartOf } from "./clipping";
 import { openList, selectRow, useBrowser, type OpenOptions } from "./harness";
-import { badlyCut } from "./clipping";
 import { callsOf, card, openListLive, emit, notice, setAnswer, setReject, startAnswers, waitListening } from "./host";
 
 const env = useBrowser();
