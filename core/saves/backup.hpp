@@ -46,6 +46,9 @@ struct Backup {
     std::uint64_t skipped = 0;
     std::vector<Source> sources;
     std::string fingerprint;
+    // Not in the manifest: of `skipped`, those that lay inside the game's folder, so a folder
+    // change can tell which ones the old folder alone still holds. Set by the backup just taken.
+    std::uint64_t skipped_in_game_folder = 0;
     bool operator==(Backup const&) const = default;
 };
 
