@@ -429,10 +429,12 @@ describe("the inspector in the desktop host", () => {
   }
 
   it.each([
-    ["taken", "Your saves are backed up."],
-    ["noSaves", "Veskaro found no saves in it to back up."],
-  ])("offers the old folder (backup %s) for the Trash without asking, until another locate clears it", async (outcome, line) => {
-    const { context, page, pane } = await locateLeaving({ outcome, reason: null, skipped: 0, skippedElsewhere: 0 });
+    ["taken", 0, "Your saves are backed up."],
+    ["noSaves", 0, "Veskaro found no saves in it to back up."],
+    // A save left out elsewhere stays where it is: the old folder holds none of it.
+    ["taken", 1, "Its saves are backed up."],
+  ])("offers the old folder (backup %s, %i left out elsewhere) for the Trash without asking, until another locate clears it", async (outcome, skippedElsewhere, line) => {
+    const { context, page, pane } = await locateLeaving({ outcome, reason: null, skipped: 0, skippedElsewhere });
     try {
       await pane.getByText(`The old version is still on disk: Amber-1.0, 2.4 GB. ${line}`).waitFor();
       await pane.getByRole("button", { name: "Move it to the Trash" }).click();
