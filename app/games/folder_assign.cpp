@@ -82,6 +82,7 @@ Json backup_json(BackupBeforeMove const& backup)
     json["outcome"] = outcome_text(backup.outcome);
     json["reason"] = backup.reason ? Json(*backup.reason) : Json(nullptr);
     json["skipped"] = backup.skipped;
+    json["skippedElsewhere"] = backup.skipped_elsewhere;
     return json;
 }
 
@@ -92,7 +93,8 @@ BackupBeforeMove backup_before_move(BackupOutcome const& outcome)
         return { .outcome = Failed, .reason = outcome.error() };
     if (!*outcome)
         return { .outcome = NoSaves };
-    return { .outcome = Taken, .skipped = (*outcome)->skipped };
+    auto const& taken = **outcome;
+    return { .outcome = Taken, .skipped = taken.skipped_in_game_folder, .skipped_elsewhere = taken.skipped - taken.skipped_in_game_folder };
 }
 
 }
@@ -151,20 +153,26 @@ std::expected<LocateResult, std::string> assign_game_folder(App& app, std::int64
     // failure doesn't stop the change: the old folder and its saves stay on disk either way. The
     // program's end does.
     std::optional<BackupBeforeMove> backup;
+    std::optional<std::string> taken_id;
     if (old_folder && moved && saves::is_folder(*old_folder)) {
-        backup = backup_before_move(back_up_before_update(app.state, id));
+        auto const outcome = back_up_before_update(app.state, id);
+        backup = backup_before_move(outcome);
         // The program's end stopped the backup: the game stays where it was, with its saves, rather
         // than move on to a folder its saves never reached.
         if (app.runtime.stopping())
             return std::unexpected(std::string(CLOSING_TEXT));
+        if (outcome && *outcome)
+            taken_id = (*outcome)->id;
     }
 
     auto installed = installed_version_after_assign(found->version, game.latest_version, game.installed_version, update, moved);
     TRY_VOID(store_location(app.state, id, *found, installed));
 
+    // With no backup of its own (none found, or it failed), the change carries nothing: an older
+    // backup may hold saves the user has deleted since.
     std::optional<CarriedSaves> carried;
-    if (moved)
-        carried = carry_saves(app, id);
+    if (moved && (!backup || taken_id))
+        carried = carry_saves(app, id, taken_id);
     auto keep = old_folder_still_a_game(old_folder, moved, found->folder);
     if (keep && (folder_used_by_other_game(app.state, id, *keep) || folder_holds_user_folders(app.state, *keep)))
         keep.reset();

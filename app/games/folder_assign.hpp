@@ -3,7 +3,9 @@
 // Tying a library game to its folder on disk: the game is detected in the folder, its saves are
 // backed up when it leaves a folder that still exists, its installed version is settled from the
 // folder's name, the new location is stored, in-game saves are carried into the new folder and the
-// old folder is remembered for the user to trash or keep. The folder commands and the adding of
+// old folder is remembered for the user to trash or keep. Saves are carried only from the backup
+// the change has just taken when it took one: an older backup may hold saves the user has deleted
+// since. The folder commands and the adding of
 // a scan's picks assign folders through here.
 
 #include "app/app.hpp"
@@ -32,8 +34,12 @@ struct BackupBeforeMove {
     };
     Outcome outcome = Outcome::Taken;
     std::optional<std::string> reason; // why it failed
-    // Saves the backup taken left out by its size limits: their only copy is in the old folder.
+    // Saves inside the old folder that the backup taken left out by its size limits: their only
+    // copy is in the old folder.
     std::uint64_t skipped = 0;
+    // Saves it left out that lie elsewhere (the user's folders): not backed up, but they stay
+    // where the game keeps them whatever becomes of the old folder.
+    std::uint64_t skipped_elsewhere = 0;
     bool operator==(BackupBeforeMove const&) const = default;
 };
 
@@ -52,8 +58,8 @@ struct LocateResult {
 [[nodiscard]] std::string unusable_folder_text(std::filesystem::path const& folder);
 
 // {"card","engine","launchName","installed","carried","oldFolder","backup"}; the backup as
-// {"outcome","reason","skipped"}, its outcome "taken", "noSaves" or "failed", and skipped 0 unless
-// a backup taken left saves out.
+// {"outcome","reason","skipped","skippedElsewhere"}, its outcome "taken", "noSaves" or "failed",
+// and both counts 0 unless a backup taken left saves out.
 [[nodiscard]] nlohmann::ordered_json locate_result_json(LocateResult const& result);
 
 // The installed version to store when a game gets a folder whose name announces `found` (if any).

@@ -8,12 +8,15 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace veskaro {
 
-// Copies the in-game saves of the game's newest backup that has any into the folder the library
-// now records for it, and tells the page ("saves:changed") when something was carried. Never
-// fails: anything that goes wrong gives none. Holds the library lock only to read the game.
-[[nodiscard]] std::optional<CarriedSaves> carry_saves(App& app, std::int64_t id);
+// Copies the in-game saves of the game's newest backup that has any (or of `only_from` alone) into
+// the folder the library now records for it, and tells the page ("saves:changed") when something
+// was carried. Never fails: anything that goes wrong gives none. Holds the library lock only to
+// read the game.
+[[nodiscard]] std::optional<CarriedSaves> carry_saves(App& app, std::int64_t id,
+    std::optional<std::string> const& only_from = std::nullopt);
 
 }

@@ -50,6 +50,9 @@ struct Backup {
     // can't tell that order once it was set back; none in manifests written before it was kept,
     // all of which were taken before any that has one.
     std::optional<std::uint64_t> sequence;
+    // Not in the manifest: of `skipped`, those that lay inside the game's folder, so a folder
+    // change can tell which ones the old folder alone still holds. Set by the backup just taken.
+    std::uint64_t skipped_in_game_folder = 0;
     bool operator==(Backup const&) const = default;
 };
 

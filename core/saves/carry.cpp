@@ -68,7 +68,8 @@ private:
 
 }
 
-std::optional<CarriedSaves> carry_saves_from_vault(SaveContext const& context, fs::path const& vault, std::int64_t game_id)
+std::optional<CarriedSaves> carry_saves_from_vault(SaveContext const& context, fs::path const& vault, std::int64_t game_id,
+    std::optional<std::string> const& only_from)
 {
     bool any_in_game = false;
     for (auto const& [location, files] : collect_save_files(context)) {
@@ -82,7 +83,9 @@ std::optional<CarriedSaves> carry_saves_from_vault(SaveContext const& context, f
         return std::nullopt;
 
     auto const backups = list_backups(vault, game_id);
-    auto const chosen = std::ranges::find_if(backups, holds_in_game_files);
+    auto const chosen = std::ranges::find_if(backups, [&](Backup const& backup) {
+        return (!only_from || backup.id == *only_from) && holds_in_game_files(backup);
+    });
     if (chosen == backups.end())
         return std::nullopt;
 

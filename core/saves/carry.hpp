@@ -1,7 +1,8 @@
 #pragma once
 
-// Carrying saves into a game's new folder: the in-game save files of the newest backup that has
-// any are copied into the folder the game now has, when that folder holds no in-game saves yet.
+// Carrying saves into a game's new folder: the in-game save files of a backup (the one a folder
+// change has just taken, else the newest that has any) are copied into the folder the game now
+// has, when that folder holds no in-game saves yet.
 // Nothing that is already there is ever replaced. Saves outside the game's folder (system
 // folders, the registry) stay where they are and are not touched.
 
@@ -22,8 +23,10 @@ struct CarriedSaves {
 
 // Copies the saves and answers what was carried; none when nothing was (no in-game location, a
 // location that already holds saves, no backup with in-game files, every file already there) or
-// when a folder or file could not be made, in which case the files copied before stay.
+// when a folder or file could not be made, in which case the files copied before stay. With
+// `only_from`, that backup alone may be carried: an older one may hold saves the user has since
+// deleted.
 [[nodiscard]] std::optional<CarriedSaves> carry_saves_from_vault(SaveContext const& context,
-    std::filesystem::path const& vault, std::int64_t game_id);
+    std::filesystem::path const& vault, std::int64_t game_id, std::optional<std::string> const& only_from = std::nullopt);
 
 }

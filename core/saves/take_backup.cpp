@@ -89,6 +89,7 @@ struct Copying {
     Backup& backup;
     fs::path const& backup_folder;
     CopyStop const& stopped;
+    fs::path const& game_dir;
 };
 
 std::expected<void, std::string> check_stop(Copying const& copying)
@@ -117,6 +118,8 @@ std::expected<std::optional<Source>, std::string> copy_location(Source source, C
         auto const size = stamps[j].size;
         if (size_verdict(copying.backup.bytes, size) != SizeVerdict::Copy) {
             ++copying.backup.skipped;
+            if (saves::relative_below(files[j], copying.game_dir))
+                ++copying.backup.skipped_in_game_folder;
             continue;
         }
         auto const relative = saves::relative_below(files[j], folder);
@@ -196,7 +199,7 @@ std::expected<std::optional<Backup>, std::string> take_backup(BackupJob const& j
     auto reserved = TRY(reserve_backup_folder(vault_folder(job.vault, job.game_id), backup.created, job.reason));
     backup.id = reserved.name;
 
-    Copying copying { backup, reserved.folder, job.stopped };
+    Copying copying { backup, reserved.folder, job.stopped, job.context.game_dir };
     auto const written = [&]() -> std::expected<void, std::string> {
         TRY_VOID(store_sources(copying, job, files, stamps));
         return write_manifest(backup, reserved.folder);

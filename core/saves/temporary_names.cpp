@@ -15,7 +15,6 @@ namespace veskaro {
 namespace {
 
 constexpr std::string_view prefix = temporary_name_prefix;
-constexpr std::string_view old_marker = ".tmp-";
 
 bool all_digits(std::string_view text)
 {
@@ -35,14 +34,13 @@ std::optional<pid_t> pid_of(std::string_view text)
     return pid;
 }
 
+// Only the prefixed form: "<name>.tmp-<pid>-<counter>", which earlier versions wrote, is also a
+// name a player or a game may give a save, so such files are saves like any other.
 std::optional<pid_t> temporary_pid(std::string_view name)
 {
-    if (name.starts_with(prefix))
-        return pid_of(name.substr(prefix.size()));
-    auto const marker = name.rfind(old_marker);
-    if (marker == std::string_view::npos || marker == 0)
+    if (!name.starts_with(prefix))
         return std::nullopt;
-    return pid_of(name.substr(marker + old_marker.size()));
+    return pid_of(name.substr(prefix.size()));
 }
 
 }

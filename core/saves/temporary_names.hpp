@@ -12,8 +12,7 @@
 
 namespace veskaro {
 
-// Whether a file name is one of ours: the form of `temporary_name`, or
-// "<name>.tmp-<pid>-<counter>" that earlier versions used.
+// Whether a file name is one of ours: the form of `temporary_name`, "<prefix><pid>-<counter>".
 [[nodiscard]] bool is_temporary_name(std::string_view name);
 
 // Whether a file of that name is left over from a process that is gone: one of ours whose

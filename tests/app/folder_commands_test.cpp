@@ -203,7 +203,7 @@ TEST_F(FolderTest, MovingBacksUpCarriesTheSavesAndRemembersTheOldFolder)
     EXPECT_EQ(result["oldFolder"]["path"], old_folder.string());
     // "exe" and two files of "save " and their names.
     EXPECT_EQ(result["oldFolder"]["bytes"], 3 + 2 * 17);
-    EXPECT_EQ(result["backup"], (Json { { "outcome", "taken" }, { "reason", nullptr }, { "skipped", 0 } }));
+    EXPECT_EQ(result["backup"], (Json { { "outcome", "taken" }, { "reason", nullptr }, { "skipped", 0 }, { "skippedElsewhere", 0 } }));
     EXPECT_EQ(file_times(new_folder / "game/saves/1-1-LT1.save"), yesterday);
     EXPECT_EQ(file_times(new_folder / "game/saves/2-1-LT1.save"), days_ago);
     EXPECT_TRUE(fs::exists(old_folder / "game/saves/1-1-LT1.save"));
@@ -234,6 +234,7 @@ TEST_F(FolderTest, AFailedBackupDoesNotStopTheMoveAndTheAnswerSaysWhy)
     EXPECT_TRUE(result["backup"]["reason"].get<std::string>().starts_with("couldn't create the backup folder: "))
         << result["backup"]["reason"];
     EXPECT_EQ(result["backup"]["skipped"], 0);
+    EXPECT_EQ(result["carried"], nullptr);
     EXPECT_TRUE(fs::exists(old_folder / "game/saves/2-1-LT1.save"));
 }
 
@@ -249,7 +250,7 @@ TEST_F(FolderTest, ASaveTooLargeForTheBackupIsCountedAsLeftOut)
 
     auto const result = located(new_folder);
 
-    EXPECT_EQ(result["backup"], (Json { { "outcome", "taken" }, { "reason", nullptr }, { "skipped", 1 } }));
+    EXPECT_EQ(result["backup"], (Json { { "outcome", "taken" }, { "reason", nullptr }, { "skipped", 1 }, { "skippedElsewhere", 0 } }));
     EXPECT_EQ(result["oldFolder"]["path"], old_folder.string());
     ASSERT_EQ(backups().size(), 1u);
     EXPECT_EQ(backups()[0].skipped, 1u);
@@ -309,7 +310,7 @@ TEST_F(FolderTest, RpgMakerSavesAreFoundInTheLayoutTheEngineWasFoundIn)
         auto const result = located(game(root / "Lighthouse 2.0"));
 
         EXPECT_EQ(result["engine"], c.engine);
-        EXPECT_EQ(result["backup"], (Json { { "outcome", "taken" }, { "reason", nullptr }, { "skipped", 1 } }));
+        EXPECT_EQ(result["backup"], (Json { { "outcome", "taken" }, { "reason", nullptr }, { "skipped", 1 }, { "skippedElsewhere", 0 } }));
         EXPECT_EQ(result["carried"], (Json { { "files", 1 }, { "fromVersion", "1.0" } }));
         std::ifstream carried(root / "Lighthouse 2.0" / c.saves / c.save);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(carried), {}), "slot one");
@@ -340,6 +341,47 @@ TEST_F(FolderTest, AChangeWhoseBackupTheEndStoppedLeavesTheGameInItsFolder)
     EXPECT_TRUE(fs::is_empty(new_folder / "game/saves"));
 }
 
+TEST_F(FolderTest, ASaveTooLargeOutsideTheGamesFolderIsToldAsNotBackedUpThere)
+{
+    auto const old_folder = make_game(temp.path() / "Lighthouse 1.0", { "1-1-LT1.save" });
+    // Ren'Py's folder in AppData, found by the game's name: not in the old folder, so it stays
+    // whatever becomes of that folder.
+    auto const large = app().state.save_roots.current().roaming / "RenPy/Lighthouse-1700000000/big.save";
+    fs::create_directories(large.parent_path());
+    std::ofstream(large).close();
+    fs::resize_file(large, 257 * 1024 * 1024);
+    place(ID, old_folder, "1.0");
+
+    auto const result = located(make_game(temp.path() / "Lighthouse 2.0"));
+
+    EXPECT_EQ(result["backup"], (Json { { "outcome", "taken" }, { "reason", nullptr }, { "skipped", 0 }, { "skippedElsewhere", 1 } }));
+    ASSERT_EQ(backups().size(), 1u);
+    EXPECT_EQ(backups()[0].skipped, 1u);
+    EXPECT_EQ(result["carried"], (Json { { "files", 1 }, { "fromVersion", "1.0" } }));
+    EXPECT_EQ(fs::file_size(large), 257u * 1024 * 1024);
+}
+
+TEST_F(FolderTest, SavesDeletedSinceAnOlderBackupAreNotCarried)
+{
+    auto const old_folder = make_game(temp.path() / "Lighthouse 1.0", { "1-1-LT1.save", "2-1-LT1.save" });
+    place(ID, old_folder, "1.0");
+    ASSERT_TRUE(call("back_up_now", Json { { "id", ID } }));
+    // The player deletes those saves; the only one left is too big for any backup.
+    fs::remove(old_folder / "game/saves/1-1-LT1.save");
+    fs::remove(old_folder / "game/saves/2-1-LT1.save");
+    auto const large = old_folder / "game/saves/3-1-LT1.save";
+    std::ofstream(large).close();
+    fs::resize_file(large, 257 * 1024 * 1024);
+    auto const new_folder = make_game(temp.path() / "Lighthouse 2.0");
+
+    auto const result = located(new_folder);
+
+    EXPECT_EQ(result["carried"], nullptr);
+    EXPECT_TRUE(fs::is_empty(new_folder / "game/saves"));
+    EXPECT_EQ(result["backup"]["skipped"], 1);
+    EXPECT_EQ(old_folder_entry(), old_folder);
+}
+
 TEST_F(FolderTest, AnOldFolderWithoutSavesHasNothingToBackUp)
 {
     auto const old_folder = make_game(temp.path() / "Lighthouse 1.0");
@@ -348,7 +390,7 @@ TEST_F(FolderTest, AnOldFolderWithoutSavesHasNothingToBackUp)
     auto const result = located(make_game(temp.path() / "Lighthouse 2.0"));
 
     EXPECT_EQ(result["oldFolder"]["path"], old_folder.string());
-    EXPECT_EQ(result["backup"], (Json { { "outcome", "noSaves" }, { "reason", nullptr }, { "skipped", 0 } }));
+    EXPECT_EQ(result["backup"], (Json { { "outcome", "noSaves" }, { "reason", nullptr }, { "skipped", 0 }, { "skippedElsewhere", 0 } }));
     EXPECT_TRUE(backups().empty());
 }
 

@@ -126,6 +126,22 @@ TEST_F(CarrySaves, PassesOverANewestBackupWithoutInGameFiles)
     EXPECT_EQ(read(saves() / "1-1.save"), "old");
 }
 
+TEST_F(CarrySaves, ABackupNamedAloneIsCarriedOrNothingIs)
+{
+    // An older backup may hold saves the user has deleted since: when the backup named holds no
+    // in-game files, nothing comes, however old or new the others are.
+    add_backup("older", 100, "1.0", { { place::InGame { "game/saves" }, "0", { { "1-1.save", "deleted since" } } } });
+    add_backup("named", 200, "2.0", { { place::System { temp.path() / "AppData/Game" }, "1", { { "persistent", "p" } } } });
+    add_backup("clock-ahead", 300, "1.5", { { place::InGame { "game/saves" }, "0", { { "2-1.save", "other" } } } });
+
+    EXPECT_EQ(carry_saves_from_vault(context(), vault(), GAME_ID, "named"), std::nullopt);
+    EXPECT_FALSE(fs::exists(saves() / "1-1.save"));
+    EXPECT_FALSE(fs::exists(saves() / "2-1.save"));
+
+    EXPECT_EQ(carry_saves_from_vault(context(), vault(), GAME_ID, "older"), (CarriedSaves { .files = 1, .from_version = "1.0" }));
+    EXPECT_EQ(read(saves() / "1-1.save"), "deleted since");
+}
+
 TEST_F(CarrySaves, CarriesNothingIntoAFolderThatHasSavesAlready)
 {
     veskaro::testing::write_file(saves() / "9-1.save", "mine");

@@ -293,19 +293,23 @@ TEST_F(Restore, NamesUpToTheSystemsLimitComeBack)
     }
 }
 
-TEST_F(Restore, CopiesAKilledRunLeftAreRemovedAndNeverBackedUp)
+TEST_F(Restore, CopiesAKilledRunLeftAreRemovedAndNeverBackedUpWhileLookalikesAreSaves)
 {
     auto const saves = game() / "game/saves";
     auto const ended = std::to_string(veskaro::testing::ended_process_id());
     auto const running = std::to_string(::getpid());
-    // Left by a killed restore of this version and of an earlier one, and one still being written.
-    std::vector<std::string> const stale { ".veskaro-" + ended + "-0", "1-1-LT1.save.tmp-" + ended + "-7" };
+    // Left by a killed restore, and one still being written.
+    auto const stale = ".veskaro-" + ended + "-0";
     auto const in_flight = ".veskaro-" + running + "-123456";
+    // A player's files named as earlier versions named their copies: the pid of one is gone, of
+    // another (1) always runs. Only the prefixed form is ours, so these are saves.
+    std::vector<std::string> const lookalikes { "chapter3.tmp-20240501-1", "x.tmp-1-1", "1-1-LT1.save.tmp-" + ended + "-7" };
 
     auto const plant = [&] {
-        for (auto const& name : stale)
-            write_file(saves / name, "half a save");
+        write_file(saves / stale, "half a save");
         write_file(saves / in_flight, "being written");
+        for (auto const& name : lookalikes)
+            write_file(saves / name, "player's " + name);
     };
     auto const names_left = [&] {
         std::set<std::string> names;
@@ -313,7 +317,8 @@ TEST_F(Restore, CopiesAKilledRunLeftAreRemovedAndNeverBackedUp)
             names.insert(entry.path().filename().string());
         return names;
     };
-    std::set<std::string> const expected { "1-1-LT1.save", "sub", in_flight };
+    std::set<std::string> expected { "1-1-LT1.save", "sub", in_flight };
+    expected.insert(lookalikes.begin(), lookalikes.end());
 
     plant();
     ASSERT_TRUE(restore());
@@ -323,8 +328,10 @@ TEST_F(Restore, CopiesAKilledRunLeftAreRemovedAndNeverBackedUp)
     auto const taken = back_up(3000);
     ASSERT_TRUE(taken);
     EXPECT_EQ(names_left(), expected);
-    EXPECT_EQ(snapshot(vault_folder(vault(), GAME_ID) / taken->id / "0"), (std::map<std::string, std::string> {
-        { "1-1-LT1.save", "in game" }, { "sub", "/" }, { "sub/2-1-LT1.save", "nested" } }));
+    std::map<std::string, std::string> stored { { "1-1-LT1.save", "in game" }, { "sub", "/" }, { "sub/2-1-LT1.save", "nested" } };
+    for (auto const& name : lookalikes)
+        stored.emplace(name, "player's " + name);
+    EXPECT_EQ(snapshot(vault_folder(vault(), GAME_ID) / taken->id / "0"), stored);
 }
 
 TEST_F(Restore, AFolderTheGameSavesToIsMadeAnewWhenGone)

@@ -150,6 +150,14 @@ const BACKUP_LIMITS = "256 MiB a save, 2 GiB in all";
 /** The saves a backup taken as the game left its folder left out by its size limits. */
 export const savesLeftOut = (backup: BackupBeforeMove | null) => (backup?.outcome === "taken" ? backup.skipped : 0);
 
+/** The sentence on the saves outside the old folder that the backup left out, or null for none. */
+export function savesLeftElsewhereLine(backup: BackupBeforeMove | null): string | null {
+  const count = backup?.outcome === "taken" ? backup.skippedElsewhere : 0;
+  if (count === 1) return `1 save outside the game's folder isn't backed up: it doesn't fit in a backup (${BACKUP_LIMITS}). It stays where it is.`;
+  if (count > 1) return `${count} saves outside the game's folder aren't backed up: they don't fit in a backup (${BACKUP_LIMITS}). They stay where they are.`;
+  return null;
+}
+
 /** Whether moving an old folder to the Trash could lose saves: no backup holds some or all it has. */
 export function oldSavesAtRisk(backup: BackupBeforeMove | null): boolean {
   return backup === null || backup.outcome === "failed" || savesLeftOut(backup) > 0;
@@ -162,7 +170,7 @@ export function oldFolderSavesLine(backup: BackupBeforeMove | null): string {
     case "taken":
       if (backup.skipped === 1) return `1 save in it isn't backed up: it doesn't fit in a backup (${BACKUP_LIMITS}).`;
       if (backup.skipped > 1) return `${backup.skipped} saves in it aren't backed up: they don't fit in a backup (${BACKUP_LIMITS}).`;
-      return "Your saves are backed up.";
+      return savesLeftElsewhereLine(backup) ? "Its saves are backed up." : "Your saves are backed up.";
     case "noSaves":
       return "Veskaro found no saves in it to back up.";
     case "failed":

@@ -1,7 +1,7 @@
 // Texts the shell builds from back-end answers and events.
 
 import { localEngineNames, plural } from "./format";
-import { savesLeftOut } from "./inspect";
+import { savesLeftElsewhereLine, savesLeftOut } from "./inspect";
 import type { LibrarySource } from "./lists";
 import type { CheckDone, LocateResult } from "./types";
 
@@ -56,13 +56,16 @@ export function checkDoneText(done: CheckDone, userStarted: boolean): string | n
 
 /** The notice after a game's folder was located. */
 export function locateText(title: string, result: LocateResult): string {
+  const elsewhere = savesLeftElsewhereLine(result.backup);
+  const text = locatedText(title, result);
+  return elsewhere ? `${text} ${elsewhere}` : text;
+}
+
+function locatedText(title: string, result: LocateResult): string {
   const carried = result.carried;
   if (carried) {
     const from = carried.fromVersion ? ` from ${carried.fromVersion}` : "";
     const files = plural(carried.files, "file", "files");
-    // Without this move's backup the saves carried are an older backup's, not the newest.
-    if (result.backup?.outcome === "failed")
-      return `${title} ${result.installed} is ready to play. Older saves came across${from} (${files}); the newest are still in the old folder.`;
     const skipped = savesLeftOut(result.backup);
     if (skipped > 0) {
       const left = skipped === 1 ? "1 save over a backup's size limits is" : `${skipped} saves over a backup's size limits are`;

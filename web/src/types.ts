@@ -149,6 +149,8 @@ export interface BackupBeforeMove {
   reason: string | null;
   /** Saves the backup taken left out by its size limits, held by the old folder alone; 0 otherwise. */
   skipped: number;
+  /** Saves it left out that lie outside the old folder: not backed up, but they stay where they are. */
+  skippedElsewhere: number;
 }
 
 export interface LocateResult {

@@ -474,10 +474,12 @@ describe("the inspector in the desktop host", () => {
   }
 
   it.each([
-    ["taken", "Your saves are backed up."],
-    ["noSaves", "Veskaro found no saves in it to back up."],
-  ])("offers the old folder (backup %s) for the Trash without asking, until another locate clears it", async (outcome, line) => {
-    const { context, page, pane } = await locateLeaving({ outcome, reason: null, skipped: 0 });
+    ["taken", 0, "Your saves are backed up."],
+    ["noSaves", 0, "Veskaro found no saves in it to back up."],
+    // A save left out elsewhere stays where it is: the old folder holds none of it.
+    ["taken", 1, "Its saves are backed up."],
+  ])("offers the old folder (backup %s, %i left out elsewhere) for the Trash without asking, until another locate clears it", async (outcome, skippedElsewhere, line) => {
+    const { context, page, pane } = await locateLeaving({ outcome, reason: null, skipped: 0, skippedElsewhere });
     try {
       await pane.getByText(`The old version is still on disk: Amber-1.0, 2.4 GB. ${line}`).waitFor();
       await pane.getByRole("button", { name: "Move it to the Trash" }).click();
@@ -505,13 +507,13 @@ describe("the inspector in the desktop host", () => {
   it.each([
     [
       "couldn't be backed up",
-      { outcome: "failed", reason, skipped: 0 },
+      { outcome: "failed", reason, skipped: 0, skippedElsewhere: 0 },
       `Veskaro couldn't back up its saves (${reason}).`,
       "Its saves aren't backed up: Amber Coast's saves in it would go to the Trash too, and be lost once it is emptied.",
     ],
     [
       "didn't fit in the backup",
-      { outcome: "taken", reason: null, skipped: 2 },
+      { outcome: "taken", reason: null, skipped: 2, skippedElsewhere: 0 },
       "2 saves in it aren't backed up: they don't fit in a backup (256 MiB a save, 2 GiB in all).",
       "2 of Amber Coast's saves in it aren't backed up: they would go to the Trash too, and be lost once it is emptied.",
     ],

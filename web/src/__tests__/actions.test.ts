@@ -91,7 +91,7 @@ describe("game actions", () => {
         engine: "renPy",
         oldFolder: { name: "Lanterns-0.6", path: "D:\\Games\\Lanterns-0.6", bytes: 0 },
         carried: null,
-        backup: { outcome: "failed", reason: "disk full", skipped: 0 },
+        backup: { outcome: "failed", reason: "disk full", skipped: 0, skippedElsewhere: 0 },
       });
     await actions(true, { setOldFolder: (n) => old.push(n) }).locateUpdate(game);
     expect(invoked).toEqual([{ name: "locate_game", args: { id: 42, update: true } }]);
@@ -99,7 +99,7 @@ describe("game actions", () => {
       {
         id: 42,
         folder: { name: "Lanterns-0.6", path: "D:\\Games\\Lanterns-0.6", bytes: 0 },
-        backup: { outcome: "failed", reason: "disk full", skipped: 0 },
+        backup: { outcome: "failed", reason: "disk full", skipped: 0, skippedElsewhere: 0 },
       },
     ]);
     expect(notices).toEqual(["Found Lanterns.exe (Ren'Py). On disk: 0.7."]);

@@ -116,16 +116,18 @@ describe("saves and rating", () => {
 describe("the old folder's saves", () => {
   const limits = "(256 MiB a save, 2 GiB in all)";
   it.each([
-    [{ outcome: "taken", reason: null, skipped: 0 }, "Your saves are backed up.", false],
-    [{ outcome: "taken", reason: null, skipped: 1 }, `1 save in it isn't backed up: it doesn't fit in a backup ${limits}.`, true],
-    [{ outcome: "taken", reason: null, skipped: 3 }, `3 saves in it aren't backed up: they don't fit in a backup ${limits}.`, true],
-    [{ outcome: "noSaves", reason: null, skipped: 0 }, "Veskaro found no saves in it to back up.", false],
+    [{ outcome: "taken", reason: null, skipped: 0, skippedElsewhere: 0 }, "Your saves are backed up.", false],
+    [{ outcome: "taken", reason: null, skipped: 1, skippedElsewhere: 0 }, `1 save in it isn't backed up: it doesn't fit in a backup ${limits}.`, true],
+    [{ outcome: "taken", reason: null, skipped: 3, skippedElsewhere: 0 }, `3 saves in it aren't backed up: they don't fit in a backup ${limits}.`, true],
+    [{ outcome: "taken", reason: null, skipped: 0, skippedElsewhere: 1 }, "Its saves are backed up.", false],
+    [{ outcome: "taken", reason: null, skipped: 1, skippedElsewhere: 1 }, `1 save in it isn't backed up: it doesn't fit in a backup ${limits}.`, true],
+    [{ outcome: "noSaves", reason: null, skipped: 0, skippedElsewhere: 0 }, "Veskaro found no saves in it to back up.", false],
     [
-      { outcome: "failed", reason: "couldn't create the backup folder: Read-only file system", skipped: 0 },
+      { outcome: "failed", reason: "couldn't create the backup folder: Read-only file system", skipped: 0, skippedElsewhere: 0 },
       "Veskaro couldn't back up its saves (couldn't create the backup folder: Read-only file system).",
       true,
     ],
-    [{ outcome: "failed", reason: null, skipped: 0 }, "Veskaro couldn't back up its saves.", true],
+    [{ outcome: "failed", reason: null, skipped: 0, skippedElsewhere: 0 }, "Veskaro couldn't back up its saves.", true],
     [null, "Its saves aren't backed up.", true],
   ] as [BackupBeforeMove | null, string, boolean][])("%o", (backup, line, atRisk) => {
     expect(oldFolderSavesLine(backup)).toBe(line);
@@ -133,9 +135,10 @@ describe("the old folder's saves", () => {
   });
 
   it.each([
-    [{ outcome: "taken", reason: null, skipped: 1 }, "1 of Amber's saves in it isn't backed up: it would go to the Trash too, and be lost once it is emptied."],
-    [{ outcome: "taken", reason: null, skipped: 2 }, "2 of Amber's saves in it aren't backed up: they would go to the Trash too, and be lost once it is emptied."],
-    [{ outcome: "failed", reason: "disk full", skipped: 0 }, "Its saves aren't backed up: Amber's saves in it would go to the Trash too, and be lost once it is emptied."],
+    [{ outcome: "taken", reason: null, skipped: 1, skippedElsewhere: 0 }, "1 of Amber's saves in it isn't backed up: it would go to the Trash too, and be lost once it is emptied."],
+    [{ outcome: "taken", reason: null, skipped: 2, skippedElsewhere: 0 }, "2 of Amber's saves in it aren't backed up: they would go to the Trash too, and be lost once it is emptied."],
+    [{ outcome: "taken", reason: null, skipped: 1, skippedElsewhere: 3 }, "1 of Amber's saves in it isn't backed up: it would go to the Trash too, and be lost once it is emptied."],
+    [{ outcome: "failed", reason: "disk full", skipped: 0, skippedElsewhere: 0 }, "Its saves aren't backed up: Amber's saves in it would go to the Trash too, and be lost once it is emptied."],
     [null, "Its saves aren't backed up: Amber's saves in it would go to the Trash too, and be lost once it is emptied."],
   ] as [BackupBeforeMove | null, string][])("asks before the Trash after %o", (backup, question) => {
     expect(binFolderRisk("Amber", backup)).toBe(question);

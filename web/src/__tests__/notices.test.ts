@@ -53,23 +53,28 @@ describe("locateText", () => {
     ["saves carried from a version", { ...base, carried: { files: 3, fromVersion: "0.4" } }, "Lanterns 0.5 is ready to play. Your saves came across from 0.4 (3 files)."],
     ["one save without a version", { ...base, carried: { files: 1, fromVersion: null } }, "Lanterns 0.5 is ready to play. Your saves came across (1 file)."],
     [
-      "older saves after a failed backup",
-      { ...base, carried: { files: 2, fromVersion: "0.4" }, backup: { outcome: "failed", reason: "disk full", skipped: 0 } },
-      "Lanterns 0.5 is ready to play. Older saves came across from 0.4 (2 files); the newest are still in the old folder.",
+      "a save left out outside the game's folder",
+      { ...base, carried: { files: 3, fromVersion: "0.4" }, backup: { outcome: "taken", reason: null, skipped: 0, skippedElsewhere: 1 } },
+      "Lanterns 0.5 is ready to play. Your saves came across from 0.4 (3 files). 1 save outside the game's folder isn't backed up: it doesn't fit in a backup (256 MiB a save, 2 GiB in all). It stays where it is.",
+    ],
+    [
+      "saves left out in and outside the old folder, none carried",
+      { ...base, backup: { outcome: "taken", reason: null, skipped: 1, skippedElsewhere: 2 } },
+      "Found Game.exe (RPG Maker MZ). On disk: 0.5. 2 saves outside the game's folder aren't backed up: they don't fit in a backup (256 MiB a save, 2 GiB in all). They stay where they are.",
     ],
     [
       "a backup that left a save out",
-      { ...base, carried: { files: 3, fromVersion: "0.4" }, backup: { outcome: "taken", reason: null, skipped: 1 } },
+      { ...base, carried: { files: 3, fromVersion: "0.4" }, backup: { outcome: "taken", reason: null, skipped: 1, skippedElsewhere: 0 } },
       "Lanterns 0.5 is ready to play. Your saves came across from 0.4 (3 files); 1 save over a backup's size limits is still in the old folder.",
     ],
     [
       "a backup that left saves out",
-      { ...base, carried: { files: 1, fromVersion: null }, backup: { outcome: "taken", reason: null, skipped: 2 } },
+      { ...base, carried: { files: 1, fromVersion: null }, backup: { outcome: "taken", reason: null, skipped: 2, skippedElsewhere: 0 } },
       "Lanterns 0.5 is ready to play. Your saves came across (1 file); 2 saves over a backup's size limits are still in the old folder.",
     ],
     [
       "a whole backup",
-      { ...base, carried: { files: 2, fromVersion: "0.4" }, backup: { outcome: "taken", reason: null, skipped: 0 } },
+      { ...base, carried: { files: 2, fromVersion: "0.4" }, backup: { outcome: "taken", reason: null, skipped: 0, skippedElsewhere: 0 } },
       "Lanterns 0.5 is ready to play. Your saves came across from 0.4 (2 files).",
     ],
   ] as [string, LocateResult, string][])("%s", (_, result, expected) => {
