@@ -303,9 +303,11 @@ TEST_F(ScanFolderTest, AStopDuringAStalledLookUpEndsTheScanAtOnce)
     // Seen in the order the handlers returned: the stalled request first ends after the next
     // scan's first request was sent; that one must not have started before it ended.
     auto const stalled = std::ranges::find_if(seen, [](SeenRequest const& request) { return request.target.find("bbb%20game") != std::string::npos; });
+    ASSERT_NE(stalled, seen.end());
     for (auto const& request : seen) {
-        if (&request != &*stalled && request.start > stalled->start)
+        if (&request != &*stalled && request.start > stalled->start) {
             EXPECT_GE(request.start, stalled->end) << request.target;
+        }
     }
 }
 
