@@ -102,12 +102,49 @@ export function holdTab(e: KeyboardEvent, root: HTMLElement): void {
 }
 
 /**
+ * The details pane owed the focus on its heading: it had the focus when its game's details went,
+ * or a locate was answered while its game was still coming. The next details it shows take it.
+ */
+let headingOwed: Element | null = null;
+
+const HEADING = ".inspector__title";
+
+/**
  * Moves the focus to the details pane's heading, where Enter does nothing: after a folder change
- * the button that had the focus may have become "Play" or "Mark … as played". With no game shown
- * the focus just leaves what had it.
+ * the button that had the focus may have become "Play" or "Mark … as played". While the pane's
+ * game is still coming, its heading takes the focus as it shows.
  */
 export function focusDetailsHeading(): void {
-  const heading = document.querySelector<HTMLElement>(".inspector__title");
+  const pane = document.querySelector(".inspector");
+  const heading = pane?.querySelector<HTMLElement>(HEADING);
   if (heading) heading.focus({ preventScroll: true });
-  else if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
+  else if (pane?.getAttribute("aria-busy") === "true") headingOwed = pane;
+  else giveFocusBack({ to: [], area: pane ?? null });
+}
+
+/**
+ * For a game's details as they go from `pane`: when they hold the focus (the game left the list,
+ * or another was shown), the next game's heading takes it rather than the page's body.
+ */
+export function detailsGoing(pane: Element | null, details: Element): void {
+  if (pane && details.contains(document.activeElement)) headingOwed = pane;
+}
+
+/** For a game's details as they show in `pane`: their heading takes the focus it is owed. */
+export function detailsShown(pane: Element | null, details: Element): void {
+  if (!pane || headingOwed !== pane) return;
+  headingOwed = null;
+  details.querySelector<HTMLElement>(HEADING)?.focus({ preventScroll: true });
+}
+
+/**
+ * After the pane drew something other than a game's details: the focus it is owed goes to the
+ * list or the first stop near it, unless its game is still coming.
+ */
+export function paneDrawn(pane: Element | null, waiting: boolean): void {
+  if (headingOwed === null || waiting) return;
+  const owed = headingOwed;
+  headingOwed = null;
+  // A pane made anew (the settings were shown in between) owes nothing.
+  if (owed === pane && (!document.activeElement || document.activeElement === document.body)) giveFocusBack({ to: [], area: pane });
 }

@@ -635,6 +635,60 @@ describe("the focus after a folder is located", () => {
       await context.close();
     }
   });
+
+  // The pane follows the list a frame later: an answer that comes first must not leave the focus
+  // on the heading of the game the pane is about to drop.
+  it("gives it to the located game's heading when the answer comes before the pane shows the game", async () => {
+    const { context, page } = await openTwo();
+    try {
+      await setAnswer(page, "locate_game", answer(LOCATED[1]));
+      await showAll(page);
+      // Ninefold chosen and Enter pressed in the list before a frame is painted.
+      const shownAtEnter = await page.evaluate(async () => {
+        const list = document.querySelector<HTMLElement>('[aria-label="Games"]')!;
+        list.focus();
+        [...list.querySelectorAll<HTMLElement>('[role="row"]')].find((r) => r.textContent?.includes("Ninefold"))!.click();
+        await new Promise((go) => setTimeout(go, 0));
+        const shown = document.querySelector(".inspector")?.getAttribute("aria-label");
+        list.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
+        return shown;
+      });
+      expect(shownAtEnter).toBe("Eternum details");
+      await notice(page).getByText("Found Game.sh (Ren'Py). On disk: 0.7 Public.").waitFor();
+      await inspector(page, "Ninefold").waitFor();
+      expect(await focused(page)).toBe("H2 Ninefold");
+    } finally {
+      await context.close();
+    }
+  });
+
+  const LANTERNS = card(3, "Lanterns", {
+    folder: "/home/me/Games/Lanterns-1.0",
+    latestVersion: "1.1",
+    standing: { kind: "updateAvailable", installed: "1.0", latest: "1.1" },
+  });
+
+  // Located, Eternum has no update left to install and leaves the Updates list with its details.
+  it.each([
+    ["to the next game's heading", [ETERNUM, LANTERNS], "H2 Lanterns"],
+    ["to the first stop near the emptied list", [ETERNUM], "BUTTON List"],
+  ])("moves it %s when the located game leaves the list", async (_, games, expected) => {
+    const { context, page } = await openLive({ answers: startAnswers(games, { locate_game: answer(LOCATED[0]) }) }, { width: 960, height: 600 });
+    try {
+      await waitListening(page, "library:changed");
+      await setAnswer(page, "library", [LOCATED[0], ...games.slice(1)]);
+      await page.getByRole("button", { name: /^Updates/ }).click();
+      await secondary(page).press("Enter");
+      await notice(page).getByText("Found Game.sh (Ren'Py). On disk: 0.7 Public.").waitFor();
+      expect(await focused(page)).toBe("H2 Eternum");
+      await emit(page, "library:changed", null);
+      await row(page, "Eternum").waitFor({ state: "detached" });
+      await (games.length > 1 ? inspector(page, "Lanterns") : page.getByText("Select a game to see its details.")).waitFor();
+      expect(await focused(page)).toBe(expected);
+    } finally {
+      await context.close();
+    }
+  });
 });
 
 describe("the pane's buttons and facts with long versions", () => {

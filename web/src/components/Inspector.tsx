@@ -1,6 +1,6 @@
 import { useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import type { GameActions, Notify } from "../actions";
-import { focusDetailsHeading } from "../focus";
+import { detailsGoing, detailsShown, focusDetailsHeading, paneDrawn } from "../focus";
 import { formatAgo, formatPlaytime, formatSize, formatThreadDate, localEngineNames } from "../format";
 import {
   devStatusNames,
@@ -104,6 +104,26 @@ function OldFolderNotice({ card, actions, left, onAskBin }: OldFolderProps) {
   );
 }
 
+/**
+ * One game's details, made anew for each game: they start at the top, and the notes and the
+ * removal start afresh. When they go holding the focus (another game shows, or theirs left the
+ * list), the next game's heading takes it rather than the page's body.
+ */
+function Details({ children }: { children: ReactNode }) {
+  const ref = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    const box = ref.current!;
+    const pane = box.parentElement;
+    detailsShown(pane, box);
+    return () => detailsGoing(pane, box);
+  }, []);
+  return (
+    <div className="inspector__scroll" ref={ref}>
+      {children}
+    </div>
+  );
+}
+
 function Notes({ card, actions }: { card: GameCard; actions: GameActions }) {
   return (
     <label className="notes">
@@ -153,10 +173,13 @@ interface Props {
 
 /** The right-hand pane: everything about the shown game, with what can be done to it. */
 export function Inspector({ game, actions, live, notify, oldFolder, onAskBin, pending = false, home }: Props) {
-  if (pending) return <aside className="inspector inspector--empty" aria-label="Game details" aria-busy="true" />;
+  const ref = useRef<HTMLElement>(null);
+  // Runs after the details' own effects: a focus they didn't take goes near the pane.
+  useLayoutEffect(() => paneDrawn(ref.current, pending));
+  if (pending) return <aside ref={ref} className="inspector inspector--empty" aria-label="Game details" aria-busy="true" />;
   if (!game) {
     return (
-      <aside className="inspector inspector--empty" aria-label="Game details">
+      <aside ref={ref} className="inspector inspector--empty" aria-label="Game details">
         <p className="inspector__none">Select a game to see its details.</p>
       </aside>
     );
@@ -166,9 +189,8 @@ export function Inspector({ game, actions, live, notify, oldFolder, onAskBin, pe
   const kind = game.standing.kind;
   const offerNotInstalled = (kind === "newToPlay" || kind === "updateAvailable") && !game.running;
   return (
-    <aside className="inspector" aria-label={`${game.title} details`} data-game={game.id}>
-      {/* Made anew for each game: it starts at the top, and the notes and the removal start afresh. */}
-      <div className="inspector__scroll" key={game.id}>
+    <aside ref={ref} className="inspector" aria-label={`${game.title} details`} data-game={game.id}>
+      <Details key={game.id}>
         <Cover id={game.id} title={game.title} url={game.cover} className="cover--inspector" />
         <div className="inspector__head">
           <Prefixes engine={game.engine} devStatus={game.devStatus} />
@@ -251,7 +273,7 @@ export function Inspector({ game, actions, live, notify, oldFolder, onAskBin, pe
           </Fact>
         </dl>
         <RemoveLink card={game} actions={actions} />
-      </div>
+      </Details>
     </aside>
   );
 }
