@@ -7,6 +7,9 @@
 #include "support/checker_db.hpp"
 
 #include <cstdlib>
+#include <string>
+
+#include <unistd.h>
 
 namespace veskaro::testing {
 namespace {
@@ -74,10 +77,30 @@ TEST_F(CheckerImport, PreviewCountsWhatAnImportWouldBring)
     EXPECT_EQ(all_games().size(), 1u);
 }
 
-TEST_F(CheckerImport, PreviewWithoutAPathLooksInTheUsualPlace)
+// The usual place's configuration folder, named in the environment before the shell's threads
+// start and taken back after they end: changing the environment while they read it is a data race.
+class UsualConfigHome {
+protected:
+    UsualConfigHome()
+        : config(fs::temp_directory_path() / ("veskaro-usual-config-" + std::to_string(::getpid())))
+    {
+        fs::remove_all(config);
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    }
+    ~UsualConfigHome()
+    {
+        ::unsetenv("XDG_CONFIG_HOME");
+        std::error_code ignored;
+        fs::remove_all(config, ignored);
+    }
+
+    fs::path const config;
+};
+
+class CheckerImportUsualPlace : public UsualConfigHome, public CheckerImport { };
+
+TEST_F(CheckerImportUsualPlace, PreviewWithoutAPathLooksInTheUsualPlace)
 {
-    auto const config = temp.path() / "config";
-    ASSERT_EQ(::setenv("XDG_CONFIG_HOME", config.c_str(), 1), 0);
     auto answer = call("f95checker_preview", Json { { "path", nullptr } });
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_EQ(answer->dump(), "null");
@@ -89,7 +112,6 @@ TEST_F(CheckerImport, PreviewWithoutAPathLooksInTheUsualPlace)
     auto const preview = Json::parse(answer->dump());
     EXPECT_EQ(preview["path"], (config / "f95checker" / "db.sqlite3").string());
     EXPECT_EQ(preview["toAdd"], 1);
-    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(CheckerUsualPlace, ConfigFolderOrHome)
