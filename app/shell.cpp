@@ -52,7 +52,6 @@ std::expected<void, std::string> Shell::setup(platform::Desktop& desktop)
     TRY_VOID(create_thumbs_dir(*state));
     TRY_VOID(desktop.files.allow_folder(state->thumbs_dir));
 
-    state->stop_signal = &m_runtime->stop_flag();
     m_state = std::move(state);
     m_link.options = m_options.link;
     m_app.emplace(App { desktop, *m_state, m_self_update, m_link, *m_runtime });

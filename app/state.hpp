@@ -56,9 +56,6 @@ struct AppState {
     Locked<TrayShown> tray;
     // Set while a tray refresh waits on the serial worker; writes meanwhile need no other.
     std::atomic<bool> tray_refresh_queued { false };
-    // The runtime's stop signal, for work that can't reach the runtime and looks at it between
-    // steps (a backup); set-up points it there. None never stops.
-    std::atomic<bool> const* stop_signal = nullptr;
 };
 
 [[nodiscard]] std::expected<LibraryGuard, std::string> lock_library(AppState& state);

@@ -70,11 +70,6 @@ std::expected<void, std::error_code> send_all(int fd, std::string_view data)
 
 // The kernel copies without the data passing through this process, which keeps a large copy as
 // fast as `cp`; file systems that cannot do so fall back to reading and writing.
-std::expected<void, std::error_code> copy_all(int in, int out)
-{
-    return copy_all(in, out, std::size_t(1) << 30, {});
-}
-
 std::expected<void, std::error_code> copy_all(int in, int out, std::size_t chunk, std::function<bool()> const& stopped)
 {
     bool first = true;

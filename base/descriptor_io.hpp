@@ -18,12 +18,10 @@ namespace veskaro {
 // that ends the program.
 [[nodiscard]] std::expected<void, std::error_code> send_all(int fd, std::string_view data);
 
-// Copies everything from one open file to another, each from its current position.
-[[nodiscard]] std::expected<void, std::error_code> copy_all(int in, int out);
-
-// The same in chunks of at most `chunk` bytes, asking `stopped` before each: a copy that it stops
-// fails with `operation_canceled`, what it wrote so far left in `out`.
-[[nodiscard]] std::expected<void, std::error_code> copy_all(int in, int out, std::size_t chunk,
-    std::function<bool()> const& stopped);
+// Copies everything from one open file to another, each from its current position, in chunks of
+// at most `chunk` bytes, asking `stopped` (when given) before each: a copy that it stops fails
+// with `operation_canceled`, what it wrote so far left in `out`.
+[[nodiscard]] std::expected<void, std::error_code> copy_all(int in, int out, std::size_t chunk = std::size_t(1) << 30,
+    std::function<bool()> const& stopped = {});
 
 }

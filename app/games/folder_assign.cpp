@@ -155,7 +155,7 @@ std::expected<LocateResult, std::string> assign_game_folder(App& app, std::int64
     std::optional<BackupBeforeMove> backup;
     std::optional<std::string> taken_id;
     if (old_folder && moved && saves::is_folder(*old_folder)) {
-        auto const outcome = back_up_before_update(app.state, id);
+        auto const outcome = back_up_before_update(app.state, id, app.runtime.stop_flag());
         backup = backup_before_move(outcome);
         // The program's end stopped the backup: the game stays where it was, with its saves, rather
         // than move on to a folder its saves never reached.

@@ -50,7 +50,7 @@ void finish_play_session(App& app, std::int64_t id, std::string const& title, st
     emit_game_running(app, id, false);
     emit_game_session(app, id, title, seconds);
     notify_library_changed(app);
-    if (auto backup = back_up_saves(app.state, id, BackupReason::AfterPlaying); backup && *backup)
+    if (auto backup = back_up_saves(app.state, id, BackupReason::AfterPlaying, app.runtime.stop_flag()); backup && *backup)
         emit_saves_changed(app, id);
     else if (!backup)
         report_ignored("the after-playing backup", id, backup.error());

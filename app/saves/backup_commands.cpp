@@ -9,7 +9,7 @@ namespace veskaro {
 
 platform::CommandResult back_up_now(App& app, std::int64_t id)
 {
-    auto const backup = TRY(back_up_saves(app.state, id, BackupReason::Manual));
+    auto const backup = TRY(back_up_saves(app.state, id, BackupReason::Manual, app.runtime.stop_flag()));
     emit_saves_changed(app, id);
     if (!backup)
         return nlohmann::ordered_json(nullptr);

@@ -61,7 +61,7 @@ platform::CommandResult restore_backup(App& app, std::int64_t id, std::string co
         return Failure("Veskaro doesn't know where " + game.title + " is now. Locate its folder first, then restore.");
     if (!is_listed_backup(app.state.vault_dir, id, backup_id))
         return Failure(NOT_A_BACKUP_TEXT);
-    auto before_restore = TRY(back_up_saves(app.state, id, BackupReason::BeforeRestore));
+    auto before_restore = TRY(back_up_saves(app.state, id, BackupReason::BeforeRestore, app.runtime.stop_flag()));
 
     auto const context = save_context(app.state, game);
     auto const result = TRY(restore_backup_files({

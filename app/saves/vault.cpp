@@ -52,7 +52,7 @@ std::string not_located_text(std::string_view title)
     return "Veskaro doesn't know where " + std::string(title) + " is yet. Locate its folder first.";
 }
 
-BackupOutcome back_up_saves(AppState& state, std::int64_t id, BackupReason reason)
+BackupOutcome back_up_saves(AppState& state, std::int64_t id, BackupReason reason, std::atomic<bool> const& stopping)
 {
     auto game = TRY(load_game(state, id));
     auto context = save_context(state, game);
@@ -65,13 +65,13 @@ BackupOutcome back_up_saves(AppState& state, std::int64_t id, BackupReason reaso
         .reason = reason,
         .version = std::move(game.installed_version),
         .now = now_unix_secs,
-        .stopped = [signal = state.stop_signal] { return signal != nullptr && signal->load(); },
+        .stopped = [&stopping] { return stopping.load(); },
     });
 }
 
-BackupOutcome back_up_before_update(AppState& state, std::int64_t id)
+BackupOutcome back_up_before_update(AppState& state, std::int64_t id, std::atomic<bool> const& stopping)
 {
-    return back_up_saves(state, id, BackupReason::BeforeUpdate);
+    return back_up_saves(state, id, BackupReason::BeforeUpdate, stopping);
 }
 
 void emit_saves_changed(App& app, std::int64_t id)

@@ -10,6 +10,7 @@
 #include <core/saves/save_location.hpp>
 #include <core/store/game.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -35,12 +36,13 @@ using BackupOutcome = std::expected<std::optional<Backup>, std::string>;
 
 // Backs up the game's saves now. After playing, saves unchanged since the newest backup are not
 // taken again; the other reasons always take them. Holds the library lock only to read the game.
-// The program's end stops it (BACKUP_STOPPED_TEXT) and removes what it copied.
-[[nodiscard]] BackupOutcome back_up_saves(AppState& state, std::int64_t id, BackupReason reason);
+// The program's end, `stopping` (the runtime's stop flag), stops it (BACKUP_STOPPED_TEXT) and
+// removes what it copied.
+[[nodiscard]] BackupOutcome back_up_saves(AppState& state, std::int64_t id, BackupReason reason, std::atomic<bool> const& stopping);
 
 // The backup before a game's folder changes. The change goes on whatever it answers; the answer
 // tells the page whether the old folder's saves are safe to throw away with it.
-[[nodiscard]] BackupOutcome back_up_before_update(AppState& state, std::int64_t id);
+[[nodiscard]] BackupOutcome back_up_before_update(AppState& state, std::int64_t id, std::atomic<bool> const& stopping);
 
 // "saves:changed" with the bare id.
 void emit_saves_changed(App& app, std::int64_t id);

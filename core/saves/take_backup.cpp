@@ -212,14 +212,18 @@ std::expected<std::optional<Backup>, std::string> take_backup(BackupJob const& j
         fs::remove_all(reserved.folder, ignored);
         return std::unexpected(written.error());
     }
-    prune_after_playing(job.vault, job.game_id, backup.id);
+    // The listing read above, with this backup first: it was taken after all of them.
+    auto newest_first = backups;
+    newest_first.insert(newest_first.begin(), backup);
+    prune_after_playing(job.vault, job.game_id, newest_first, backup.id);
     return backup;
 }
 
-void prune_after_playing(fs::path const& vault, std::int64_t game_id, std::string_view just_taken)
+void prune_after_playing(fs::path const& vault, std::int64_t game_id, std::vector<Backup> const& newest_first,
+    std::string_view just_taken)
 {
     auto const game_vault = vault_folder(vault, game_id);
-    for (auto const& id : backups_to_prune(list_backups(vault, game_id), just_taken)) {
+    for (auto const& id : backups_to_prune(newest_first, just_taken)) {
         std::error_code error;
         fs::remove_all(game_vault / id, error);
     }

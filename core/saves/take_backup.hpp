@@ -45,7 +45,9 @@ inline constexpr char const* BACKUP_STOPPED_TEXT = "the backup stopped: Veskaro 
 [[nodiscard]] std::expected<std::optional<Backup>, std::string> take_backup(BackupJob const& job);
 
 // Removes the folders of the game's after-playing backups past the newest ten by the order taken,
-// never the one just taken. Failures are ignored: a backup that stays is no harm.
-void prune_after_playing(std::filesystem::path const& vault, std::int64_t game_id, std::string_view just_taken);
+// given every backup of the game newest first, never the one just taken. Failures are ignored: a
+// backup that stays is no harm.
+void prune_after_playing(std::filesystem::path const& vault, std::int64_t game_id, std::vector<Backup> const& newest_first,
+    std::string_view just_taken);
 
 }

@@ -75,7 +75,7 @@ TEST_F(BackUpNowTest, TheProgramsEndStopsABackupAndLeavesNothingOfIt)
 {
     locate(LocalEngine::RpgMakerMz);
     app().runtime.begin_stop();
-    auto const taken = back_up_saves(app().state, ID, BackupReason::Manual);
+    auto const taken = back_up_saves(app().state, ID, BackupReason::Manual, app().runtime.stop_flag());
     ASSERT_FALSE(taken);
     EXPECT_EQ(taken.error(), BACKUP_STOPPED_TEXT);
     EXPECT_TRUE(fs::is_empty(vault_folder(app().state.vault_dir, ID)));
@@ -84,9 +84,9 @@ TEST_F(BackUpNowTest, TheProgramsEndStopsABackupAndLeavesNothingOfIt)
 TEST_F(BackUpNowTest, TheBeforeUpdateBackupIsTakenQuietly)
 {
     locate(LocalEngine::RpgMakerMz);
-    auto const taken = back_up_before_update(app().state, ID);
+    auto const taken = back_up_before_update(app().state, ID, app().runtime.stop_flag());
     ASSERT_TRUE(taken && *taken) << (taken ? "nothing taken" : taken.error());
-    EXPECT_EQ(back_up_before_update(app().state, 404).error(), "That game isn't in your library.");
+    EXPECT_EQ(back_up_before_update(app().state, 404, app().runtime.stop_flag()).error(), "That game isn't in your library.");
     auto const backups = list_backups(app().state.vault_dir, ID);
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_EQ(backups[0].reason, BackupReason::BeforeUpdate);
