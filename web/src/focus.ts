@@ -134,6 +134,9 @@ export function detailsGoing(pane: Element | null, details: Element): void {
 export function detailsShown(pane: Element | null, details: Element): void {
   if (!pane || headingOwed !== pane) return;
   headingOwed = null;
+  // What the user put the focus on meanwhile (a row, the search field) keeps it.
+  const now = document.activeElement;
+  if (now && now !== document.body && !pane.contains(now)) return;
   details.querySelector<HTMLElement>(HEADING)?.focus({ preventScroll: true });
 }
 

@@ -40,7 +40,8 @@ export function LabelButton({ label, icon, textClass, title, ...rest }: Props) {
       const form = version === "" ? "" : fitVersion(version, other, fits);
       const cut = form !== version || !fits(form);
       measure.textContent = "";
-      setFit({ text: before + form + after, cut });
+      const text = before + form + after;
+      setFit((was) => (was.text === text && was.cut === cut ? was : { text, cut }));
     };
     place();
     const watch = new ResizeObserver(place);

@@ -42,15 +42,20 @@ let widths: { measure: Measure; between: number } | null = null;
 export function setVersionRooms(cell: HTMLElement, installed: string, latest: string, forms: UpdateForm[]): void {
   const els = [...cell.querySelectorAll<HTMLElement>(".v-form")];
   if (els.length !== forms.length) return;
-  if (!widths) {
+  let read = widths;
+  if (!read) {
     const [old, arrow, now] = [".v-old", ".v-arrow", ".v-new"].map((s) => els[0].querySelector(s));
     if (!old || !arrow || !now) return;
-    widths = {
+    const arrowWidth = arrow.getBoundingClientRect().width;
+    read = {
       measure: new TextWidths<Side>({ installed: fontOf(old), latest: fontOf(now) }).measure,
-      between: arrow.getBoundingClientRect().width + 2 * parseFloat(getComputedStyle(els[0]).columnGap),
+      between: arrowWidth + 2 * parseFloat(getComputedStyle(els[0]).columnGap),
     };
+    // A cell not laid out yet (a hidden list) draws its arrow 0 px wide: this one makes do, and a
+    // later cell reads the gap again rather than every row keeping one too small.
+    if (arrowWidth > 0) widths = read;
   }
-  const { rooms, least } = formRooms(widths.measure, widths.between, installed, latest, forms);
+  const { rooms, least } = formRooms(read.measure, read.between, installed, latest, forms);
   els.forEach((el, i) => {
     el.style.setProperty("--lo", `${rooms[i]}px`);
     if (i > 0) el.style.setProperty("--hi", `${rooms[i - 1]}px`);
