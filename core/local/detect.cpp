@@ -158,11 +158,11 @@ std::optional<Found> decide_engine(FolderIndex const& index, std::vector<fs::pat
     if (!candidates.empty() && index.has_entry("game") && index.has_entry("renpy"))
         return Found { renpy_launch(index, candidates), LocalEngine::RenPy };
 
-    if (local::marker_exists(index, { "js", "rmmz_core.js" }) || local::marker_exists(index, { "www", "js", "rmmz_core.js" })) {
+    if (find_rpg_maker_core(index, LocalEngine::RpgMakerMz)) {
         if (auto launch = rpg_maker_launch(folder, candidates))
             return Found { *launch, LocalEngine::RpgMakerMz };
     }
-    if (local::marker_exists(index, { "www", "js", "rpg_core.js" }) || local::marker_exists(index, { "js", "rpg_core.js" })) {
+    if (find_rpg_maker_core(index, LocalEngine::RpgMakerMv)) {
         if (auto launch = rpg_maker_launch(folder, candidates))
             return Found { *launch, LocalEngine::RpgMakerMv };
     }
@@ -233,6 +233,21 @@ std::expected<LocalGame, DetectError> detect_local_game(fs::path const& folder)
         .engine = found->engine,
         .version = version_from_names(index.folder(), folder),
     };
+}
+
+std::optional<RpgMakerCore> find_rpg_maker_core(local::FolderIndex const& index, LocalEngine engine)
+{
+    // MZ ships at the top more often, MV inside "www".
+    bool const mz = engine == LocalEngine::RpgMakerMz;
+    std::string_view const core_file = mz ? "rmmz_core.js" : "rpg_core.js";
+    for (bool const inside_www : { !mz, mz }) {
+        std::vector<std::string_view> marker { "js", core_file };
+        if (inside_www)
+            marker.insert(marker.begin(), "www");
+        if (auto found = local::find_marker(index, marker))
+            return RpgMakerCore { std::move(*found), inside_www };
+    }
+    return std::nullopt;
 }
 
 }

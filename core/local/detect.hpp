@@ -4,6 +4,7 @@
 // made it, which file starts it, and which version the folder name announces. Only reads the
 // file system; never throws, safe from any thread.
 
+#include "core/local/folder_index.hpp"
 #include "core/local/local_engine.hpp"
 
 #include <cstdint>
@@ -36,5 +37,16 @@ struct DetectError {
 };
 
 [[nodiscard]] std::expected<LocalGame, DetectError> detect_local_game(std::filesystem::path const& folder);
+
+// An RPG Maker MV or MZ game keeps the engine's core file in "js", at the top of its folder or
+// inside "www".
+struct RpgMakerCore {
+    std::filesystem::path file; // as spelled on disk
+    bool inside_www = false;
+};
+
+// Where the core file of `engine` (RpgMakerMv or RpgMakerMz) lies, trying the layouts in the
+// order detection does; none when neither holds it.
+[[nodiscard]] std::optional<RpgMakerCore> find_rpg_maker_core(local::FolderIndex const& index, LocalEngine engine);
 
 }

@@ -1,5 +1,6 @@
 #include "core/saves/save_locations.hpp"
 
+#include "core/local/detect.hpp"
 #include "core/local/folder_index.hpp"
 #include "core/local/name_key.hpp"
 #include "core/saves/renpy_directory.hpp"
@@ -167,26 +168,16 @@ std::vector<SaveLocation> unity_locations(fs::path const& game_dir, SaveRoots co
     return locations;
 }
 
-// RPG Maker MV and MZ games come with the engine's files at the top of the folder or inside "www";
-// the game saves into "save" beside the "js" folder that holds the engine's core file. The layouts
-// are tried in the order detection tries them, so the saves follow the engine that was found.
-// Without either (the folder is gone) the layout tried first stands.
-enum class FirstLayout : bool { AtTheTop, InsideWww };
-
-fs::path rpg_maker_save_folder(fs::path const& game_dir, std::string_view core_file, FirstLayout first)
+// An RPG Maker MV or MZ game saves into "save" beside the "js" folder that holds the engine's core
+// file, found as detection finds it, so the saves follow the engine that was found. Without it
+// (the folder is gone) MV's usual "www/save" and MZ's "save" stand.
+fs::path rpg_maker_save_folder(fs::path const& game_dir, LocalEngine engine)
 {
-    bool const www_first = first == FirstLayout::InsideWww;
-    auto const index = local::FolderIndex::read(game_dir);
-    for (bool const in_www : { www_first, !www_first }) {
-        std::vector<std::string_view> marker { "js", core_file };
-        if (in_www)
-            marker.insert(marker.begin(), "www");
-        if (auto const found = local::find_marker(index, marker)) {
-            auto const engine_folder = found->parent_path().parent_path();
-            return engine_folder == game_dir ? fs::path("save") : engine_folder.filename() / "save";
-        }
-    }
-    return www_first ? "www/save" : "save";
+    auto const core = find_rpg_maker_core(local::FolderIndex::read(game_dir), engine);
+    if (!core)
+        return engine == LocalEngine::RpgMakerMv ? "www/save" : "save";
+    // "www" as spelled on disk.
+    return core->inside_www ? core->file.parent_path().parent_path().filename() / "save" : fs::path("save");
 }
 
 // The first folder other than "Engine" that holds "Binaries" names the project.
@@ -243,9 +234,9 @@ std::vector<SaveLocation> locations_of(LocalEngine engine, fs::path const& game_
     case LocalEngine::RenPy:
         return renpy_locations(game_dir, names, roots, natives);
     case LocalEngine::RpgMakerMv:
-        return { in_game_location("RPG Maker MV, in the game's folder", rpg_maker_save_folder(game_dir, "rpg_core.js", FirstLayout::InsideWww)) };
+        return { in_game_location("RPG Maker MV, in the game's folder", rpg_maker_save_folder(game_dir, engine)) };
     case LocalEngine::RpgMakerMz:
-        return { in_game_location("RPG Maker MZ, in the game's folder", rpg_maker_save_folder(game_dir, "rmmz_core.js", FirstLayout::AtTheTop)) };
+        return { in_game_location("RPG Maker MZ, in the game's folder", rpg_maker_save_folder(game_dir, engine)) };
     case LocalEngine::RpgMakerVxAce:
         return { SaveLocation { place::InGame {}, "RPG Maker, in the game's folder", SaveFilter { "Save", "rvdata2" } } };
     case LocalEngine::RpgMakerXp:
