@@ -42,6 +42,9 @@ export interface FocusReturn {
   area: Element | null;
 }
 
+/** The parts of the page a place to put the focus is looked for in. */
+const AREAS = "aside, main, nav, header";
+
 /** The focus returns of the dialogs now open, by their element. */
 const openDialogs = new WeakMap<Element, FocusReturn>();
 
@@ -61,7 +64,7 @@ export function dialogReturn(): FocusReturn {
   const outer = origin.closest('[role="dialog"]');
   const further = outer ? openDialogs.get(outer) : undefined;
   if (further) return { to: [origin, ...further.to], area: further.area };
-  return { to: [origin], area: origin.closest("aside, main, nav, header") };
+  return { to: [origin], area: origin.closest(AREAS) };
 }
 
 /**
@@ -81,6 +84,23 @@ export function giveFocusBack({ to, area }: FocusReturn): void {
     tabStops(document.body)[0],
   ];
   places.some(returnFocus);
+}
+
+/**
+ * Gives the focus to a place near `from` when what held it goes with nothing to give it back to:
+ * the heading of the part of the page `from` is in (the details pane), else the list of games,
+ * else the first stop there is.
+ */
+export function focusNear(from: Element | null): void {
+  giveFocusBack({ to: [], area: from?.isConnected ? from.closest(AREAS) : null });
+}
+
+/**
+ * Leaves the search field for where the focus was before it, or, when that is gone or was
+ * nowhere, for the list of games.
+ */
+export function leaveSearch(before: Element | null): void {
+  giveFocusBack({ to: before ? [before] : [], area: null });
 }
 
 /** Keeps Tab and Shift+Tab within `root`: from its last stop to its first and back. */

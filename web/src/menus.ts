@@ -29,6 +29,8 @@ export interface Menu {
   x: number;
   y: number;
   items: MenuItem[];
+  /** What the menu is about (a row, the details pane, a save): the focus goes near it when nothing had it before. */
+  from?: Element | null;
 }
 
 export const isSelectable = (item: MenuItem): item is MenuAction =>

@@ -224,6 +224,29 @@ describe("the folder dialog", () => {
   });
 });
 
+describe("the folder dialog's focus", () => {
+  const NOTHING = { dir: "/home/me/Games", found: [], known: 0, skipped: [], error: null, stopped: false };
+  it.each<[string, (page: Page) => Promise<unknown>, string]>([
+    ["the scan under way", (page) => emit(page, "scan:progress", { done: 0, total: 3, name: "a" }), "Stop"],
+    ["the games found", (page) => settle(page, "scan_folder", SCAN), "Add 2 games · set 1 folder"],
+    ["no games found", (page) => settle(page, "scan_folder", NOTHING), "Close"],
+    ["a failed scan", (page) => settle(page, "scan_folder", "Couldn't read /home/me/Games.", true), "Choose another folder…"],
+  ])("goes to its step's main control, with its ring, at %s", async (_, reach, name) => {
+    const { context, page } = await openLive({ answers: startAnswers(LIBRARY, { scan_stop: null }), hold: ["scan_folder"] });
+    try {
+      await waitListening(page, "dragdrop");
+      await emit(page, "dragdrop", { type: "drop", paths: ["/home/me/Games"] });
+      await waitHeld(page, "scan_folder");
+      await reach(page);
+      const control = folderDialog(page).getByRole("button", { name, exact: true });
+      await control.waitFor();
+      expect(await control.evaluate((el) => el === document.activeElement && el.matches(":focus-visible") && getComputedStyle(el).outlineStyle !== "none")).toBe(true);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
 describe("the focus after a dialog closes", () => {
   const isFocused = (l: ReturnType<Page["locator"]>) => l.evaluate((el) => el === document.activeElement);
   const grid = (page: Page) => page.getByRole("grid", { name: "Games" });

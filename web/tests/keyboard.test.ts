@@ -134,6 +134,90 @@ describe("menus and dialogs", () => {
   });
 });
 
+describe("the focus never falls to the page's body", () => {
+  const grid = (page: Page) => page.getByRole("grid", { name: "Games" });
+  const heading = (page: Page) => page.locator(".inspector__title");
+  const search = (page: Page) => page.getByRole("textbox", { name: "Search your library" });
+  const blur = (page: Page) => page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+  const menuClosedWithEscape = async (page: Page) => {
+    await page.getByRole("menu").waitFor();
+    await page.keyboard.press("Escape");
+    await page.getByRole("menu").waitFor({ state: "detached" });
+  };
+
+  it.each<[string, (page: Page) => Promise<void>, (page: Page) => ReturnType<Page["locator"]>]>([
+    [
+      "Escape in the search field, reached by Ctrl+K from the list",
+      async (page) => {
+        await grid(page).focus();
+        await page.keyboard.press("Control+k");
+        await page.keyboard.type("Game 1");
+        await page.keyboard.press("Escape");
+      },
+      grid,
+    ],
+    [
+      "Escape in the search field, clicked with nothing focused, after a search that found nothing",
+      async (page) => {
+        await blur(page);
+        await search(page).click();
+        await page.keyboard.type("nothing like it");
+        await page.getByText(/^Nothing matches/).waitFor();
+        await page.keyboard.press("Escape");
+      },
+      grid,
+    ],
+    [
+      "Escape in the search field, reached by Ctrl+F from the sidebar",
+      async (page) => {
+        await page.getByRole("button", { name: /^New to play/ }).focus();
+        await page.keyboard.press("Control+f");
+        await page.keyboard.press("Escape");
+      },
+      (page) => page.getByRole("button", { name: /^New to play/ }),
+    ],
+    [
+      "Escape in the menu of the details pane, opened with nothing focused",
+      async (page) => {
+        await blur(page);
+        await page.locator(".inspector__state").click({ button: "right" });
+        await menuClosedWithEscape(page);
+      },
+      heading,
+    ],
+    [
+      "Escape in the background menu of the status bar, opened with nothing focused",
+      async (page) => {
+        await blur(page);
+        await page.locator(".statusbar").click({ button: "right" });
+        await menuClosedWithEscape(page);
+      },
+      grid,
+    ],
+  ])("after %s: on a control with its ring, where Tab moves on", async (_, reach, expected) => {
+    await withLive(async (page) => {
+      await reach(page);
+      expect(await expected(page).evaluate((el) => el === document.activeElement)).toBe(true);
+      // The list draws its ring around its shown row.
+      const ring = await page.evaluate(() => {
+        const el = document.activeElement!;
+        const drawn = el.getAttribute("role") === "grid" ? el.querySelector(".tr--shown")! : el;
+        const style = getComputedStyle(drawn);
+        return el.matches(":focus-visible") && style.outlineStyle !== "none" && parseFloat(style.outlineWidth) >= 2;
+      });
+      expect(ring).toBe(true);
+      await page.evaluate(() => ((window as any).__was = document.activeElement));
+      await page.keyboard.press("Tab");
+      const next = await page.evaluate(() => {
+        const was = (window as any).__was as Element;
+        const now = document.activeElement!;
+        return { body: now === document.body, after: Boolean(was.compareDocumentPosition(now) & Node.DOCUMENT_POSITION_FOLLOWING) };
+      });
+      expect(next).toEqual({ body: false, after: true });
+    });
+  });
+});
+
 describe("notices", () => {
   it("go into one status region that stays in the page", async () => {
     await withLive(async (page) => {

@@ -1,5 +1,5 @@
 import { createContext, useEffect, useLayoutEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from "react";
-import { focusOrigin, returnFocus, setMenuOpener } from "../focus";
+import { focusNear, focusOrigin, returnFocus, setMenuOpener } from "../focus";
 import { edgeActive, isSelectable, placeMenu, stepActive, type Menu, type MenuAction, type MenuItem } from "../menus";
 import { Icon } from "./Icon";
 import { RatingStars } from "./RatingStars";
@@ -57,13 +57,16 @@ export function ContextMenu({ menu, onClose }: { menu: Menu; onClose: () => void
   const [waiting, setWaiting] = useState<number | null>(null);
   const { items } = menu;
   const itemEls = useRef<(HTMLButtonElement | null)[]>([]);
-  // What had the focus before the menu: it gets it back when the menu closes.
+  // What had the focus before the menu: it gets it back when the menu closes. With nothing
+  // before, the focus goes near what the menu was about rather than to the page's body.
   const [opener] = useState(focusOrigin);
+  const about = useRef(menu.from);
+  about.current = menu.from;
   useLayoutEffect(() => {
     setMenuOpener(ref.current, opener);
     return () => {
       setMenuOpener(null, null);
-      returnFocus(opener);
+      if (!returnFocus(opener)) focusNear(about.current ?? null);
     };
   }, [opener]);
 

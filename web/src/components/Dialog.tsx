@@ -10,6 +10,11 @@ interface Props {
   onClose: () => void;
   /** Escape does this instead of closing when it returns true. */
   onEscape?: () => boolean;
+  /**
+   * Names the dialog's step: when it changes with the focus on no control inside (on the box, or
+   * gone with a control of the last step), its primary control takes it, else its first stop.
+   */
+  step?: string;
   children: ReactNode;
 }
 
@@ -17,7 +22,7 @@ interface Props {
  * A modal dialog over the dimmed page: Tab stays inside it, Escape never reaches the page's
  * shortcuts, and the focus goes back to what had it once the dialog closes.
  */
-export function Dialog({ title, intro, wide, onClose, onEscape, children }: Props) {
+export function Dialog({ title, intro, wide, onClose, onEscape, step, children }: Props) {
   const ref = useRef<HTMLDivElement>(null);
   // Read while rendering, before a field inside takes the focus as it mounts.
   const [back] = useState(dialogReturn);
@@ -37,6 +42,18 @@ export function Dialog({ title, intro, wide, onClose, onEscape, children }: Prop
     window.addEventListener("keydown", onKey, true);
     return () => window.removeEventListener("keydown", onKey, true);
   }, []);
+  // A new step whose focus is on no control inside: its primary control takes it, else its first
+  // stop. The first step's focus is set as the dialog opens, above.
+  const shownStep = useRef(step);
+  useLayoutEffect(() => {
+    const box = ref.current;
+    if (!box || shownStep.current === step) return;
+    shownStep.current = step;
+    const active = document.activeElement;
+    if (active && active !== box && box.contains(active)) return;
+    const primary = box.querySelector<HTMLElement>("[data-primary]:not(:disabled)");
+    (primary ?? tabStops(box)[0])?.focus();
+  }, [step]);
   // Focus that leaves the dialog all the same (a Shift+Tab the host delivers without its
   // modifier, a click on the window's own buttons) comes back to the end it left from. Removed
   // before the focus is given back below.

@@ -143,7 +143,7 @@ export function FolderDialog({ live, path, home, onClose, onDone }: Props) {
             <button type="button" className="act act--small" onClick={close}>
               Cancel
             </button>
-            <button type="button" className="act act--small act--accent" onClick={() => void scan(null)}>
+            <button type="button" className="act act--small act--accent" onClick={() => void scan(null)} data-primary>
               Choose another folder…
             </button>
           </div>
@@ -185,6 +185,7 @@ export function FolderDialog({ live, path, home, onClose, onDone }: Props) {
                 className="act act--small act--accent"
                 disabled={ticked === 0 || adding}
                 onClick={() => void add()}
+                data-primary
               >
                 {addButtonText(rows, adding)}
               </button>
@@ -203,6 +204,7 @@ export function FolderDialog({ live, path, home, onClose, onDone }: Props) {
       title="Add a folder of games"
       intro={intro}
       wide
+      step={step.step}
       onClose={close}
       onEscape={() => {
         if (searchOpen === null) return false;

@@ -48,7 +48,7 @@ export function useContextMenu(sources: MenuSources) {
       } else {
         items.push(...s.backgroundItems(Boolean(target?.closest(".main"))));
       }
-      setMenu({ x: e.clientX, y: e.clientY, items });
+      setMenu({ x: e.clientX, y: e.clientY, items, from: target });
     };
     document.addEventListener("contextmenu", onMenu);
     return () => document.removeEventListener("contextmenu", onMenu);
@@ -58,7 +58,7 @@ export function useContextMenu(sources: MenuSources) {
   const openAt = useCallback((e: ReactMouseEvent, items: MenuItem[]) => {
     e.preventDefault();
     if (now.current.dialogOpen) return;
-    setMenu({ x: e.clientX, y: e.clientY, items });
+    setMenu({ x: e.clientX, y: e.clientY, items, from: e.target instanceof Element ? e.target : null });
   }, []);
 
   /** The Context Menu key or Shift+F10: the shown game's menu by its row or tile. */
@@ -69,7 +69,7 @@ export function useContextMenu(sources: MenuSources) {
     const r = el?.getBoundingClientRect();
     const x = r ? r.left + 72 : window.innerWidth / 2;
     const y = r ? r.bottom - 4 : window.innerHeight / 2;
-    setMenu({ x, y, items: now.current.gameItems(card) });
+    setMenu({ x, y, items: now.current.gameItems(card), from: el });
   }, []);
 
   const close = useCallback(() => setMenu(null), []);

@@ -1,4 +1,6 @@
 import { useEffect, useRef, type RefObject } from "react";
+import { flushSync } from "react-dom";
+import { leaveSearch } from "../focus";
 import { isBlockedKey, servedByHost } from "../keys";
 import { keyStep, stepSelection } from "../lists";
 import type { GameCard } from "../types";
@@ -33,6 +35,16 @@ export function usePageInput(input: PageInput) {
     field?.focus();
     field?.select();
   };
+
+  // What had the focus before the search field, which Escape there gives it back to.
+  const beforeSearch = useRef<Element | null>(null);
+  useEffect(() => {
+    const onFocusIn = (e: FocusEvent) => {
+      if (e.target === now.current.searchRef.current) beforeSearch.current = e.relatedTarget instanceof Element ? e.relatedTarget : null;
+    };
+    document.addEventListener("focusin", onFocusIn);
+    return () => document.removeEventListener("focusin", onFocusIn);
+  }, []);
 
   // Keys the web view must not act on; Ctrl+F finds in the library instead.
   useEffect(() => {
@@ -74,8 +86,9 @@ export function usePageInput(input: PageInput) {
         return;
       }
       if (key === "Escape" && inSearch) {
-        page.clearQuery();
-        page.searchRef.current?.blur();
+        // The list comes back whole before the focus goes to it.
+        flushSync(page.clearQuery);
+        leaveSearch(beforeSearch.current);
         return;
       }
       if (key === "ArrowDown" || key === "ArrowUp") {
