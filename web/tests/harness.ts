@@ -64,10 +64,16 @@ export class PageServer {
   }
 }
 
-export async function launch(): Promise<Browser> {
+export interface LaunchOptions {
+  /** Draws scrollbars that take room, as the desktop window's do; headless hides them. */
+  scrollbars?: boolean;
+}
+
+export async function launch(opts: LaunchOptions = {}): Promise<Browser> {
   return chromium.launch({
     executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
     headless: true,
+    ignoreDefaultArgs: opts.scrollbars ? ["--hide-scrollbars"] : undefined,
     args: [
       "--no-sandbox",
       "--disable-gpu",
@@ -117,12 +123,12 @@ export async function openPage(browser: Browser, server: PageServer, opts: OpenO
 }
 
 /** Starts the page server and a browser before a test file's tests and stops them after. */
-export function useBrowser(): { server: PageServer; browser: Browser } {
+export function useBrowser(opts: LaunchOptions = {}): { server: PageServer; browser: Browser } {
   const env = {} as { server: PageServer; browser: Browser };
   beforeAll(async () => {
     env.server = new PageServer();
     await env.server.start();
-    env.browser = await launch();
+    env.browser = await launch(opts);
   });
   afterAll(async () => {
     await env.browser?.close();

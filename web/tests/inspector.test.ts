@@ -691,6 +691,60 @@ describe("the focus after a folder is located", () => {
   });
 });
 
+describe("the pane at 960×600 with scrollbars that take room, as the window's do", () => {
+  const bars = useBrowser({ scrollbars: true });
+  const NAME = "Chad route – after the lake, before the festival";
+  const view = savesView();
+  const saves = { ...view, saves: view.saves.map((save, k) => (k === 0 ? { ...save, name: NAME } : save)) };
+  // Each game and the labels its pane draws whatever the versions: all whole on one line.
+  const GAMES: [ReturnType<typeof card>, string[]][] = [
+    [card(1, "Amber Coast"), ["Deleted it? Mark as not installed", "Play 1.0", "Mark 1.0 as played", "Open thread", "Open folder", "Back up now", "Restore", "Remove from library"]],
+    [card(2, "Ninefold", { folder: null, latestVersion: "0.2", standing: { kind: "caughtUp", version: "0.2" } }), ["Locate game folder…", "Mark as not installed", "Open thread", "Locate…"]],
+    [card(3, "Lantern", { latestVersion: "1.1", standing: { kind: "updateAvailable", installed: "1.0", latest: "1.1" } }), ["Get update 1.1", "Deleted it? Mark as not installed", "Open folder"]],
+  ];
+
+  it("draws its fixed labels whole while the pane scrolls, and a cut save name whole on hover", async () => {
+    const { context, page } = await openListLive(bars, { answers: startAnswers(GAMES.map(([game]) => game), { saves }) }, { width: 960, height: 600 });
+    try {
+      await showAll(page);
+      for (const [game, labels] of GAMES) {
+        await selectRow(page, game.title);
+        const pane = inspector(page, game.title);
+        await pane.locator(".save").first().waitFor();
+        const scroll = pane.locator(".inspector__scroll");
+        expect(await scroll.evaluate((el) => el.scrollHeight > el.clientHeight && (el as HTMLElement).offsetWidth - el.clientWidth >= 10), game.title).toBe(true);
+        for (const label of labels) {
+          const button = pane.getByRole("button", { name: label, exact: true }).first();
+          expect((await button.textContent())?.trim(), label).toBe(label);
+          // Neither the button nor any text in it runs past its box.
+          expect(await button.evaluate((el) => [el, ...el.querySelectorAll("*")].every((e) => e.scrollWidth <= e.clientWidth)), label).toBe(true);
+        }
+        // The full-width buttons leave room to spare, for a font that draws a few px wider (the
+        // tools beside each other go one to a line instead).
+        const spare = await pane.locator(".inspector__do button").evaluateAll((els, fixed) =>
+          els
+            .filter((el) => fixed.includes(el.textContent!.trim()))
+            .map((el) => {
+              const b = el as HTMLElement;
+              const width = b.getBoundingClientRect().width;
+              b.style.cssText = "flex: none; width: max-content; align-self: flex-start";
+              const least = b.getBoundingClientRect().width;
+              b.style.cssText = "";
+              return [b.textContent!.trim(), width - least >= 4] as const;
+            }),
+        labels);
+        expect(spare, game.title).toEqual(spare.map(([label]) => [label, true]));
+        const name = pane.locator(".save__name").first();
+        expect((await drawnText(name))[0]).toMatch(/^Chad route.*…$/);
+        expect(await name.getAttribute("title")).toBe(NAME);
+        expect(await badlyCut(pane), game.title).toEqual([]);
+      }
+    } finally {
+      await context.close();
+    }
+  });
+});
+
 describe("the pane's buttons and facts with long versions", () => {
   const up = (installed: string, latest: string) => ({ standing: { kind: "updateAvailable", installed, latest }, latestVersion: latest });
   // Each game, the version its labels name beside the one on disk, and its two buttons' labels as

@@ -186,9 +186,15 @@ export function SavesPanel({ card, live, notify }: Props) {
                 ) : (
                   <div className="save__thumb save__thumb--empty" />
                 )}
-                <span className="save__slot">{s.slot}</span>
-                {s.name && <span className="save__name">{s.name}</span>}
-                {/* A long version can run past the save's width: the whole line reads on hover. */}
+                {/* A long slot, name or version can run past the save's width: each reads whole on hover. */}
+                <span className="save__slot" title={s.slot}>
+                  {s.slot}
+                </span>
+                {s.name && (
+                  <span className="save__name" title={s.name}>
+                    {s.name}
+                  </span>
+                )}
                 <span className="save__meta" title={meta}>
                   {meta}
                 </span>
