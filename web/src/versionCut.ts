@@ -138,3 +138,66 @@ export function updateForms(installed: string, latest: string): UpdateForm[] {
   }
   return forms;
 }
+
+/** Characters drawn about twice as wide as a letter of the monospace font. */
+const WIDE = /[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}\p{Script=Hangul}\u3000-\u303f\uff01-\uff60]/u;
+
+/** A side's width in letters of the monospace font, near enough to tell which side is wider. */
+const letters = (text: string) => chars(text).reduce((n, c) => n + (WIDE.test(c) ? 2 : 1), 0);
+
+/**
+ * The cuts of a side at its end, widest first: after a letter or digit (a cut after a space or a
+ * full stop reads worse, "…13.0 …"), never one that reads as a part of `other`.
+ */
+function endCuts(side: string, other: string): string[] {
+  const head = side.startsWith(ELLIPSIS) ? ELLIPSIS : "";
+  const rest = chars(side.slice(head.length));
+  const cuts: string[] = [];
+  for (let n = rest.length - 1; n >= 1; n--) {
+    if (!isWordChar(rest[n - 1])) continue;
+    const form = head + rest.slice(0, n).join("") + ELLIPSIS;
+    if (!readsAsPartOf(form, other)) cuts.push(form);
+  }
+  return cuts;
+}
+
+/** Two sides cut in turn from the given forms down, the wider first: each form narrower than the one before. */
+function cutInTurn(installed: string[], latest: string[]): UpdateForm[] {
+  const forms: UpdateForm[] = [];
+  let [i, j] = [0, 0];
+  for (;;) {
+    forms.push({ installed: installed[i], latest: latest[j] });
+    const [moreOld, moreNew] = [i + 1 < installed.length, j + 1 < latest.length];
+    if (!moreOld && !moreNew) return forms;
+    if (moreOld && (!moreNew || letters(installed[i]) >= letters(latest[j]))) i++;
+    else j++;
+  }
+}
+
+/**
+ * Where a side may start past the word it shares with the other: at the word after the
+ * difference, when the difference falls between words ("…Elite → …Fix" of "v0.5.2 Elite" and
+ * "v0.5.2 Elite Fix"). None when it would read as a part of the other.
+ */
+function pastShared(version: string, other: string): string | null {
+  let d = 0;
+  while (d < version.length && d < other.length && version[d] === other[d]) d++;
+  while (d < version.length && /\s/u.test(version[d])) d++;
+  if (d >= version.length || d <= differingStart(version, other).start || isWordChar(version[d - 1])) return null;
+  const form = ELLIPSIS + version.slice(d);
+  return readsAsPartOf(form, other) ? null : form;
+}
+
+/**
+ * Every form a list row may show of an update, widest first: `updateForms`; then, where the
+ * difference falls between words, the side that goes on from past the word they share ("…Elite
+ * → …Fix"); then the sides cut at their ends in turn, the wider first. Each cut side ends with
+ * "…" as written, so a form that fits shows whole, and every form is narrower than the one before.
+ */
+export function rowForms(installed: string, latest: string): UpdateForm[] {
+  const forms = updateForms(installed, latest);
+  const last = forms[forms.length - 1];
+  const [old, now] = [pastShared(installed, latest) ?? last.installed, pastShared(latest, installed) ?? last.latest];
+  const cut = cutInTurn([old, ...endCuts(old, latest)], [now, ...endCuts(now, installed)]);
+  return [...forms, ...cut.filter((f) => f.installed !== last.installed || f.latest !== last.latest)];
+}

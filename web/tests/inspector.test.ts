@@ -795,13 +795,47 @@ describe("the pane's buttons and facts with long versions", () => {
           }
         }
         // The versions among the facts read whole on hover where they are cut.
-        for (const caption of ["Latest", "On disk"]) {
+        for (const [caption, whole] of [["Latest", game.latestVersion], ["On disk", installed ?? game.latestVersion]]) {
           const value = pane.locator(`.facts dt:text-is("${caption}") + dd`);
-          const text = (await value.textContent())!;
-          if (text !== "Not installed") expect(await value.getAttribute("title"), `${caption} of ${game.title}`).toBe(text);
+          if (game.standing.kind !== "notInstalled" || caption === "Latest") expect(await value.getAttribute("title"), `${caption} of ${game.title}`).toBe(whole);
         }
         expect(await badlyCut(pane), `${game.title} at ${width}`).toEqual([]);
       }
+    } finally {
+      await context.close();
+    }
+  });
+
+  it.each([
+    ["Season 2 Episode 5", "Season 2 Episode 6"],
+    ["Act 2 v0.7.3 Steam", "Act 2 v0.7.3 Steam Hotfix 2"],
+    ["v0.13.0 Public", "v0.14.2.1 Public Beta"],
+    ["Chapter 2 v0.8.4", "Chapter 3 v0.9.1"],
+  ])("tells the version on disk, %s, from the latest, %s, where the pane cuts them", async (installed, latest) => {
+    const { context, page } = await openLive({ answers: startAnswers([card(1, "Update", up(installed, latest))]) }, { width: 960, height: 600 });
+    try {
+      const facts = inspector(page, "Update").locator(".facts");
+      const read = async (caption: string) => {
+        const value = facts.locator(`dt:text-is("${caption}") + dd`);
+        const shown = value.locator(":scope > span:not(.visually-hidden, .fit-probe)");
+        const [drawn] = await drawnText(shown);
+        const inside = await shown.evaluate((el) => {
+          const range = document.createRange();
+          range.selectNodeContents(el);
+          return range.getBoundingClientRect().right <= el.parentElement!.getBoundingClientRect().right + 0.5;
+        });
+        return { drawn, inside, hover: await value.getAttribute("title"), read: (await value.ariaSnapshot()).replace(/^- definition: /, "") };
+      };
+      const [now, disk] = [await read("Latest"), await read("On disk")];
+      const what = `${disk.drawn} → ${now.drawn}`;
+      // Each keeps what tells it from the other, drawn inside its line...
+      expect(readsAsPartOf(now.drawn, installed), what).toBe(false);
+      expect(readsAsPartOf(disk.drawn, latest), what).toBe(false);
+      expect(now.drawn, what).not.toBe(disk.drawn);
+      expect([now.inside, disk.inside, /\s…$/.test(now.drawn + disk.drawn)], what).toEqual([true, true, false]);
+      // ...and reads whole on hover and to assistive technology.
+      expect([now.hover, now.read, disk.hover, disk.read]).toEqual([latest, latest, installed, installed]);
+      expect(await badlyCut(facts)).toEqual([]);
     } finally {
       await context.close();
     }

@@ -144,7 +144,7 @@ describe("the version column", () => {
   const LONG: [string, string, string, Record<number, [string | RegExp, string | RegExp]>][] = [
     ["Episodes", "Ep. 12 Part 1", "Ep. 12 Part 2", { 960: ["…1", "…2"], 1280: ["…Part 1", "…Part 2"], 1600: ["…Part 1", "…Part 2"] }],
     ["Betas", "v0.13.0 Public", "v0.14.2.1 Public Beta", { 960: [/^…13/, /^…14/], 1280: [/^…13\.0/, /^…14\.2/], 1600: [/^…13\.0/, /^…14\.2/] }],
-    ["Chapters", "Chapter 2 v0.8.4", "Chapter 3 v0.9.1", { 960: [/^…2 /, /^…3 /], 1280: ["…2 v0.8.4", "…3 v0.9.1"], 1600: ["…2 v0.8.4", "…3 v0.9.1"] }],
+    ["Chapters", "Chapter 2 v0.8.4", "Chapter 3 v0.9.1", { 960: [/^…2 /, /^…3 /], 1280: ["…2 v0.8…", "…3 v0.9.1"], 1600: ["…2 v0.8…", "…3 v0.9.1"] }],
     ["Seasons", "Season 2 Episode 4", "Season 2 Episode 5", { 960: ["…4", "…5"], 1280: [/…4$/, /…5$/], 1600: [/…4$/, /…5$/] }],
   ];
 
@@ -167,6 +167,58 @@ describe("the version column", () => {
         else expect(sides.installed, what).toMatch(old);
         if (typeof now === "string") expect(sides.latest, what).toBe(now);
         else expect(sides.latest, what).toMatch(now);
+      }
+      expect(await badlyCut(page.getByRole("grid", { name: "Games" }))).toEqual([]);
+    } finally {
+      await context.close();
+    }
+  });
+
+  // Updates whose new side once ran past the column, and sides the stylesheet once cut after a space.
+  const TIGHT = [
+    ["v0.5.2 Elite", "v0.5.2 Elite Fix"],
+    ["Act 2 v0.7.3 Steam", "Act 2 v0.7.3 Steam Hotfix 2"],
+    ["第3章 v1.2", "第4章 v1.0"],
+    ["Final", "Final (Remastered)"],
+    ["Release 14 (Christmas)", "Release 15 (New Year)"],
+    ["v0.13.0 Public", "v0.14.2.1 Public Beta"],
+    ["Chapter 2 Beta", "Chapter 2 Beta 2"],
+    ["Season 2 Episode 5", "Season 2 Episode 6"],
+  ];
+
+  it.each([960, 1100, 1280, 1600])("draws each side inside its cell, cut with an ellipsis after a letter, the arrow as far from each, at %i px", async (width) => {
+    const games = TIGHT.map(([installed, latest], i) => card(i + 1, `Game ${i + 1}`, update(installed, latest)));
+    const { context, page } = await openListLive(env, { answers: startAnswers(games) }, { width, height: 700 });
+    try {
+      await page.getByRole("row", { name: new RegExp(`Game ${TIGHT.length}`) }).waitFor();
+      const drawn = await page.locator(".col-version__text--update").evaluateAll((cells) =>
+        cells.map((cell) => {
+          const form = [...cell.querySelectorAll(".v-form")].find((f) => f.getBoundingClientRect().width > 0)!;
+          // Where the glyphs drawn end, which a box around them may not show.
+          const glyphs = (el: Element) => {
+            const range = document.createRange();
+            range.selectNodeContents(el);
+            return range.getBoundingClientRect();
+          };
+          const [old, now] = [form.querySelector(".v-old")!, form.querySelector(".v-new")!];
+          return {
+            sides: [old.textContent!, now.textContent!],
+            overrun: Math.max(...[old, now].map((el) => glyphs(el).right - Math.min(el.getBoundingClientRect().right, cell.getBoundingClientRect().right))),
+            gaps: [form.querySelector(".v-arrow")!.getBoundingClientRect().left - glyphs(old).right, glyphs(now).left - form.querySelector(".v-arrow")!.getBoundingClientRect().right],
+          };
+        }),
+      );
+      expect(drawn).toHaveLength(TIGHT.length);
+      for (const [i, { sides, overrun, gaps }] of drawn.entries()) {
+        const what = `${sides.join(" → ")} at ${width}`;
+        expect(overrun, what).toBeLessThanOrEqual(0.5);
+        for (const [j, side] of sides.entries()) {
+          const [version, other] = j === 0 ? TIGHT[i] : [TIGHT[i][1], TIGHT[i][0]];
+          if (side !== version) expect(side, what).toMatch(/^…|…$/);
+          expect(side, what).not.toMatch(/[\s.(]…$/);
+          expect(readsAsPartOf(side, other), what).toBe(false);
+        }
+        for (const [j, gap] of gaps.entries()) expect(Math.abs(gap - drawn[0].gaps[j]), what).toBeLessThan(0.5);
       }
       expect(await badlyCut(page.getByRole("grid", { name: "Games" }))).toEqual([]);
     } finally {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { differingStart, fitVersion, leastForm, readsAsPartOf, updateForms } from "../versionCut";
+import { differingStart, fitVersion, leastForm, readsAsPartOf, rowForms, updateForms } from "../versionCut";
 
 describe("readsAsPartOf", () => {
   it.each([
@@ -54,6 +54,39 @@ describe("updateForms", () => {
       for (const f of updateForms(a, b)) expect([readsAsPartOf(f.installed, b), readsAsPartOf(f.latest, a)], `${a} → ${b}`).toEqual([false, false]);
       expect(readsAsPartOf(leastForm(a, b), b), a).toBe(false);
       expect(readsAsPartOf(leastForm(b, a), a), b).toBe(false);
+    }
+  });
+});
+
+describe("rowForms", () => {
+  const read = (installed: string, latest: string) => rowForms(installed, latest).map((f) => `${f.installed} → ${f.latest}`);
+
+  // The narrowest forms a row may show, in order, after those of `updateForms`.
+  it.each([
+    ["a side from past the word both share", "v0.5.2 Elite", "v0.5.2 Elite Fix", ["…Elite → …Elite Fix", "…Elite → …Fix", "…Elite → …Fi…", "…Elite → …F…"]],
+    ["the wider side cut first, after a letter or digit only", "Chapter 2 v0.8.4", "Chapter 3 v0.9.1", ["…2 v0.8.4 → …3 v0.9.1", "…2 v0.8… → …3 v0.9.1", "…2 v0.8… → …3 v0.9…", "…2 v0… → …3 v0.9…", "…2 v0… → …3 v0…", "…2 v… → …3 v0…", "…2 v… → …3 v…", "…2… → …3 v…", "…2… → …3…"]],
+    ["wide characters counted as two", "第3章 v1.2", "第4章 v1.0", ["第3章… → 第4章 v…", "第3章… → 第4章…", "第3… → 第4章…", "第3… → 第4…"]],
+    ["a shared start dropped, a side never cut into the other's start", "Final", "Final (Remastered)", ["Final → Final (Remastered)", "Final → …(Remastered)", "Final → …(Remastered…"]],
+  ])("%s: %s → %s", (_, installed, latest, tail) => {
+    const forms = read(installed, latest);
+    const at = forms.indexOf(tail[0]);
+    expect(forms.slice(at, at + tail.length), forms.join(" | ")).toEqual(tail);
+    if (tail.length > 3) expect(forms.slice(-tail.length)).toEqual(tail);
+  });
+
+  it("never cuts a side into a part of the other, nor after a space or a stop", () => {
+    for (const [a, b] of [
+      ["Act 2 v0.7.3 Steam", "Act 2 v0.7.3 Steam Hotfix 2"],
+      ["Release 14 (Christmas)", "Release 15 (New Year)"],
+      ["v0.13.0 Public", "v0.14.2.1 Public Beta"],
+      ["1.0", "1.1.0"],
+    ]) {
+      const forms = rowForms(a, b);
+      expect(forms.slice(0, updateForms(a, b).length)).toEqual(updateForms(a, b));
+      for (const f of forms) {
+        expect([readsAsPartOf(f.installed, b), readsAsPartOf(f.latest, a)], `${f.installed} → ${f.latest}`).toEqual([false, false]);
+        for (const side of [f.installed, f.latest]) expect(side).not.toMatch(/[\s.(]…$/);
+      }
     }
   });
 });

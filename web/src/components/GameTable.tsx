@@ -4,7 +4,7 @@ import { formatAgo, formatPlaytimeShort, formatUpdatedAge } from "../format";
 import { nextSort, primaryActionOf, statusChips, type ScrollRequest, type Sort, type SortKey } from "../lists";
 import type { GameCard } from "../types";
 import { useScrollTo, useViewport, visibleRange } from "../useVirtual";
-import { updateForms } from "../versionCut";
+import { rowForms } from "../versionCut";
 import { Cover } from "./Cover";
 import { Icon } from "./Icon";
 import { MiniStars } from "./MiniStars";
@@ -12,7 +12,7 @@ import { EngineChip, StatusChip, engineChipOf } from "./Prefixes";
 import { RowArt, rowArtAtlas } from "./RowArt";
 import { StandingChip } from "./StandingChip";
 import { setChipRooms } from "./titleRoom";
-import { setVersionRooms } from "./versionRoom";
+import { watchVersionRooms } from "./versionRoom";
 
 /** Which columns fit: by the list area's width first, then by the window's. */
 export type Tier = "wide" | "normal" | "mid" | "narrow";
@@ -83,15 +83,13 @@ interface RowProps {
 
 /**
  * An update's two sides, whole wherever the column holds them; where it does not, each keeps
- * what tells it from the other (see `updateForms`). Every form is drawn, and the widths set on
+ * what tells it from the other (see `rowForms`). Every form is drawn, and the widths set on
  * them show the one the column holds, so that a new width needs nothing redrawn.
  */
 function UpdateVersions({ installed, latest }: { installed: string; latest: string }) {
   const ref = useRef<HTMLSpanElement>(null);
-  const forms = useMemo(() => updateForms(installed, latest), [installed, latest]);
-  useLayoutEffect(() => {
-    if (ref.current) setVersionRooms(ref.current, installed, latest, forms);
-  }, [installed, latest, forms]);
+  const forms = useMemo(() => rowForms(installed, latest), [installed, latest]);
+  useLayoutEffect(() => (ref.current ? watchVersionRooms(ref.current) : undefined), [forms]);
   return (
     <span ref={ref} className="col-version__text col-version__text--update" title={`${installed} → ${latest}`}>
       {/* The whole form is what assistive technology reads; the cut ones are for the eye. */}

@@ -22,6 +22,7 @@ import { Prefixes } from "./Prefixes";
 import { RatingStars } from "./RatingStars";
 import { SavesPanel } from "./SavesPanel";
 import { StandingChip } from "./StandingChip";
+import { VersionValue } from "./VersionValue";
 
 interface FactProps {
   caption: string;
@@ -253,11 +254,12 @@ export function Inspector({ game, actions, live, notify, oldFolder, onAskBin, pe
         <dl className="facts">
           <Fact caption="Played">{game.playtimeSecs > 0 ? formatPlaytime(game.playtimeSecs) : "Not yet"}</Fact>
           <Fact caption="Last played">{game.lastPlayed != null ? formatAgo(game.lastPlayed) : "Never"}</Fact>
+          {/* Where the two differ, each keeps what tells it from the other. */}
           <Fact caption="Latest" mono hover={game.latestVersion}>
-            {game.latestVersion}
+            {disk && disk !== game.latestVersion ? <VersionValue version={game.latestVersion} other={disk} /> : game.latestVersion}
           </Fact>
           <Fact caption="On disk" mono hover={disk ?? undefined}>
-            {disk ?? "Not installed"}
+            {disk && disk !== game.latestVersion ? <VersionValue version={disk} other={game.latestVersion} /> : (disk ?? "Not installed")}
           </Fact>
           <Fact caption="Folder" below={game.folder && <FolderPath path={game.folder} home={home} />}>
             <button type="button" className="link" onClick={() => void actions.locate(game)}>

@@ -1,66 +1,105 @@
 // Which of an update's forms a list row shows: the widest its column holds, as the window's
 // width changes, with nothing redrawn. Each form shows only between the width it needs and the
-// width the form before it needs; the last, narrowest one below that, its sides cut at their ends.
-
-import { leastForm, type UpdateForm } from "../versionCut";
-import { TextWidths, fontOf } from "./textWidths";
-
-type Side = "installed" | "latest";
-export type Measure = (text: string, side: Side) => number;
+// width the narrowest form before it needs; the last, narrowest one below that too, its sides
+// then cut by the stylesheet.
 
 /** Spare room for the measures' rounding, so that a form measured to fit is not cut by a hair. */
 const SLACK = 1;
 
-export interface FormRooms {
-  /** The least width of the cell that shows each form whole; the last form's is 0. */
-  rooms: number[];
-  /** The least width of each side of the last form, cut at its end. */
-  least: Record<Side, number>;
+export interface FormRoom {
+  /** The least width of the cell that shows the form whole; the last form's is 0. */
+  lo: number;
+  /** The width from which a form before it shows instead. */
+  hi: number | null;
 }
-
-/** `between` is what stands between the sides: the arrow and the gaps beside it. */
-export function formRooms(measure: Measure, between: number, installed: string, latest: string, forms: UpdateForm[]): FormRooms {
-  const rooms = forms.map((f, i) =>
-    i === forms.length - 1 ? 0 : Math.ceil(measure(f.installed, "installed") + between + measure(f.latest, "latest") + SLACK),
-  );
-  return {
-    rooms,
-    least: {
-      installed: Math.ceil(measure(leastForm(installed, latest), "installed")),
-      latest: Math.ceil(measure(leastForm(latest, installed), "latest")),
-    },
-  };
-}
-
-let widths: { measure: Measure; between: number } | null = null;
 
 /**
- * Tells a row's version cell the widths between which each of its forms shows (`--lo`, `--hi`)
- * and how far the last form's sides may be cut (`--least`). The fonts are read from the first
- * cell drawn, once.
+ * The widths between which each form shows, from each form's width as drawn. A form no narrower
+ * than one before it never shows: its `lo` is at least its `hi`.
  */
-export function setVersionRooms(cell: HTMLElement, installed: string, latest: string, forms: UpdateForm[]): void {
-  const els = [...cell.querySelectorAll<HTMLElement>(".v-form")];
-  if (els.length !== forms.length) return;
-  let read = widths;
-  if (!read) {
-    const [old, arrow, now] = [".v-old", ".v-arrow", ".v-new"].map((s) => els[0].querySelector(s));
-    if (!old || !arrow || !now) return;
-    const arrowWidth = arrow.getBoundingClientRect().width;
-    read = {
-      measure: new TextWidths<Side>({ installed: fontOf(old), latest: fontOf(now) }).measure,
-      between: arrowWidth + 2 * parseFloat(getComputedStyle(els[0]).columnGap),
-    };
-    // A cell not laid out yet (a hidden list) draws its arrow 0 px wide: this one makes do, and a
-    // later cell reads the gap again rather than every row keeping one too small.
-    if (arrowWidth > 0) widths = read;
-  }
-  const { rooms, least } = formRooms(read.measure, read.between, installed, latest, forms);
-  els.forEach((el, i) => {
-    el.style.setProperty("--lo", `${rooms[i]}px`);
-    if (i > 0) el.style.setProperty("--hi", `${rooms[i - 1]}px`);
+export function formRooms(widths: number[]): FormRoom[] {
+  let hi: number | null = null;
+  return widths.map((w, i) => {
+    const room: FormRoom = { lo: i === widths.length - 1 ? 0 : Math.ceil(w + SLACK), hi };
+    if (hi === null || room.lo < hi) hi = room.lo;
+    return room;
   });
-  const last = els[els.length - 1];
-  last.querySelector<HTMLElement>(".v-old")?.style.setProperty("--least", `${least.installed}px`);
-  last.querySelector<HTMLElement>(".v-new")?.style.setProperty("--least", `${least.latest}px`);
+}
+
+/** A form's width as laid out: from its old side's left edge to its new side's right edge, the arrow and gaps between. */
+function drawnWidth(form: Element): number | null {
+  const [old, now] = [form.querySelector(".v-old"), form.querySelector(".v-new")];
+  if (!old || !now || old.getClientRects().length === 0) return null;
+  return now.getBoundingClientRect().right - old.getBoundingClientRect().left;
+}
+
+const shown = new Set<HTMLElement>();
+const waiting = new Set<HTMLElement>();
+let flushing = false;
+/** Cells in a list not laid out yet (hidden), measured once they are. */
+let unseen: ResizeObserver | null = null;
+
+/**
+ * Measures the cells waiting, all at once so that the page is laid out once for them, and
+ * tells each form the widths between which it shows (`--lo`, `--hi`). The widths come from the
+ * text as the page draws it, in the fonts it has: a measure of its own could differ.
+ */
+function flush() {
+  flushing = false;
+  const cells = [...waiting].filter((c) => c.isConnected);
+  waiting.clear();
+  const read = cells.map((cell) => [...cell.querySelectorAll<HTMLElement>(".v-form")].map(drawnWidth));
+  cells.forEach((cell, i) => {
+    const widths = read[i];
+    if (widths.some((w) => w === null)) {
+      watchUnseen(cell);
+      return;
+    }
+    const forms = cell.querySelectorAll<HTMLElement>(".v-form");
+    formRooms(widths as number[]).forEach(({ lo, hi }, j) => {
+      forms[j].style.setProperty("--lo", `${lo}px`);
+      if (hi === null) forms[j].style.removeProperty("--hi");
+      else forms[j].style.setProperty("--hi", `${hi}px`);
+    });
+  });
+}
+
+function watchUnseen(cell: HTMLElement) {
+  unseen ??= new ResizeObserver((entries) => {
+    for (const { target, contentRect } of entries) {
+      if (contentRect.width === 0) continue;
+      unseen!.unobserve(target);
+      measureLater(target as HTMLElement);
+    }
+  });
+  unseen.observe(cell);
+}
+
+function measureLater(cell: HTMLElement) {
+  waiting.add(cell);
+  if (flushing) return;
+  flushing = true;
+  // After every cell of this commit is drawn, before the page is painted.
+  queueMicrotask(flush);
+}
+
+let watchingFonts = false;
+
+/**
+ * Has a row's version cell measured, now and whenever a font loads, until the returned
+ * function forgets it.
+ */
+export function watchVersionRooms(cell: HTMLElement): () => void {
+  if (!watchingFonts && typeof document !== "undefined" && document.fonts) {
+    watchingFonts = true;
+    // A font that loads after a cell was measured draws its texts at other widths.
+    document.fonts.addEventListener("loadingdone", () => shown.forEach(measureLater));
+  }
+  shown.add(cell);
+  measureLater(cell);
+  return () => {
+    shown.delete(cell);
+    waiting.delete(cell);
+    unseen?.unobserve(cell);
+  };
 }

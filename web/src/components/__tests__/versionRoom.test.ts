@@ -1,24 +1,12 @@
 import { describe, expect, it } from "vitest";
-import { updateForms } from "../../versionCut";
 import { formRooms } from "../versionRoom";
 
 describe("formRooms", () => {
-  // Every character 7 px on the old side and 8 on the new (it is bold); 21 px between them.
-  const measure = (text: string, side: "installed" | "latest") => [...text].length * (side === "installed" ? 7 : 8);
-
-  it("gives each form but the last the width it needs, widest first, and the last none", () => {
-    const forms = updateForms("Ep. 12 Part 1", "Ep. 12 Part 2");
-    // Whole: 13 × 7 + 21 + 13 × 8 and 1 spare; "…12 Part 1": 10 characters a side; "…Part 1": 7.
-    expect(formRooms(measure, 21, "Ep. 12 Part 1", "Ep. 12 Part 2", forms).rooms).toEqual([217, 172, 127, 0]);
-  });
-
-  it("lets the last form's sides be cut down to what keeps them apart", () => {
-    const forms = updateForms("v0.13.0 Public", "v0.14.2.1 Public Beta");
-    // "…13.0…" and "…14.2…": six characters each.
-    expect(formRooms(measure, 21, "v0.13.0 Public", "v0.14.2.1 Public Beta", forms).least).toEqual({ installed: 42, latest: 48 });
-  });
-
-  it("shows a single form at any width, its sides cut at their ends", () => {
-    expect(formRooms(measure, 21, "0.9", "1.0", updateForms("0.9", "1.0"))).toEqual({ rooms: [0], least: { installed: 21, latest: 24 } });
-  });
+  it.each([
+    // Each form but the last from the width it needs, 1 px spare, up to where the one before shows.
+    ["each form between its width and the one before's", [216, 170.2, 126, 30], [[217, null], [172, 217], [127, 172], [0, 127]]],
+    // A form no narrower than one before never shows; the next shows below the narrowest before.
+    ["none for a form no narrower than one before", [100, 120, 80, 50], [[101, null], [121, 101], [81, 101], [0, 81]]],
+    ["a single form at any width", [40], [[0, null]]],
+  ] as const)("%s", (_, widths, rooms) => expect(formRooms([...widths]).map((r) => [r.lo, r.hi])).toEqual(rooms));
 });
