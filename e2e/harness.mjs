@@ -122,8 +122,8 @@ export function programEnv(folders, bus, extra = {}) {
   return env;
 }
 
-// Starts the program directly (no driver), e.g. a second start: the child, and a promise of its
-// exit status and output once it has ended.
+// Starts the program directly (no driver), e.g. a second start: the child, its standard error so
+// far, and a promise of its exit status and output once it has ended.
 export function spawnDirect(args, env) {
   const child = spawn(programPath, args, { env, stdio: ["ignore", "pipe", "pipe"] });
   let stdout = "";
@@ -131,7 +131,7 @@ export function spawnDirect(args, env) {
   child.stdout.on("data", (chunk) => (stdout += chunk));
   child.stderr.on("data", (chunk) => (stderr += chunk));
   const ended = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal, stdout, stderr })));
-  return { child, ended };
+  return { child, ended, stderr: () => stderr };
 }
 
 // Runs the program directly to its end; answers its exit status and output.
@@ -162,11 +162,12 @@ export async function startCheckerImport(program, count) {
   return copied;
 }
 
-// The top-level windows titled "Veskaro" that the processes `pids` show on the display of `env`:
+// The top-level windows titled `title` that the processes `pids` show on the display of `env`:
 // [{id, pid, viewable}].
-export function programWindows(env, pids) {
+export function programWindows(env, pids, title = "Veskaro") {
   const x = (tool, args) => spawnSync(tool, args, { env, encoding: "utf8" }).stdout ?? "";
-  const ids = [...x("xwininfo", ["-root", "-tree"]).matchAll(/^\s*(0x[0-9a-f]+) "Veskaro":/gm)].map((match) => match[1]);
+  const tree = x("xwininfo", ["-root", "-tree"]);
+  const ids = [...tree.matchAll(/^\s*(0x[0-9a-f]+) "([^"]*)":/gm)].filter((match) => match[2] === title).map((match) => match[1]);
   return ids
     .map((id) => ({
       id,
@@ -176,16 +177,57 @@ export function programWindows(env, pids) {
     .filter((window) => pids.includes(window.pid));
 }
 
+// The title of the small window a start shows while it waits for a program that is closing.
+export const WAITING_TITLE = "Waiting for Veskaro";
+// What such a start says on standard error.
+export const WAITING_LINE = "Waiting for Veskaro to close…";
+
+// The viewable waiting windows of the processes `pids`.
+export const waitingWindows = (env, pids) => programWindows(env, pids, WAITING_TITLE).filter((window) => window.viewable);
+
 // After the first program (`first`, its pid) has ended: one program runs, with its window, and it
-// is the second start's (`second`, from spawnDirect). Ends the second start.
+// is the second start's (`second`, from spawnDirect); no waiting window is left. Ends the second
+// start.
 export async function expectTheSecondStartRuns(program, first, second) {
   const shown = () => programWindows(program.env, [first, second.child.pid]).filter((window) => window.viewable);
   await waitFor(() => second.child.exitCode !== null || shown().length > 0, { what: "the second start's window" });
   if (second.child.exitCode !== null) assert.fail(`the second start ended: ${JSON.stringify(await second.ended)}`);
   assert.deepEqual(shown().map((window) => window.pid), [second.child.pid]);
+  assert.deepEqual(waitingWindows(program.env, [second.child.pid]), []);
   second.child.kill("SIGTERM");
   const end = await second.ended;
   assert.deepEqual([end.code, end.signal], [0, null], end.stderr);
+}
+
+// Starts the program with an RPG Maker MV game whose one save, 250 MiB of holes, is backed up,
+// and fires the restore of that backup, which reads it at 20 MiB a second (e2e/slow_disk.c).
+// Answers {program, save} once the restore writes.
+export async function startLongRestore() {
+  const folders = makeFolders();
+  const vault = path.join(folders.data, "vault");
+  const program = await startProgram({ seed: 1, folders, env: { VESKARO_E2E_SLOW_DIR: vault } });
+  try {
+    await waitFor(async () => (await program.visibility()) === "visible", { what: "the window" });
+    const game = path.join(folders.root, "Big Save");
+    for (const folder of ["js", "save"]) fs.mkdirSync(path.join(game, folder), { recursive: true });
+    fs.writeFileSync(path.join(game, "js", "rpg_core.js"), "core");
+    fs.writeFileSync(path.join(game, "Game.exe"), "exe");
+    const save = path.join(game, "save", "file1.rpgsave");
+    fs.writeFileSync(save, "");
+    fs.truncateSync(save, 250 << 20);
+    assert.ok((await program.invoke("set_game_folder", { id: 1, path: game, update: false })).ok);
+    const backup = await program.invoke("back_up_now", { id: 1 });
+    assert.ok(backup.ok, JSON.stringify(backup));
+    await program.exec("window.veskaroHost.invoke('restore_backup', arguments[0]).catch(() => {}); return null;", [
+      { id: 1, backupId: backup.ok.id },
+    ]);
+    // Writing: the restored save's copy lies beside it under a name of its own.
+    await waitFor(() => fs.readdirSync(path.join(game, "save")).length > 1, { what: "the restore to write" });
+    return { program, save };
+  } catch (error) {
+    await program.close();
+    throw error;
+  }
 }
 
 class Program {

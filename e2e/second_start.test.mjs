@@ -15,8 +15,11 @@ import {
   removeFolders,
   spawnDirect,
   startCheckerImport,
+  startLongRestore,
   startProgram,
   waitFor,
+  WAITING_LINE,
+  waitingWindows,
 } from "./harness.mjs";
 
 // The windows of the display, the top-most first (the tree lists them so): [{id, title}]. Other
@@ -101,42 +104,30 @@ test("a start 200 ms after the quit command during a long import runs with its w
 // A restore under way when the quit comes finishes first: its saves are half written otherwise.
 // A start meanwhile waits for the program to end, however long that takes, and then runs: here
 // the restore reads a backup of 250 MiB at 20 MiB a second, longer than a start used to wait.
-test("a start just after the quit command during a long restore waits for the restore and runs", async () => {
-  const folders = makeFolders();
-  const vault = path.join(folders.data, "vault");
-  const program = await startProgram({ seed: 1, folders, env: { VESKARO_E2E_SLOW_DIR: vault } });
+// Within a moment it says what it waits for, in a window of its own and on standard error.
+test("a start just after the quit command during a long restore says it waits for the restore, and runs", async () => {
+  const { program, save } = await startLongRestore();
   let second;
   try {
-    await waitFor(async () => (await program.visibility()) === "visible", { what: "the window" });
-    // An RPG Maker MV game laid out at the top of its folder, its one save 250 MiB of holes.
-    const game = path.join(folders.root, "Big Save");
-    for (const folder of ["js", "save"]) fs.mkdirSync(path.join(game, folder), { recursive: true });
-    fs.writeFileSync(path.join(game, "js", "rpg_core.js"), "core");
-    fs.writeFileSync(path.join(game, "Game.exe"), "exe");
-    const save = path.join(game, "save", "file1.rpgsave");
-    fs.writeFileSync(save, "");
-    fs.truncateSync(save, 250 << 20);
-    assert.ok((await program.invoke("set_game_folder", { id: 1, path: game, update: false })).ok);
-    const backup = await program.invoke("back_up_now", { id: 1 });
-    assert.ok(backup.ok, JSON.stringify(backup));
-    await program.exec("window.veskaroHost.invoke('restore_backup', arguments[0]).catch(() => {}); return null;", [
-      { id: 1, backupId: backup.ok.id },
-    ]);
-    // Writing: the restored save's copy lies beside it under a name of its own.
-    await waitFor(() => fs.readdirSync(path.join(game, "save")).length > 1, { what: "the restore to write" });
-
     const first = program.pid();
     const asked = Date.now();
     await program.exec("window.veskaroHost.invoke('quit', {}).catch(() => {}); return null;");
     await sleep(200);
     second = spawnDirect([], program.env);
+    const spawned = Date.now();
+    await waitFor(() => waitingWindows(program.env, [second.child.pid]).length > 0, { timeout: 4000, what: "the waiting window" });
+    assert.ok(Date.now() - spawned >= 900, "the waiting window showed before the start had waited a moment");
+    const said = `${WAITING_LINE} The Veskaro that is closing is still restoring saves.\n`;
+    await waitFor(() => second.child.exitCode !== null || second.stderr().includes(said), { what: "the waiting line" });
+    assert.ok(second.stderr().includes(said), second.stderr());
     assert.deepEqual(await program.exited(60000), { code: 0, signal: null });
-    const took = fs.statSync(path.join(folders.record, "exit")).mtimeMs - asked;
+    const took = fs.statSync(path.join(program.folders.record, "exit")).mtimeMs - asked;
     assert.ok(took > 10000, `the restore ended ${Math.round(took)} ms after the quit: too soon to show the start waits long`);
     // The restore finished: the save is whole, and nothing of it is left beside it.
-    assert.deepEqual(fs.readdirSync(path.join(game, "save")), ["file1.rpgsave"]);
+    assert.deepEqual(fs.readdirSync(path.dirname(save)), ["file1.rpgsave"]);
     assert.equal(fs.statSync(save).size, 250 << 20);
     await expectTheSecondStartRuns(program, first, second);
+    assert.equal((await second.ended).stderr.split(WAITING_LINE).length, 2, "the waiting line was written more than once");
   } finally {
     second?.child.kill("SIGKILL");
     await program.close();

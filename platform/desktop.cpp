@@ -26,6 +26,7 @@
 #include "platform/scheme.hpp"
 #include "platform/single_instance.hpp"
 #include "platform/start_failure.hpp"
+#include "platform/start_wait.hpp"
 #include "platform/tray.hpp"
 #include "platform/web_view.hpp"
 #include "platform/window.hpp"
@@ -38,8 +39,9 @@ using Json = nlohmann::ordered_json;
 
 class RunnerApplication final : public Application {
 public:
-    explicit RunnerApplication(std::function<void()> before_quit)
-        : m_before_quit(std::move(before_quit))
+    RunnerApplication(SingleInstance& instance, std::function<void()> before_quit)
+        : m_instance(instance)
+        , m_before_quit(std::move(before_quit))
     {
     }
     void quit(int exit_code) override
@@ -56,10 +58,12 @@ public:
         });
     }
     void run_on_main(std::function<void()> function) override { platform::run_on_main(std::move(function)); }
+    void set_finishing(std::string const& what) override { m_instance.set_finishing(what); }
     int exit_code() const { return m_exit_code; }
     bool quitting() const { return m_quitting; }
 
 private:
+    SingleInstance& m_instance;
     std::function<void()> m_before_quit;
     bool m_quitting { false };
     int m_exit_code { 0 };
@@ -203,14 +207,17 @@ int run_desktop(int argc, char** argv, DesktopConfig const& config, Hooks hooks)
     auto arguments = arguments_of(argc, argv);
     bool automation = std::ranges::find(arguments, std::string("--automation")) != arguments.end();
 
-    // 1. Single instance, before anything touches the display.
+    // 1. Single instance, before anything touches the display but a long wait's window.
     auto const instance_folder = config.data_folder.empty() ? runtime_folder() : config.data_folder;
-    auto claim = claim_instance(instance_folder, { arguments, working_folder() });
+    // A wait for a program that is ending says so after a moment, in a window of its own.
+    auto claim = claim_instance_telling_wait(instance_folder, { arguments, working_folder() }, argc, argv);
     if (!claim) {
         report_start_failure(claim.error(), config.data_folder);
         return 1;
     }
-    if (claim->handed_over())
+    // Stopped waiting: the user chose to end this start, and nothing failed, so it ends with 0
+    // as a closed window does. A handover ends with 0 too.
+    if (claim->stopped || claim->handed_over())
         return 0;
 
     mark_main_thread();
@@ -264,7 +271,7 @@ int run_desktop(int argc, char** argv, DesktopConfig const& config, Hooks hooks)
 
     shell->tray = std::make_unique<IndicatorTray>(runtime_folder() / (std::string(app_identifier) + "-tray"),
         [raw](std::string const& id) { if (raw->hooks.on_tray_item) raw->hooks.on_tray_item(id); });
-    shell->application = std::make_unique<RunnerApplication>([raw] {
+    shell->application = std::make_unique<RunnerApplication>(*shell->instance, [raw] {
         // First of all: a start from now on must not hand over to a program that is ending. It
         // finds nobody listening, waits for this run's lock, let go of once the run has ended,
         // and then runs.

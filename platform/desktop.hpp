@@ -26,7 +26,8 @@ struct DesktopConfig {
 };
 
 // Runs the program. Order: single instance first (a second start hands over its arguments and
-// answers 0 at once), then the opener, the pickers, notifications, start at login, window state,
+// answers 0 at once; a wait for one that is ending is told after a moment, and the user may stop
+// it, which answers 0), then the opener, the pickers, notifications, start at login, window state,
 // the window (hidden) with its web view, hooks.setup, the tray, the main loop.
 // A set-up failure is printed to standard error and answers 1 before any window shows.
 // "--automation" among the arguments lets WebKitWebDriver drive the web view.

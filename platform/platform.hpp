@@ -118,6 +118,9 @@ public:
     virtual void quit(int exit_code) = 0;
     // Runs the function on the main thread; runs it directly when already there.
     virtual void run_on_main(std::function<void()> function) = 0;
+    // Tells a start that waits for this program to end what it still finishes, in a few words
+    // ("restoring saves"); empty once it has finished. Any thread.
+    virtual void set_finishing(std::string const&) {}
 };
 
 // Everything above, as the application handle that commands and tasks receive.

@@ -18,6 +18,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "platform/file_write.hpp"
 #include "platform/paths.hpp"
 
 #include <base/descriptor_io.hpp>
@@ -259,8 +260,9 @@ private:
     std::thread m_thread;
 };
 
-SingleInstance::SingleInstance(int lock_fd, int listen_fd)
-    : m_lock_fd(lock_fd)
+SingleInstance::SingleInstance(fs::path folder, int lock_fd, int listen_fd)
+    : m_folder(std::move(folder))
+    , m_lock_fd(lock_fd)
     , m_listen_fd(listen_fd)
 {
 }
@@ -268,6 +270,7 @@ SingleInstance::SingleInstance(int lock_fd, int listen_fd)
 SingleInstance::~SingleInstance()
 {
     stop_listening();
+    set_finishing({});
     close(m_lock_fd); // releases the lock
 }
 
@@ -287,6 +290,33 @@ void SingleInstance::stop_listening()
         close(std::exchange(m_listen_fd, -1));
 }
 
+void SingleInstance::set_finishing(std::string const& what)
+{
+    auto const note = m_folder / instance_finishing_name;
+    // Only a start that waits reads it, and it can do without: a failure here goes unsaid.
+    if (what.empty()) {
+        std::error_code ignored;
+        fs::remove(note, ignored);
+        remove_unfinished_write(note);
+    } else {
+        (void)write_file_durably(note, what + "\n");
+    }
+}
+
+std::optional<std::string> read_finishing_note(fs::path const& folder)
+{
+    constexpr std::size_t longest = 80;
+    auto text = read_small_file(folder / instance_finishing_name, longest + 1);
+    if (!text)
+        return std::nullopt;
+    if (text->ends_with('\n'))
+        text->pop_back();
+    auto const printable = [](char c) { return c >= ' ' && c <= '~'; };
+    if (text->empty() || text->size() > longest || !std::ranges::all_of(*text, printable))
+        return std::nullopt;
+    return text;
+}
+
 std::optional<std::string> instance_socket_name(fs::path const& folder)
 {
     struct stat lock {};
@@ -295,7 +325,7 @@ std::optional<std::string> instance_socket_name(fs::path const& folder)
     return socket_name_of(lock);
 }
 
-std::expected<InstanceClaim, std::string> claim_instance(fs::path const& folder, Handover const& mine, ClaimPatience patience)
+std::expected<InstanceClaim, std::string> claim_instance(fs::path const& folder, Handover const& mine, ClaimPatience patience, ClaimWatch* watch)
 {
     std::error_code error;
     fs::create_directories(folder, error);
@@ -308,6 +338,8 @@ std::expected<InstanceClaim, std::string> claim_instance(fs::path const& folder,
 
     auto deadline = std::chrono::steady_clock::now() + patience.total;
     while (true) {
+        if (watch != nullptr && watch->stop)
+            return InstanceClaim { .stopped = true };
         int lock_fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (lock_fd < 0)
             return std::unexpected("can't open " + lock_path.string() + ": " + system_text(errno));
@@ -324,13 +356,18 @@ std::expected<InstanceClaim, std::string> claim_instance(fs::path const& folder,
                 close(lock_fd);
                 return std::unexpected(listening.error());
             }
-            return InstanceClaim { std::make_unique<SingleInstance>(lock_fd, *listening) };
+            auto first = std::make_unique<SingleInstance>(folder, lock_fd, *listening);
+            // A note of a run that was killed on its way out is not this run's.
+            first->set_finishing({});
+            return InstanceClaim { std::move(first) };
         }
         close(lock_fd);
         auto const left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         auto const answer = hand_over(name, text, std::clamp(left, std::chrono::milliseconds(1), patience.answer));
         if (answer == Answer::Acknowledged)
             return InstanceClaim {};
+        if (watch != nullptr)
+            watch->waiting_for_end = answer == Answer::NobodyListens;
         // The holder took no handover. Nobody listening means it is ending and lets go of the lock
         // when it has: however long a restore it finishes takes, this start must not be lost, and
         // the patience starts again for whichever program holds the lock next. A holder that

@@ -5,8 +5,11 @@
 // folder connects, hands over its arguments and working folder, waits for the acknowledgement and
 // ends, whatever its environment. Connections from another user are refused on both sides
 // (SO_PEERCRED). A program that is ending closes its socket first and keeps the lock to its end:
-// a start meanwhile finds the lock held with nobody listening, waits for the lock and runs.
+// a start meanwhile finds the lock held with nobody listening, waits for the lock and runs. What
+// the ending program still finishes (a restore of saves) lies in a small note beside the lock, so
+// that such a start can say what it waits for.
 
+#include <atomic>
 #include <chrono>
 #include <expected>
 #include <filesystem>
@@ -33,8 +36,8 @@ struct HandoverLimits {
 
 class SingleInstance {
 public:
-    // Owns the held lock and the listening socket (made by claim_instance).
-    SingleInstance(int lock_fd, int listen_fd);
+    // Owns the held lock of `folder` and the listening socket (made by claim_instance).
+    SingleInstance(std::filesystem::path folder, int lock_fd, int listen_fd);
     ~SingleInstance();
     SingleInstance(SingleInstance const&) = delete;
     SingleInstance& operator=(SingleInstance const&) = delete;
@@ -48,10 +51,14 @@ public:
     // listening and waits for the lock; the lock is kept until this object goes. No `on_handover`
     // runs after this returns.
     void stop_listening();
+    // Tells a start that waits for this program's end what it is still finishing, in a few words
+    // ("restoring saves"); empty when nothing. The note goes with the lock. Any thread.
+    void set_finishing(std::string const& what);
 
 private:
     class Listener;
 
+    std::filesystem::path m_folder;
     int m_lock_fd;
     int m_listen_fd;
     std::unique_ptr<Listener> m_listener;
@@ -59,11 +66,27 @@ private:
 
 // The lock file's name in the claimed folder.
 inline constexpr char const* instance_lock_name = "instance.lock";
+// The name of the note beside it that says what the holder still finishes.
+inline constexpr char const* instance_finishing_name = "instance.finishing";
 
-// The outcome of a start: this process is the first (`first` set), or it handed over.
+// What the holder of the folder's lock still finishes, as its note says; none without a note, or
+// with one that isn't a single short line of text.
+std::optional<std::string> read_finishing_note(std::filesystem::path const& folder);
+
+// The outcome of a start: this process is the first (`first` set), it handed over, or it stopped
+// waiting when asked (`stopped`).
 struct InstanceClaim {
     std::unique_ptr<SingleInstance> first;
-    bool handed_over() const { return first == nullptr; }
+    bool stopped { false };
+    bool handed_over() const { return first == nullptr && !stopped; }
+};
+
+// Shared between a start that claims the folder and the thread that watches it wait.
+struct ClaimWatch {
+    // Set while the holder is ending and the start waits for its lock.
+    std::atomic<bool> waiting_for_end { false };
+    // Set by the watcher: the start stops waiting and ends without the folder.
+    std::atomic<bool> stop { false };
 };
 
 // The abstract socket name (without its leading zero byte) that the holder of the folder's lock
@@ -85,8 +108,9 @@ inline constexpr char const* instance_silent_text = "Veskaro is already running 
 // Claims the folder for this process or hands `mine` over to the process that holds it. A holder
 // that takes no handover (nobody listens) is ending: the start waits for its lock however long
 // that takes, since the holder may be finishing a restore of saves, and then runs. Fails when the
-// folder cannot be used or a listening holder never answers within the patience.
+// folder cannot be used or a listening holder never answers within the patience. With a watch, the
+// start tells it when it waits for an ending holder, and stops waiting when it asks.
 std::expected<InstanceClaim, std::string> claim_instance(
-    std::filesystem::path const& folder, Handover const& mine, ClaimPatience patience = {});
+    std::filesystem::path const& folder, Handover const& mine, ClaimPatience patience = {}, ClaimWatch* watch = nullptr);
 
 }

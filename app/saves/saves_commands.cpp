@@ -19,6 +19,9 @@ namespace {
 using Json = nlohmann::ordered_json;
 using Failure = std::unexpected<std::string>;
 
+// What a restore is, to a start that waits for this program to end.
+constexpr char const* RESTORING_SAVES = "restoring saves";
+
 }
 
 platform::CommandResult show_saves(App& app, std::int64_t id)
@@ -64,7 +67,9 @@ platform::CommandResult restore_backup(App& app, std::int64_t id, std::string co
     auto before_restore = TRY(back_up_saves(app.state, id, BackupReason::BeforeRestore, app.runtime.stop_flag()));
 
     auto const context = save_context(app.state, game);
-    auto const result = TRY(restore_backup_files({
+    // The quit lets a restore finish: a start that waits for this program meanwhile says why.
+    app.desktop.application.set_finishing(RESTORING_SAVES);
+    auto restored = restore_backup_files({
         .vault = app.state.vault_dir,
         .game_id = id,
         .backup_id = backup_id,
@@ -75,7 +80,9 @@ platform::CommandResult restore_backup(App& app, std::int64_t id, std::string co
                        app.state.save_roots.current());
         },
         .before_restore = std::move(before_restore),
-    }));
+    });
+    app.desktop.application.set_finishing({});
+    auto const result = TRY(std::move(restored));
     emit_saves_changed(app, id);
     return restore_result_json(result);
 }

@@ -2,6 +2,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
@@ -199,15 +200,88 @@ TEST(SingleInstance, AStartDuringAQuitWaitsForTheLockHoweverLongAndRuns)
         SCOPED_TRACE(holder);
         TempFolder temp;
         auto let_go = hold(temp.path());
+        ClaimWatch watch;
         auto second = std::async(std::launch::async, [&] {
-            return claim_instance(temp.path(), { { "veskaro", "--second" }, "/" }, { .answer = 200ms, .total = 400ms });
+            return claim_instance(temp.path(), { { "veskaro", "--second" }, "/" }, { .answer = 200ms, .total = 400ms }, &watch);
         });
         EXPECT_EQ(second.wait_for(1500ms), std::future_status::timeout) << "the start did not wait for the ending program";
+        EXPECT_TRUE(watch.waiting_for_end);
         let_go(); // the quit has ended, well past the start's patience
         ASSERT_EQ(second.wait_for(2s), std::future_status::ready);
         auto outcome = second.get();
         ASSERT_TRUE(outcome) << outcome.error();
         EXPECT_FALSE(outcome->handed_over());
+    }
+}
+
+// A start that waits for an ending program stops when its watcher asks, holding nothing.
+TEST(SingleInstance, AStartWaitingForTheLockStopsWhenAsked)
+{
+    TempFolder temp;
+    auto first = claim_instance(temp.path(), { { "veskaro" }, "/" });
+    ASSERT_TRUE(first && !first->handed_over());
+    first->first->stop_listening();
+    ClaimWatch watch;
+    auto second = std::async(std::launch::async, [&] { return claim_instance(temp.path(), { { "veskaro", "--second" }, "/" }, {}, &watch); });
+    EXPECT_EQ(second.wait_for(300ms), std::future_status::timeout);
+    watch.stop = true;
+    ASSERT_EQ(second.wait_for(500ms), std::future_status::ready);
+    auto outcome = second.get();
+    ASSERT_TRUE(outcome) << outcome.error();
+    EXPECT_TRUE(outcome->stopped);
+    EXPECT_FALSE(outcome->handed_over());
+    EXPECT_EQ(outcome->first, nullptr);
+}
+
+// What the ending program still finishes lies beside its lock until the lock goes; a note that a
+// killed run left behind is gone once the next run holds the lock.
+TEST(SingleInstance, TheFinishingNoteGoesWithTheLock)
+{
+    TempFolder temp;
+    auto note = temp.path() / instance_finishing_name;
+    {
+        auto first = claim_instance(temp.path(), { { "veskaro" }, "/" });
+        ASSERT_TRUE(first && !first->handed_over());
+        EXPECT_EQ(read_finishing_note(temp.path()), std::nullopt);
+        first->first->set_finishing("restoring saves");
+        EXPECT_EQ(read_finishing_note(temp.path()), "restoring saves");
+        first->first->set_finishing({});
+        EXPECT_FALSE(fs::exists(note));
+        first->first->set_finishing("restoring saves");
+    }
+    EXPECT_FALSE(fs::exists(note));
+
+    std::ofstream(note) << "restoring saves\n";
+    auto next = claim_instance(temp.path(), { { "veskaro" }, "/" });
+    ASSERT_TRUE(next && !next->handed_over());
+    EXPECT_EQ(read_finishing_note(temp.path()), std::nullopt);
+}
+
+// Only one short line of plain text is told; anything else is as good as no note.
+TEST(SingleInstance, AFinishingNoteIsOneShortLine)
+{
+    struct Case {
+        std::optional<std::string> written;
+        std::optional<std::string> read;
+    };
+    Case const cases[] = {
+        { std::nullopt, std::nullopt },
+        { "backing up saves", "backing up saves" },
+        { "restoring saves\n", "restoring saves" },
+        { "", std::nullopt },
+        { "\n", std::nullopt },
+        { "restoring saves\nand more\n", std::nullopt },
+        { "restoring\tsaves", std::nullopt },
+        { "caf\xc3\xa9", std::nullopt },
+        { std::string(80, 'a'), std::string(80, 'a') },
+        { std::string(81, 'a'), std::nullopt },
+    };
+    for (auto const& [written, read] : cases) {
+        SCOPED_TRACE(written.value_or("(none)"));
+        TempFolder temp;
+        if (written)
+            std::ofstream(temp.path() / instance_finishing_name, std::ios::binary) << *written;
+        EXPECT_EQ(read_finishing_note(temp.path()), read);
     }
 }
 
