@@ -164,7 +164,7 @@ TEST_F(SavesCommandsTest, TheBackupRestoredIsNeverPrunedBeforeItIsRead)
         write(save_file(), "playing");
 
         auto const id = std::to_string(restored) + "-played";
-        EXPECT_EQ(call("restore_backup", Json { { "id", ID }, { "backupId", id } })->dump(), R"({"files":1,"failed":[]})");
+        EXPECT_EQ(answer_of("restore_backup", Json { { "id", ID }, { "backupId", id } }).dump(), R"({"files":1,"failed":[]})");
         EXPECT_EQ(read(save_file()), "v" + std::to_string(restored));
 
         // Ten after-playing backups stay, the oldest pruned once nothing reads it any more.
