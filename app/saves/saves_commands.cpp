@@ -9,6 +9,7 @@
 #include <core/saves/save_files.hpp>
 #include <core/saves/saves_util.hpp>
 #include <core/saves/saves_view.hpp>
+#include <core/saves/take_backup.hpp>
 #include <core/text/unicode.hpp>
 #include <core/util/try.hpp>
 
@@ -64,7 +65,7 @@ platform::CommandResult restore_backup(App& app, std::int64_t id, std::string co
         return Failure("Veskaro doesn't know where " + game.title + " is now. Locate its folder first, then restore.");
     if (!is_listed_backup(app.state.vault_dir, id, backup_id))
         return Failure(NOT_A_BACKUP_TEXT);
-    auto before_restore = TRY(back_up_saves(app.state, id, BackupReason::BeforeRestore, app.runtime.stop_flag()));
+    auto before_restore = TRY(back_up_before_restore(app.state, id, backup_id, app.runtime.stop_flag()));
 
     auto const context = save_context(app.state, game);
     // The quit lets a restore finish: a start that waits for this program meanwhile says why.
@@ -82,6 +83,9 @@ platform::CommandResult restore_backup(App& app, std::int64_t id, std::string co
         .before_restore = std::move(before_restore),
     });
     app.desktop.application.set_finishing({});
+    // The backup before the restore spared the one restored; read now, it goes if it is still
+    // past the ten after-playing backups kept.
+    prune_after_playing(app.state.vault_dir, id, list_backups(app.state.vault_dir, id), {});
     auto const result = TRY(std::move(restored));
     emit_saves_changed(app, id);
     return restore_result_json(result);

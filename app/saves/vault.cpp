@@ -52,7 +52,10 @@ std::string not_located_text(std::string_view title)
     return "Veskaro doesn't know where " + std::string(title) + " is yet. Locate its folder first.";
 }
 
-BackupOutcome back_up_saves(AppState& state, std::int64_t id, BackupReason reason, std::atomic<bool> const& stopping)
+namespace {
+
+BackupOutcome back_up(AppState& state, std::int64_t id, BackupReason reason, std::atomic<bool> const& stopping,
+    std::string spared)
 {
     auto game = TRY(load_game(state, id));
     auto context = save_context(state, game);
@@ -66,7 +69,21 @@ BackupOutcome back_up_saves(AppState& state, std::int64_t id, BackupReason reaso
         .version = std::move(game.installed_version),
         .now = now_unix_secs,
         .stopped = [&stopping] { return stopping.load(); },
+        .spared = std::move(spared),
     });
+}
+
+}
+
+BackupOutcome back_up_saves(AppState& state, std::int64_t id, BackupReason reason, std::atomic<bool> const& stopping)
+{
+    return back_up(state, id, reason, stopping, {});
+}
+
+BackupOutcome back_up_before_restore(AppState& state, std::int64_t id, std::string const& restoring,
+    std::atomic<bool> const& stopping)
+{
+    return back_up(state, id, BackupReason::BeforeRestore, stopping, restoring);
 }
 
 BackupOutcome back_up_before_update(AppState& state, std::int64_t id, std::atomic<bool> const& stopping)

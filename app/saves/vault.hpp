@@ -40,6 +40,11 @@ using BackupOutcome = std::expected<std::optional<Backup>, std::string>;
 // removes what it copied.
 [[nodiscard]] BackupOutcome back_up_saves(AppState& state, std::int64_t id, BackupReason reason, std::atomic<bool> const& stopping);
 
+// The backup before a restore. Its pruning leaves the backup being restored alone, which the
+// restore reads after it; the restore prunes it afterwards if it is still past the ten kept.
+[[nodiscard]] BackupOutcome back_up_before_restore(AppState& state, std::int64_t id, std::string const& restoring,
+    std::atomic<bool> const& stopping);
+
 // The backup before a game's folder changes. The change goes on whatever it answers; the answer
 // tells the page whether the old folder's saves are safe to throw away with it.
 [[nodiscard]] BackupOutcome back_up_before_update(AppState& state, std::int64_t id, std::atomic<bool> const& stopping);

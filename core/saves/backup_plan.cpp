@@ -71,7 +71,8 @@ std::string SaveFingerprint::text() const
     return std::string(digits.data(), 16);
 }
 
-std::vector<std::string> backups_to_prune(std::vector<Backup> const& newest_first, std::string_view just_taken)
+std::vector<std::string> backups_to_prune(std::vector<Backup> const& newest_first, std::string_view just_taken,
+    std::string_view spared)
 {
     auto const is_just_taken = [&](Backup const& backup) {
         return !just_taken.empty() && backup.id == just_taken && backup.reason == BackupReason::AfterPlaying;
@@ -86,6 +87,8 @@ std::vector<std::string> backups_to_prune(std::vector<Backup> const& newest_firs
             ++kept;
             continue;
         }
+        if (!spared.empty() && backup.id == spared)
+            continue;
         // Pruning joins the id to the game's vault folder: only a plain name stays inside it.
         if (saves::is_plain_component(backup.id))
             pruned.push_back(backup.id);

@@ -65,9 +65,10 @@ private:
 
 // The ids of the after-playing backups past the newest KEEP_AFTER_PLAYING, given every backup of
 // the game newest first. The one just taken is always among those kept, wherever it is listed.
-// Ids that are not one plain folder name are never offered.
+// `spared` (the backup a restore is about to read) is never offered; past the ten it counts for
+// none of them. Ids that are not one plain folder name are never offered.
 [[nodiscard]] std::vector<std::string> backups_to_prune(std::vector<Backup> const& newest_first,
-    std::string_view just_taken = {});
+    std::string_view just_taken = {}, std::string_view spared = {});
 
 // The `sequence` of a backup taken after all of these: one past the highest, 1 when none has one.
 [[nodiscard]] std::uint64_t next_sequence(std::vector<Backup> const& backups);

@@ -24,6 +24,17 @@ std::error_code last_error()
 
 constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
+// Why the folder `name` inside `parent` couldn't be opened. The system calls a link there "not a
+// directory", which hides the cause; it is told as a link.
+std::error_code not_opened(int parent, char const* name)
+{
+    auto const error = last_error();
+    struct stat info {};
+    if (::fstatat(parent, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+        return std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    return error;
+}
+
 // Opens the folder `name` inside `parent`, making it when it is missing; a link is refused.
 std::expected<Descriptor, std::error_code> open_or_make(int parent, char const* name)
 {
@@ -34,7 +45,7 @@ std::expected<Descriptor, std::error_code> open_or_make(int parent, char const* 
         fd = ::openat(parent, name, folder_flags);
     }
     if (fd < 0)
-        return std::unexpected(last_error());
+        return std::unexpected(not_opened(parent, name));
     return Descriptor(fd);
 }
 

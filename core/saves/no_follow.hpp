@@ -15,12 +15,14 @@ namespace veskaro {
 
 // Opens `below` inside `anchor`. The anchor itself is taken as it is (links followed) and made
 // with its missing parents; every component of `below` is opened without following a link and
-// made one by one when missing, so a link anywhere below the anchor is refused.
+// made one by one when missing, so a link anywhere below the anchor is refused
+// (too_many_symbolic_link_levels).
 [[nodiscard]] std::expected<Descriptor, std::error_code> open_folder_below(std::filesystem::path const& anchor,
     std::filesystem::path const& below);
 
 // Copies the regular file `from` into the open folder as `name`, replacing a regular file of that
-// name. A link or anything other than a regular file in its place is refused. The copy is written
+// name. A link in its place is refused with too_many_symbolic_link_levels, anything else that is
+// not a regular file (a folder, a pipe, a device) with is_a_directory. The copy is written
 // under a temporary name and renamed into place, so it never writes through a hard link and a
 // failed copy leaves the old file whole.
 [[nodiscard]] std::expected<void, std::error_code> copy_into_folder(std::filesystem::path const& from, int folder,

@@ -61,13 +61,23 @@ void restore_registry(Source const& source, fs::path const& stored, RestoreResul
         result.failed.push_back(source.label + ": the registry settings couldn't be put back");
 }
 
-// Why a file couldn't be copied to the destination. A save there that is a link is refused before
-// anything is written, and the system's words for that ("Too many levels of symbolic links") don't
-// say so.
+// Why a file couldn't be copied to the destination. A save there that is a link, or anything but
+// a regular file, is refused before anything is written, and the system's words for that ("Too
+// many levels of symbolic links", "Is a directory" for a pipe) don't say so.
 std::string not_restored(fs::path const& destination, std::error_code const& cause)
 {
     if (cause == std::errc::too_many_symbolic_link_levels)
         return text::path_to_text(destination) + ": the save there is a link, which a restore does not write through";
+    if (cause == std::errc::is_a_directory)
+        return text::path_to_text(destination) + ": not a regular file, so the restore left it as it is";
+    return error_with_cause(text::path_to_text(destination), cause);
+}
+
+// Why the destination's folder couldn't be opened; a link on the way is never followed.
+std::string folder_not_opened(fs::path const& destination, std::error_code const& cause)
+{
+    if (cause == std::errc::too_many_symbolic_link_levels)
+        return text::path_to_text(destination) + ": the save folder is a link, which a restore does not write through";
     return error_with_cause(text::path_to_text(destination), cause);
 }
 
@@ -100,7 +110,7 @@ void restore_folder(fs::path const& anchor, fs::path const& below, fs::path cons
         }
         auto const folder = open_folder_below(anchor, inside);
         if (!folder) {
-            result.failed.push_back(error_with_cause(text::path_to_text(destination), folder.error()));
+            result.failed.push_back(folder_not_opened(destination, folder.error()));
             continue;
         }
         if (auto refused = guard ? refusal_at(*guard, folder->get(), destination) : std::nullopt) {

@@ -59,8 +59,9 @@ struct RestoreJob {
 // holding "/", "\" or "..", and with DAMAGED_BACKUP_TEXT for a manifest that is missing, damaged,
 // or names a stored folder or an in-game folder that would lead outside its own folder. Each
 // file or source that can't be put back adds a text to `failed` and the rest go on; a link in a
-// target's way is such a failure, never followed, and so is a file kept by the guard above
-// ("{path}: too big for a backup, so the restore left it as it is", …).
+// target's way is such a failure, never followed ("{path}: the save folder is a link, …"), and so
+// are a save that isn't a regular file ("{path}: not a regular file, …") and a file kept by the
+// guard above ("{path}: too big for a backup, so the restore left it as it is", …).
 [[nodiscard]] std::expected<RestoreResult, std::string> restore_backup_files(RestoreJob const& job);
 
 }

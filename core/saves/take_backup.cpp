@@ -215,15 +215,15 @@ std::expected<std::optional<Backup>, std::string> take_backup(BackupJob const& j
     // The listing read above, with this backup first: it was taken after all of them.
     auto newest_first = backups;
     newest_first.insert(newest_first.begin(), backup);
-    prune_after_playing(job.vault, job.game_id, newest_first, backup.id);
+    prune_after_playing(job.vault, job.game_id, newest_first, backup.id, job.spared);
     return backup;
 }
 
 void prune_after_playing(fs::path const& vault, std::int64_t game_id, std::vector<Backup> const& newest_first,
-    std::string_view just_taken)
+    std::string_view just_taken, std::string_view spared)
 {
     auto const game_vault = vault_folder(vault, game_id);
-    for (auto const& id : backups_to_prune(newest_first, just_taken)) {
+    for (auto const& id : backups_to_prune(newest_first, just_taken, spared)) {
         std::error_code error;
         fs::remove_all(game_vault / id, error);
     }

@@ -32,6 +32,9 @@ struct BackupJob {
     // Asked before each file and between the chunks of a large one: true when the program is
     // ending, which must not wait for a backup of gigabytes to end. None never stops.
     CopyStop stopped;
+    // The backup a restore is about to read, which this one's pruning must leave for it; empty
+    // for none.
+    std::string spared;
 };
 
 // The failure of a backup that the program's end stopped.
@@ -45,9 +48,9 @@ inline constexpr char const* BACKUP_STOPPED_TEXT = "the backup stopped: Veskaro 
 [[nodiscard]] std::expected<std::optional<Backup>, std::string> take_backup(BackupJob const& job);
 
 // Removes the folders of the game's after-playing backups past the newest ten by the order taken,
-// given every backup of the game newest first, never the one just taken. Failures are ignored: a
-// backup that stays is no harm.
+// given every backup of the game newest first, never the one just taken nor the spared one.
+// Failures are ignored: a backup that stays is no harm.
 void prune_after_playing(std::filesystem::path const& vault, std::int64_t game_id, std::vector<Backup> const& newest_first,
-    std::string_view just_taken);
+    std::string_view just_taken, std::string_view spared = {});
 
 }

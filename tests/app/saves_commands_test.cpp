@@ -2,6 +2,7 @@
 
 #include "app/games/running_games.hpp"
 
+#include <core/saves/backup_json.hpp>
 #include <core/saves/backup_list.hpp>
 
 #include <fstream>
@@ -135,6 +136,47 @@ TEST_F(SavesCommandsTest, ASaveTooBigToBackUpIsNeverRestoredOver)
     std::string head(5, '\0');
     in.read(head.data(), 5);
     EXPECT_EQ(head, "grown");
+}
+
+// Eleven after-playing backups are what a failed pruning removal, or an end between a manifest
+// and its pruning, leaves: the one restored must outlive the pruning of the backup before it.
+TEST_F(SavesCommandsTest, TheBackupRestoredIsNeverPrunedBeforeItIsRead)
+{
+    auto const game_vault = vault_folder(app().state.vault_dir, ID);
+    std::vector<std::string> const rest_kept { "11-played", "10-played", "9-played", "8-played", "7-played", "6-played",
+        "5-played", "4-played", "3-played", "2-played" };
+    for (int const restored : { 1, 6, 11 }) {
+        SCOPED_TRACE(restored);
+        fs::remove_all(game_vault);
+        for (int i = 1; i <= 11; ++i) {
+            Backup backup {
+                .id = std::to_string(i) + "-played",
+                .created = i,
+                .reason = BackupReason::AfterPlaying,
+                .files = 1,
+                .sources = { { "Ren'Py, in the game's folder", place::InGame { "game/saves" }, "0", 1, 3 } },
+                .fingerprint = "0000000000000000",
+                .sequence = static_cast<std::uint64_t>(i),
+            };
+            write(game_vault / backup.id / "0/1-1-LT1.save", "v" + std::to_string(i));
+            write(game_vault / backup.id / "backup.json", manifest_text(backup).value());
+        }
+        write(save_file(), "playing");
+
+        auto const id = std::to_string(restored) + "-played";
+        EXPECT_EQ(answer_of("restore_backup", Json { { "id", ID }, { "backupId", id } }).dump(), R"({"files":1,"failed":[]})");
+        EXPECT_EQ(read(save_file()), "v" + std::to_string(restored));
+
+        // Ten after-playing backups stay, the oldest pruned once nothing reads it any more.
+        std::vector<std::string> played;
+        std::vector<std::string> before_restore;
+        for (auto const& backup : list_backups(app().state.vault_dir, ID))
+            (backup.reason == BackupReason::AfterPlaying ? played : before_restore).push_back(backup.id);
+        EXPECT_EQ(played, rest_kept);
+        ASSERT_EQ(before_restore.size(), 1u);
+        EXPECT_EQ(read(game_vault / before_restore[0] / "0/1-1-LT1.save"), "playing");
+        EXPECT_FALSE(fs::exists(game_vault / "1-played"));
+    }
 }
 
 TEST_F(SavesCommandsTest, RefusalsComeBeforeAnythingIsWritten)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sys/stat.h>
@@ -200,6 +201,73 @@ TEST_F(Restore, NeverWritesThroughALink)
     // Said in words: the system's own speak of "too many levels of symbolic links".
     EXPECT_EQ(result->failed[2], (system() / "persistent").string() + ": the save there is a link, which a restore does not write through");
     EXPECT_TRUE(fs::is_symlink(system() / "persistent"));
+}
+
+// What is in a save's way is named in words: the system speaks of "Not a directory" for a link
+// where a folder should be, and of "Is a directory" for a pipe.
+TEST_F(Restore, WhatIsInASavesWayIsNamed)
+{
+    auto const outside = temp.path() / "outside";
+    auto const saves = game() / "game/saves";
+    auto const folder_link = ": the save folder is a link, which a restore does not write through";
+    auto const not_regular = ": not a regular file, so the restore left it as it is";
+    struct Case {
+        char const* what;
+        std::function<void()> arrange;
+        std::vector<std::string> failed;
+        // The saves still put back, with the backup's bytes.
+        std::map<fs::path, std::string> restored;
+        bool pipe = false;
+    };
+    std::vector<Case> const cases {
+        { "the save folder is a link",
+            [&] {
+                fs::remove_all(saves);
+                fs::create_directory_symlink(outside, saves);
+            },
+            { (saves / "1-1-LT1.save").string() + folder_link, (saves / "sub/2-1-LT1.save").string() + folder_link },
+            {},
+            false },
+        { "a folder inside it is a link",
+            [&] {
+                fs::remove_all(saves / "sub");
+                fs::create_directory_symlink(outside, saves / "sub");
+            },
+            { (saves / "sub/2-1-LT1.save").string() + folder_link },
+            { { saves / "1-1-LT1.save", "in game" } },
+            false },
+        { "a pipe where a save was",
+            [&] {
+                fs::remove(saves / "1-1-LT1.save");
+                ASSERT_EQ(::mkfifo((saves / "1-1-LT1.save").c_str(), 0600), 0);
+            },
+            { (saves / "1-1-LT1.save").string() + not_regular },
+            { { saves / "sub/2-1-LT1.save", "nested" } },
+            true },
+    };
+    FakeReg reg(temp.path() / "import-bin", "#!/bin/sh\nexit 0\n");
+    for (auto const& [what, arrange, failed, restored, pipe] : cases) {
+        SCOPED_TRACE(what);
+        fs::remove_all(game());
+        fs::remove_all(outside);
+        write_file(saves / "1-1-LT1.save", "newer");
+        write_file(saves / "sub/2-1-LT1.save", "newer");
+        write_file(outside / "2-1-LT1.save", "precious");
+        write_file(system() / "persistent", "newer");
+        arrange();
+        auto const untouched = snapshot(outside);
+
+        auto const result = restore();
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(result->failed, failed);
+        EXPECT_EQ(snapshot(outside), untouched);
+        // The rest comes back: the listed saves, the system folder's file and the registry.
+        EXPECT_EQ(result->files, restored.size() + 2);
+        for (auto const& [path, bytes] : restored)
+            EXPECT_EQ(read_file(path), bytes) << path;
+        EXPECT_EQ(read_file(system() / "persistent"), "system");
+        EXPECT_EQ(fs::is_fifo(fs::symlink_status(saves / "1-1-LT1.save")), pipe);
+    }
 }
 
 TEST_F(Restore, AHardLinkIsReplacedNotWrittenThrough)

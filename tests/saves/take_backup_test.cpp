@@ -238,6 +238,10 @@ TEST(BackupPlan, PruningKeepsTheTenNewestAfterPlayingBackups)
     newest_first.back().id = "1-played";
     EXPECT_EQ(backups_to_prune(newest_first, "1-played"), (std::vector<std::string> { "3-played", "2-played" }));
     EXPECT_EQ(backups_to_prune(newest_first, "6-manual"), (std::vector<std::string> { "2-played", "1-played" }));
+
+    // The backup a restore is about to read is never offered, and past the ten it counts for none.
+    EXPECT_EQ(backups_to_prune(newest_first, {}, "1-played"), (std::vector<std::string> { "2-played" }));
+    EXPECT_EQ(backups_to_prune(newest_first, {}, "12-played"), (std::vector<std::string> { "2-played", "1-played" }));
 }
 
 TEST_F(TakeBackup, AfterTheClockWasAheadTheBackupJustTakenIsNeverPruned)
