@@ -53,13 +53,12 @@ struct RestoreJob {
     // it doesn't hold is never replaced, and nothing is written outside the game's save locations
     // now (but into a save folder of the game that is gone and made anew).
     std::optional<Backup> before_restore;
-    // The game's engine now: an in-game source goes back to the matching location of the layout
-    // the game has now (in_game_target).
+    // The game's engine now: an in-game source goes back to the folder in_game_target names for it,
+    // else to its own folder, where the guard refuses it.
     LocalEngine engine = LocalEngine::Unknown;
 };
 
-// Restores the backup's files. In-game sources go back to the folder in_game_target names, or to
-// their own folder when it names none (where the guard refuses them). Fails, with nothing written, with NOT_A_BACKUP_TEXT for an id
+// Restores the backup's files. Fails, with nothing written, with NOT_A_BACKUP_TEXT for an id
 // holding "/", "\" or "..", and with DAMAGED_BACKUP_TEXT for a manifest that is missing, damaged,
 // or names a stored folder or an in-game folder that would lead outside its own folder. Each
 // file or source that can't be put back adds a text to `failed` and the rest go on; a link in a
