@@ -75,6 +75,7 @@ platform::CommandResult restore_backup(App& app, std::int64_t id, std::string co
                        app.state.save_roots.current());
         },
         .before_restore = std::move(before_restore),
+        .engine = context ? context->engine : LocalEngine::Unknown,
     }));
     emit_saves_changed(app, id);
     return restore_result_json(result);
