@@ -10,6 +10,7 @@
 #include <core/local/detect.hpp>
 #include <core/local/folder_paths.hpp>
 #include <core/saves/saves_util.hpp>
+#include <core/saves/unheld_saves.hpp>
 #include <core/store/store.hpp>
 #include <core/text/unicode.hpp>
 #include <core/util/try.hpp>
@@ -83,18 +84,38 @@ Json backup_json(BackupBeforeMove const& backup)
     json["reason"] = backup.reason ? Json(*backup.reason) : Json(nullptr);
     json["skipped"] = backup.skipped;
     json["skippedElsewhere"] = backup.skipped_elsewhere;
+    json["notBackedUp"] = backup.not_backed_up;
     return json;
 }
 
-BackupBeforeMove backup_before_move(BackupOutcome const& outcome)
+// `unheld`: the files in the old folder's save folders that the backup doesn't hold, those it left
+// out by its size limits among them.
+BackupBeforeMove backup_before_move(BackupOutcome const& outcome, std::uint64_t unheld)
 {
     using enum BackupBeforeMove::Outcome;
     if (!outcome)
-        return { .outcome = Failed, .reason = outcome.error() };
+        return { .outcome = Failed, .reason = outcome.error(), .not_backed_up = unheld };
     if (!*outcome)
-        return { .outcome = NoSaves };
+        return { .outcome = NoSaves, .not_backed_up = unheld };
     auto const& taken = **outcome;
-    return { .outcome = Taken, .skipped = taken.skipped_in_game_folder, .skipped_elsewhere = taken.skipped - taken.skipped_in_game_folder };
+    auto const skipped = taken.skipped_in_game_folder;
+    return {
+        .outcome = Taken,
+        .skipped = skipped,
+        .skipped_elsewhere = taken.skipped - skipped,
+        .not_backed_up = unheld > skipped ? unheld - skipped : 0,
+    };
+}
+
+// The old folder's save folders, as recorded by the backup carried from, as text.
+std::vector<std::string> folders_left_in(std::optional<fs::path> const& old_folder, std::vector<fs::path> const& relatives)
+{
+    std::vector<std::string> folders;
+    if (!old_folder || !saves::is_folder(*old_folder))
+        return folders;
+    for (auto const& relative : relatives)
+        folders.push_back(text::path_to_text(*old_folder / relative));
+    return folders;
 }
 
 }
@@ -114,6 +135,7 @@ Json locate_result_json(LocateResult const& result)
     json["carried"] = result.carried ? carried_json(*result.carried) : Json(nullptr);
     json["oldFolder"] = result.old_folder ? old_folder_json(*result.old_folder) : Json(nullptr);
     json["backup"] = result.backup ? backup_json(*result.backup) : Json(nullptr);
+    json["savesLeftIn"] = result.saves_left_in ? Json(*result.saves_left_in) : Json(nullptr);
     return json;
 }
 
@@ -156,11 +178,18 @@ std::expected<LocateResult, std::string> assign_game_folder(App& app, std::int64
     std::optional<std::string> taken_id;
     if (old_folder && moved && saves::is_folder(*old_folder)) {
         auto const outcome = back_up_before_update(app.state, id, app.runtime.stop_flag());
-        backup = backup_before_move(outcome);
         // The program's end stopped the backup: the game stays where it was, with its saves, rather
         // than move on to a folder its saves never reached.
         if (app.runtime.stopping())
             return std::unexpected(std::string(CLOSING_TEXT));
+        // Saves in a save folder the game doesn't read now (the other layout's) are in no backup,
+        // yet go to the trash with the folder: the page asks first when there are any.
+        std::uint64_t unheld = 0;
+        if (auto const old_context = save_context(app.state, game)) {
+            auto const taken = outcome ? *outcome : std::nullopt;
+            unheld = count_unheld_in_game_saves(*old_context, app.state.vault_dir, id, taken);
+        }
+        backup = backup_before_move(outcome, unheld);
         if (outcome && *outcome)
             taken_id = (*outcome)->id;
     }
@@ -171,8 +200,13 @@ std::expected<LocateResult, std::string> assign_game_folder(App& app, std::int64
     // With no backup of its own (none found, or it failed), the change carries nothing: an older
     // backup may hold saves the user has deleted since.
     std::optional<CarriedSaves> carried;
-    if (moved && (!backup || taken_id))
-        carried = carry_saves(app, id, taken_id);
+    std::optional<std::vector<std::string>> saves_left_in;
+    if (moved && (!backup || taken_id)) {
+        std::vector<fs::path> left_behind;
+        carried = carry_saves(app, id, taken_id, &left_behind);
+        if (!left_behind.empty())
+            saves_left_in = folders_left_in(old_folder, left_behind);
+    }
     auto keep = old_folder_still_a_game(old_folder, moved, found->folder);
     if (keep && (folder_used_by_other_game(app.state, id, *keep) || folder_holds_user_folders(app.state, *keep)))
         keep.reset();
@@ -189,6 +223,7 @@ std::expected<LocateResult, std::string> assign_game_folder(App& app, std::int64
         .carried = std::move(carried),
         .old_folder = std::move(remembered),
         .backup = std::move(backup),
+        .saves_left_in = std::move(saves_left_in),
     };
 }
 

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace veskaro {
 
@@ -40,6 +41,9 @@ struct BackupBeforeMove {
     // Saves it left out that lie elsewhere (the user's folders): not backed up, but they stay
     // where the game keeps them whatever becomes of the old folder.
     std::uint64_t skipped_elsewhere = 0;
+    // Other files in the old folder's save folders (in either layout, for a game that has two)
+    // that the backup doesn't hold: a folder the game no longer read, or no backup at all.
+    std::uint64_t not_backed_up = 0;
     bool operator==(BackupBeforeMove const&) const = default;
 };
 
@@ -52,14 +56,18 @@ struct LocateResult {
     std::optional<CarriedSaves> carried;
     std::optional<OldFolder> old_folder;    // remembered by this assignment
     std::optional<BackupBeforeMove> backup; // none when no backup was attempted
+    // When saves of the backup carried from had no save folder in the new folder: the folders of
+    // the old folder that still hold them (none when it is gone). They stay in the vault too.
+    std::optional<std::vector<std::string>> saves_left_in;
 };
 
 // The refusal of a folder whose path is not valid text: the page could not name it again.
 [[nodiscard]] std::string unusable_folder_text(std::filesystem::path const& folder);
 
-// {"card","engine","launchName","installed","carried","oldFolder","backup"}; the backup as
-// {"outcome","reason","skipped","skippedElsewhere"}, its outcome "taken", "noSaves" or "failed",
-// and both counts 0 unless a backup taken left saves out.
+// {"card","engine","launchName","installed","carried","oldFolder","backup","savesLeftIn"}; the
+// backup as {"outcome","reason","skipped","skippedElsewhere","notBackedUp"}, its outcome "taken",
+// "noSaves" or "failed", and the two skipped counts 0 unless a backup taken left saves out;
+// "savesLeftIn" null or an array of folder texts.
 [[nodiscard]] nlohmann::ordered_json locate_result_json(LocateResult const& result);
 
 // The installed version to store when a game gets a folder whose name announces `found` (if any).

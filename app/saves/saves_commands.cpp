@@ -81,6 +81,7 @@ platform::CommandResult restore_backup(App& app, std::int64_t id, std::string co
                        app.state.save_roots.current());
         },
         .before_restore = std::move(before_restore),
+        .engine = context ? context->engine : LocalEngine::Unknown,
     });
     app.desktop.application.set_finishing({});
     // The backup before the restore spared the one restored; read now, it goes if it is still

@@ -9,7 +9,10 @@
 
 #include "core/text/unicode.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
+#include <fstream>
 #include <string_view>
 #include <system_error>
 #include <unistd.h>
@@ -201,6 +204,39 @@ std::optional<Found> decide_engine(FolderIndex const& index, std::vector<fs::pat
     return std::nullopt;
 }
 
+// Where the engine's core file lies in each layout that holds it, in the order detection tries
+// them: MZ ships at the top more often, MV inside "www".
+std::vector<RpgMakerCore> rpg_maker_cores_present(FolderIndex const& index, LocalEngine engine)
+{
+    bool const mz = engine == LocalEngine::RpgMakerMz;
+    std::string_view const core_file = mz ? "rmmz_core.js" : "rpg_core.js";
+    std::vector<RpgMakerCore> cores;
+    for (bool const inside_www : { !mz, mz }) {
+        std::vector<std::string_view> marker { "js", core_file };
+        if (inside_www)
+            marker.insert(marker.begin(), "www");
+        if (auto found = local::find_marker(index, marker))
+            cores.push_back(RpgMakerCore { std::move(*found), inside_www });
+    }
+    return cores;
+}
+
+// A game's package.json is a few hundred bytes; anything far larger is not one to read whole.
+std::optional<std::string> read_small_file(fs::path const& path)
+{
+    constexpr std::streamsize limit = 1 << 20;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string text(static_cast<std::size_t>(limit) + 1, '\0');
+    in.read(text.data(), limit + 1);
+    auto const read = in.gcount();
+    if (read > limit || in.bad())
+        return std::nullopt;
+    text.resize(static_cast<std::size_t>(read));
+    return text;
+}
+
 // The working folder's name first, then the given folder's; a name that is not valid text is
 // passed over rather than guessed at.
 std::optional<std::string> version_from_names(fs::path const& working, fs::path const& given)
@@ -237,17 +273,50 @@ std::expected<LocalGame, DetectError> detect_local_game(fs::path const& folder)
 
 std::optional<RpgMakerCore> find_rpg_maker_core(local::FolderIndex const& index, LocalEngine engine)
 {
-    // MZ ships at the top more often, MV inside "www".
-    bool const mz = engine == LocalEngine::RpgMakerMz;
-    std::string_view const core_file = mz ? "rmmz_core.js" : "rpg_core.js";
-    for (bool const inside_www : { !mz, mz }) {
-        std::vector<std::string_view> marker { "js", core_file };
-        if (inside_www)
-            marker.insert(marker.begin(), "www");
-        if (auto found = local::find_marker(index, marker))
-            return RpgMakerCore { std::move(*found), inside_www };
+    auto cores = rpg_maker_cores_present(index, engine);
+    if (cores.empty())
+        return std::nullopt;
+    return std::move(cores.front());
+}
+
+std::optional<bool> main_page_inside_www(std::string_view package_json)
+{
+    auto const json = nlohmann::json::parse(package_json, nullptr, false);
+    if (!json.is_object())
+        return std::nullopt;
+    auto const main = json.find("main");
+    if (main == json.end() || !main->is_string())
+        return std::nullopt;
+    std::string page = main->get<std::string>();
+    std::ranges::replace(page, '\\', '/');
+    std::string_view rest = page;
+    while (rest.starts_with("./"))
+        rest.remove_prefix(2);
+    auto const slash = rest.find('/');
+    if (slash == std::string_view::npos)
+        return rest.empty() ? std::nullopt : std::optional(false);
+    auto const page_name = rest.substr(slash + 1);
+    if (!ascii_iequals(rest.substr(0, slash), "www") || page_name.empty() || page_name.find('/') != std::string_view::npos)
+        return std::nullopt;
+    return true;
+}
+
+std::vector<RpgMakerCore> rpg_maker_cores(local::FolderIndex const& index, LocalEngine engine)
+{
+    auto cores = rpg_maker_cores_present(index, engine);
+    if (cores.size() < 2)
+        return cores;
+    for (auto const* entry : index.named("package.json")) {
+        if (!entry->is_regular_file)
+            continue;
+        auto const text = read_small_file(entry->path);
+        auto const inside_www = text ? main_page_inside_www(*text) : std::nullopt;
+        if (!inside_www)
+            break;
+        std::erase_if(cores, [&](RpgMakerCore const& core) { return core.inside_www != *inside_www; });
+        break;
     }
-    return std::nullopt;
+    return cores;
 }
 
 }

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace veskaro {
 
@@ -48,5 +50,14 @@ struct RpgMakerCore {
 // Where the core file of `engine` (RpgMakerMv or RpgMakerMz) lies, trying the layouts in the
 // order detection does; none when neither holds it.
 [[nodiscard]] std::optional<RpgMakerCore> find_rpg_maker_core(local::FolderIndex const& index, LocalEngine engine);
+
+// Whether the page that package.json's "main" names lies inside "www" (true) or at the top of the
+// game's folder (false); none when the text is no JSON object whose "main" names a page in either.
+[[nodiscard]] std::optional<bool> main_page_inside_www(std::string_view package_json);
+
+// The layouts an RPG Maker MV or MZ game may run from: the one that holds the core file; where
+// both do, the one whose page package.json's "main" loads; both, in detection's order, when that
+// can't be told. Empty when neither holds it.
+[[nodiscard]] std::vector<RpgMakerCore> rpg_maker_cores(local::FolderIndex const& index, LocalEngine engine);
 
 }

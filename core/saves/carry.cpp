@@ -1,6 +1,7 @@
 #include "core/saves/carry.hpp"
 
 #include "core/saves/backup_list.hpp"
+#include "core/saves/in_game_target.hpp"
 #include "core/saves/no_follow.hpp"
 #include "core/saves/save_files.hpp"
 #include "core/saves/saves_util.hpp"
@@ -69,7 +70,7 @@ private:
 }
 
 std::optional<CarriedSaves> carry_saves_from_vault(SaveContext const& context, fs::path const& vault, std::int64_t game_id,
-    std::optional<std::string> const& only_from)
+    std::optional<std::string> const& only_from, std::vector<fs::path>* left_behind)
 {
     bool any_in_game = false;
     for (auto const& [location, files] : collect_save_files(context)) {
@@ -96,12 +97,18 @@ std::optional<CarriedSaves> carry_saves_from_vault(SaveContext const& context, f
         auto const* in_game = std::get_if<place::InGame>(&source.place);
         if (!in_game || !saves::is_plain_component(source.stored_as) || !stays_inside(in_game->relative))
             continue;
+        auto const target = in_game_target(context.engine, in_game->relative, context.locations);
+        if (!target) {
+            if (left_behind && source.files > 0)
+                left_behind->push_back(in_game->relative);
+            continue;
+        }
         auto const stored = backup_folder / source.stored_as;
         for (auto const& file : list_files_recursive(stored)) {
             auto const relative = file.lexically_relative(stored);
             if (relative.empty() || !stays_inside(relative))
                 continue;
-            switch (copier.copy(file, in_game->relative / relative)) {
+            switch (copier.copy(file, *target / relative)) {
             case Copied::Yes:
                 ++count;
                 break;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace veskaro {
 
@@ -25,8 +26,11 @@ struct CarriedSaves {
 // location that already holds saves, no backup with in-game files, every file already there) or
 // when a folder or file could not be made, in which case the files copied before stay. With
 // `only_from`, that backup alone may be carried: an older one may hold saves the user has since
-// deleted.
+// deleted. A location's files go to the same engine's location in the layout the folder has now
+// (in_game_target); those that have none there stay in the vault, and with `left_behind` their
+// in-game folders, as the backup recorded them, are added to it.
 [[nodiscard]] std::optional<CarriedSaves> carry_saves_from_vault(SaveContext const& context,
-    std::filesystem::path const& vault, std::int64_t game_id, std::optional<std::string> const& only_from = std::nullopt);
+    std::filesystem::path const& vault, std::int64_t game_id, std::optional<std::string> const& only_from = std::nullopt,
+    std::vector<std::filesystem::path>* left_behind = nullptr);
 
 }

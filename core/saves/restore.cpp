@@ -2,6 +2,7 @@
 
 #include "core/saves/backup_json.hpp"
 #include "core/saves/backup_list.hpp"
+#include "core/saves/in_game_target.hpp"
 #include "core/saves/no_follow.hpp"
 #include "core/saves/restore_guard.hpp"
 #include "core/saves/run_reg.hpp"
@@ -161,7 +162,8 @@ std::expected<RestoreResult, std::string> restore_backup_files(RestoreJob const&
     for (auto const& source : backup->sources) {
         auto const stored = backup_folder / source.stored_as;
         if (auto const* in_game = std::get_if<place::InGame>(&source.place)) {
-            restore_folder(job.game_dir, in_game->relative, stored, &guard, result);
+            auto const target = in_game_target(job.engine, in_game->relative, job.locations).value_or(in_game->relative);
+            restore_folder(job.game_dir, target, stored, &guard, result);
             continue;
         }
         auto const* system = std::get_if<place::System>(&source.place);

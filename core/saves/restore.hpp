@@ -53,6 +53,9 @@ struct RestoreJob {
     // it doesn't hold is never replaced, and nothing is written outside the game's save locations
     // now (but into a save folder of the game that is gone and made anew).
     std::optional<Backup> before_restore;
+    // The game's engine now: an in-game source goes back to the folder in_game_target names for it,
+    // else to its own folder, where the guard refuses it.
+    LocalEngine engine = LocalEngine::Unknown;
 };
 
 // Restores the backup's files. Fails, with nothing written, with NOT_A_BACKUP_TEXT for an id

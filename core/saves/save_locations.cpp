@@ -169,15 +169,24 @@ std::vector<SaveLocation> unity_locations(fs::path const& game_dir, SaveRoots co
 }
 
 // An RPG Maker MV or MZ game saves into "save" beside the "js" folder that holds the engine's core
-// file, found as detection finds it, so the saves follow the engine that was found. Without it
-// (the folder is gone) MV's usual "www/save" and MZ's "save" stand.
-fs::path rpg_maker_save_folder(fs::path const& game_dir, LocalEngine engine)
+// file, in the layout it runs from as detection tells it. When that can't be told, both layouts'
+// folders are locations, each labelled with its folder. Without a core file (the folder is gone)
+// MV's usual "www/save" and MZ's "save" stand.
+std::vector<SaveLocation> rpg_maker_locations(fs::path const& game_dir, LocalEngine engine)
 {
-    auto const core = find_rpg_maker_core(local::FolderIndex::read(game_dir), engine);
-    if (!core)
-        return engine == LocalEngine::RpgMakerMv ? "www/save" : "save";
-    // "www" as spelled on disk.
-    return core->inside_www ? core->file.parent_path().parent_path().filename() / "save" : fs::path("save");
+    bool const mv = engine == LocalEngine::RpgMakerMv;
+    std::string const label = mv ? "RPG Maker MV, in the game's folder" : "RPG Maker MZ, in the game's folder";
+    auto const cores = rpg_maker_cores(local::FolderIndex::read(game_dir), engine);
+    if (cores.empty())
+        return { in_game_location(label, mv ? "www/save" : "save") };
+    std::vector<SaveLocation> locations;
+    for (auto const& core : cores) {
+        // "www" as spelled on disk.
+        auto folder = core.inside_www ? core.file.parent_path().parent_path().filename() / "save" : fs::path("save");
+        auto named = cores.size() == 1 ? label : label + " (" + text::lossy_utf8(folder.native()) + ")";
+        locations.push_back(in_game_location(std::move(named), std::move(folder)));
+    }
+    return locations;
 }
 
 // The first folder other than "Engine" that holds "Binaries" names the project.
@@ -234,9 +243,8 @@ std::vector<SaveLocation> locations_of(LocalEngine engine, fs::path const& game_
     case LocalEngine::RenPy:
         return renpy_locations(game_dir, names, roots, natives);
     case LocalEngine::RpgMakerMv:
-        return { in_game_location("RPG Maker MV, in the game's folder", rpg_maker_save_folder(game_dir, engine)) };
     case LocalEngine::RpgMakerMz:
-        return { in_game_location("RPG Maker MZ, in the game's folder", rpg_maker_save_folder(game_dir, engine)) };
+        return rpg_maker_locations(game_dir, engine);
     case LocalEngine::RpgMakerVxAce:
         return { SaveLocation { place::InGame {}, "RPG Maker, in the game's folder", SaveFilter { "Save", "rvdata2" } } };
     case LocalEngine::RpgMakerXp:

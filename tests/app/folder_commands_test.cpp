@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 
@@ -111,6 +112,34 @@ protected:
         ASSERT_TRUE(set_installed_version(library->database(), id, installed));
     }
 
+    // An RPG Maker MV game with the engine's core file at the top, inside "www", or both.
+    fs::path make_mv_game(fs::path const& folder, bool at_top, bool inside_www, std::optional<std::string> package = std::nullopt)
+    {
+        fs::create_directories(folder);
+        std::ofstream(folder / "Game.exe") << "exe";
+        for (auto [wanted, js] : { std::pair { at_top, folder / "js" }, std::pair { inside_www, folder / "www/js" } }) {
+            if (!wanted)
+                continue;
+            fs::create_directories(js);
+            std::ofstream(js / "rpg_core.js") << "core";
+        }
+        if (package)
+            std::ofstream(folder / "package.json") << *package;
+        return folder;
+    }
+
+    static void write_save(fs::path const& file, std::string_view bytes)
+    {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << bytes;
+    }
+
+    static std::string read_text(fs::path const& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+    }
+
     std::optional<fs::path> old_folder_entry()
     {
         return app().state.old_folders.with([](OldFolders& folders) -> std::optional<fs::path> {
@@ -170,7 +199,7 @@ TEST_F(FolderTest, AFirstLocationStoresTheGameAndAnswersInTheKeysOrder)
     std::vector<std::string> keys;
     for (auto const& [key, value] : result.items())
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string> { "card", "engine", "launchName", "installed", "carried", "oldFolder", "backup" }));
+    EXPECT_EQ(keys, (std::vector<std::string> { "card", "engine", "launchName", "installed", "carried", "oldFolder", "backup", "savesLeftIn" }));
     EXPECT_EQ(result["engine"], "renPy");
     EXPECT_EQ(result["launchName"], "Lighthouse.exe");
     EXPECT_EQ(result["installed"], "2.0");
@@ -203,7 +232,7 @@ TEST_F(FolderTest, MovingBacksUpCarriesTheSavesAndRemembersTheOldFolder)
     EXPECT_EQ(result["oldFolder"]["path"], old_folder.string());
     // "exe" and two files of "save " and their names.
     EXPECT_EQ(result["oldFolder"]["bytes"], 3 + 2 * 17);
-    EXPECT_EQ(result["backup"], (Json { { "outcome", "taken" }, { "reason", nullptr }, { "skipped", 0 }, { "skippedElsewhere", 0 } }));
+    EXPECT_EQ(result["backup"], (Json { { "outcome", "taken" }, { "reason", nullptr }, { "skipped", 0 }, { "skippedElsewhere", 0 }, { "notBackedUp", 0 } }));
     EXPECT_EQ(file_times(new_folder / "game/saves/1-1-LT1.save"), yesterday);
     EXPECT_EQ(file_times(new_folder / "game/saves/2-1-LT1.save"), days_ago);
     EXPECT_TRUE(fs::exists(old_folder / "game/saves/1-1-LT1.save"));
@@ -250,7 +279,7 @@ TEST_F(FolderTest, ASaveTooLargeForTheBackupIsCountedAsLeftOut)
 
     auto const result = located(new_folder);
 
-    EXPECT_EQ(result["backup"], (Json { { "outcome", "taken" }, { "reason", nullptr }, { "skipped", 1 }, { "skippedElsewhere", 0 } }));
+    EXPECT_EQ(result["backup"], (Json { { "outcome", "taken" }, { "reason", nullptr }, { "skipped", 1 }, { "skippedElsewhere", 0 }, { "notBackedUp", 0 } }));
     EXPECT_EQ(result["oldFolder"]["path"], old_folder.string());
     ASSERT_EQ(backups().size(), 1u);
     EXPECT_EQ(backups()[0].skipped, 1u);
@@ -310,7 +339,7 @@ TEST_F(FolderTest, RpgMakerSavesAreFoundInTheLayoutTheEngineWasFoundIn)
         auto const result = located(game(root / "Lighthouse 2.0"));
 
         EXPECT_EQ(result["engine"], c.engine);
-        EXPECT_EQ(result["backup"], (Json { { "outcome", "taken" }, { "reason", nullptr }, { "skipped", 1 }, { "skippedElsewhere", 0 } }));
+        EXPECT_EQ(result["backup"], (Json { { "outcome", "taken" }, { "reason", nullptr }, { "skipped", 1 }, { "skippedElsewhere", 0 }, { "notBackedUp", 0 } }));
         EXPECT_EQ(result["carried"], (Json { { "files", 1 }, { "fromVersion", "1.0" } }));
         std::ifstream carried(root / "Lighthouse 2.0" / c.saves / c.save);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(carried), {}), "slot one");
@@ -354,7 +383,7 @@ TEST_F(FolderTest, ASaveTooLargeOutsideTheGamesFolderIsToldAsNotBackedUpThere)
 
     auto const result = located(make_game(temp.path() / "Lighthouse 2.0"));
 
-    EXPECT_EQ(result["backup"], (Json { { "outcome", "taken" }, { "reason", nullptr }, { "skipped", 0 }, { "skippedElsewhere", 1 } }));
+    EXPECT_EQ(result["backup"], (Json { { "outcome", "taken" }, { "reason", nullptr }, { "skipped", 0 }, { "skippedElsewhere", 1 }, { "notBackedUp", 0 } }));
     ASSERT_EQ(backups().size(), 1u);
     EXPECT_EQ(backups()[0].skipped, 1u);
     EXPECT_EQ(result["carried"], (Json { { "files", 1 }, { "fromVersion", "1.0" } }));
@@ -382,6 +411,64 @@ TEST_F(FolderTest, SavesDeletedSinceAnOlderBackupAreNotCarried)
     EXPECT_EQ(old_folder_entry(), old_folder);
 }
 
+TEST_F(FolderTest, AnRpgMakerGameLaidOutAnewFindsItsSavesWhereItReadsThem)
+{
+    auto const old_folder = make_mv_game(temp.path() / "Lighthouse 1.0", true, false);
+    write_save(old_folder / "save/file1.rpgsave", "slot one");
+    write_save(old_folder / "save/global.rpgsave", "global");
+    ASSERT_EQ(located(old_folder)["engine"], "rpgMakerMv");
+    auto const new_folder = make_mv_game(temp.path() / "Lighthouse 2.0", false, true);
+
+    auto const result = located(new_folder);
+
+    EXPECT_EQ(result["carried"], (Json { { "files", 2 }, { "fromVersion", "1.0" } }));
+    EXPECT_EQ(result["savesLeftIn"], nullptr);
+    EXPECT_EQ(read_text(new_folder / "www/save/file1.rpgsave"), "slot one");
+    EXPECT_FALSE(fs::exists(new_folder / "save"));
+
+    // The backup taken before the change, restored later, lands in the new layout too.
+    ASSERT_EQ(backups().size(), 1u);
+    auto const before_change = backups()[0].id;
+    fs::remove(new_folder / "www/save/file1.rpgsave");
+    auto const restored = call("restore_backup", Json { { "id", ID }, { "backupId", before_change } });
+    ASSERT_TRUE(restored) << restored.error();
+    EXPECT_EQ(Json::parse(restored->dump()), (Json { { "files", 2 }, { "failed", Json::array() } }));
+    EXPECT_EQ(read_text(new_folder / "www/save/file1.rpgsave"), "slot one");
+    EXPECT_FALSE(fs::exists(new_folder / "save"));
+}
+
+// Both layouts in the old folder: package.json tells which one the game saved in. A save in the
+// other layout's folder is in no backup, so the page must ask before the folder goes to the trash.
+TEST_F(FolderTest, SavesNoBackupHoldsAreCountedForTheTrashQuestion)
+{
+    struct Case {
+        char const* main;
+        char const* saved_in;
+        char const* stale_in;
+        int not_backed_up;
+    };
+    Case const cases[] = {
+        { "index.html", "save", nullptr, 0 },
+        { "www/index.html", "www/save", "save", 1 },
+    };
+    int round = 0;
+    for (auto const& c : cases) {
+        auto const base = temp.path() / std::to_string(++round);
+        auto const old_folder = make_mv_game(base / "Lighthouse 1.0", true, true, std::string(R"({"main":")") + c.main + "\"}");
+        ASSERT_EQ(located(old_folder)["engine"], "rpgMakerMv") << c.main;
+        write_save(old_folder / c.saved_in / "file1.rpgsave", "played");
+        if (c.stale_in)
+            write_save(old_folder / c.stale_in / "file2.rpgsave", "from an older layout");
+
+        auto const result = located(make_mv_game(base / "Lighthouse 2.0", false, true));
+
+        EXPECT_EQ(result["backup"], (Json { { "outcome", "taken" }, { "reason", nullptr }, { "skipped", 0 }, { "skippedElsewhere", 0 },
+            { "notBackedUp", c.not_backed_up } })) << c.main;
+        EXPECT_EQ(result["carried"], (Json { { "files", 1 }, { "fromVersion", "1.0" } })) << c.main;
+        EXPECT_EQ(result["oldFolder"]["path"], old_folder.string()) << c.main;
+    }
+}
+
 TEST_F(FolderTest, AnOldFolderWithoutSavesHasNothingToBackUp)
 {
     auto const old_folder = make_game(temp.path() / "Lighthouse 1.0");
@@ -390,7 +477,7 @@ TEST_F(FolderTest, AnOldFolderWithoutSavesHasNothingToBackUp)
     auto const result = located(make_game(temp.path() / "Lighthouse 2.0"));
 
     EXPECT_EQ(result["oldFolder"]["path"], old_folder.string());
-    EXPECT_EQ(result["backup"], (Json { { "outcome", "noSaves" }, { "reason", nullptr }, { "skipped", 0 }, { "skippedElsewhere", 0 } }));
+    EXPECT_EQ(result["backup"], (Json { { "outcome", "noSaves" }, { "reason", nullptr }, { "skipped", 0 }, { "skippedElsewhere", 0 }, { "notBackedUp", 0 } }));
     EXPECT_TRUE(backups().empty());
 }
 

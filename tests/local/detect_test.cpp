@@ -252,3 +252,27 @@ TEST(Detect, UnreadableEntriesArePassedOver)
     ASSERT_TRUE(seen) << seen.error();
     EXPECT_EQ(*seen, (tree / "g/Game.exe").string() + "|nothing to launch");
 }
+
+TEST(MainPage, TellsTheLayoutPackageJsonLoadsFrom)
+{
+    struct MainCase {
+        char const* json;
+        std::optional<bool> inside_www;
+    };
+    MainCase const cases[] = {
+        { R"({"main":"index.html"})", false },
+        { R"({"main":"./index.html"})", false },
+        { R"({"main":"www/index.html"})", true },
+        { R"({"main":"./WWW\\index.html"})", true },
+        { R"({"main":"js/index.html"})", std::nullopt },
+        { R"({"main":"www/sub/index.html"})", std::nullopt },
+        { R"({"main":"./"})", std::nullopt },
+        { R"({"main":3})", std::nullopt },
+        { R"({"name":"Game"})", std::nullopt },
+        { R"(["main","index.html"])", std::nullopt },
+        { R"({"main":"index.html")", std::nullopt },
+        { "", std::nullopt },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(main_page_inside_www(c.json), c.inside_www) << c.json;
+}

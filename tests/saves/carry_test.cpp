@@ -261,3 +261,41 @@ TEST_F(CarrySaves, AFullDiskOrAKillLeavesNoTornSave)
 }
 
 }
+
+// A new version laid out the other way: its saves go where the new layout keeps them.
+TEST_F(CarrySaves, FollowsAnRpgMakerGameIntoItsNewLayout)
+{
+    struct LayoutCase {
+        char const* from;
+        char const* to;
+    };
+    for (auto const& [from, to] : { LayoutCase { "save", "www/save" }, LayoutCase { "www/save", "save" } }) {
+        TempFolder here;
+        auto const game = here.path() / "B";
+        SaveContext const mv { game, LocalEngine::RpgMakerMv, { in_game_location("RPG Maker MV, in the game's folder", to) } };
+        auto const vault = here.path() / "vault";
+        auto const stored = vault_folder(vault, GAME_ID) / "1-before-update";
+        veskaro::testing::write_file(stored / "0/file1.rpgsave", "one");
+        veskaro::testing::write_file(stored / "0/global.rpgsave", "global");
+        Backup const backup { .id = "1-before-update", .created = 1, .reason = BackupReason::BeforeUpdate, .version = "1.0",
+            .sources = { { .label = "x", .place = place::InGame { from }, .stored_as = "0", .files = 2 } } };
+        veskaro::testing::write_file(stored / "backup.json", *manifest_text(backup));
+
+        std::vector<fs::path> left;
+        EXPECT_EQ(carry_saves_from_vault(mv, vault, GAME_ID, std::nullopt, &left), (CarriedSaves { .files = 2, .from_version = "1.0" })) << from;
+        EXPECT_EQ(read(game / to / "file1.rpgsave"), "one") << from;
+        EXPECT_EQ(read(game / to / "global.rpgsave"), "global") << from;
+        EXPECT_FALSE(fs::exists(game / from)) << from;
+        EXPECT_TRUE(left.empty()) << from;
+    }
+}
+
+TEST_F(CarrySaves, SavesWithoutAPlaceInTheNewFolderStayInTheVaultAndAreNamed)
+{
+    add_backup("b", 100, "1.0", { { place::InGame { "www/save" }, "0", { { "file1.rpgsave", "one" } } } });
+
+    std::vector<fs::path> left;
+    EXPECT_FALSE(carry_saves_from_vault(context(), vault(), GAME_ID, std::nullopt, &left));
+    EXPECT_EQ(left, std::vector<fs::path> { "www/save" });
+    EXPECT_FALSE(fs::exists(game_dir() / "www"));
+}

@@ -597,3 +597,26 @@ TEST(RestoreElsewhere, AnInGameFolderNoLongerASaveLocationIsNotWritten)
         + ": that folder isn't one of this game's save locations now, so the restore left it alone" });
     EXPECT_FALSE(fs::exists(game / "www"));
 }
+
+TEST(RestoreElsewhere, AnRpgMakerBackupComesBackIntoTheLayoutTheGameHasNow)
+{
+    TempFolder temp;
+    auto const old_game = temp.path() / "A";
+    auto const game = temp.path() / "B";
+    auto const vault = temp.path() / "vault";
+    write_file(old_game / "save/file1.rpgsave", "top save");
+    auto const backup = take_backup({ vault, GAME_ID, { old_game, LocalEngine::RpgMakerMv, { in_game_location("MV", "save") } },
+        BackupReason::BeforeUpdate, std::nullopt, [] { return std::int64_t { 1000 }; } });
+    ASSERT_TRUE(backup && *backup);
+    write_file(game / "www/js/rpg_core.js", "");
+
+    RestoreJob job { vault, GAME_ID, (*backup)->id, game, { in_game_location("MV", "www/save") } };
+    job.engine = LocalEngine::RpgMakerMv;
+    auto const result = restore_backup_files(job);
+
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->files, 1u);
+    EXPECT_TRUE(result->failed.empty()) << result->failed.front();
+    EXPECT_EQ(read_file(game / "www/save/file1.rpgsave"), "top save");
+    EXPECT_FALSE(fs::exists(game / "save"));
+}

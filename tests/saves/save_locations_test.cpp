@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 using namespace veskaro;
 using veskaro::testing::make_folder;
@@ -75,6 +76,17 @@ SaveLocation renpy_app_data(Fixture const& f, std::string const& folder) { retur
 SaveLocation rpg_maker_mv(char const* folder) { return in_game_location("RPG Maker MV, in the game's folder", folder); }
 SaveLocation rpg_maker_mz(char const* folder) { return in_game_location("RPG Maker MZ, in the game's folder", folder); }
 
+SaveLocation mv_of_two(char const* folder) { return in_game_location(std::string("RPG Maker MV, in the game's folder (") + folder + ")", folder); }
+
+// The engine's core file at the top and inside "www", with package.json holding `package` when given.
+void both_layouts(Fixture const& f, std::string const& core_file, std::optional<std::string> const& package)
+{
+    write_file(f.game / "js" / core_file, "");
+    write_file(f.game / "www/js" / core_file, "");
+    if (package)
+        write_file(f.game / "package.json", *package);
+}
+
 void options(Fixture const& f, std::string const& text) { write_file(f.game / "game" / "options.rpy", text); }
 void app_info(Fixture const& f, std::string const& text) { write_file(f.game / "SunsetDrive_Data" / "app.info", text); }
 
@@ -114,9 +126,21 @@ std::vector<Case> cases()
             [](auto const&) { return std::vector { rpg_maker_mv("save") }; } },
         { "rpgMakerMv www spelled otherwise", LocalEngine::RpgMakerMv, [](auto const& f) { write_file(f.game / "WWW/JS/RPG_Core.js", ""); },
             [](auto const&) { return std::vector { rpg_maker_mv("WWW/save") }; } },
-        { "rpgMakerMv both layouts: www first, as detected", LocalEngine::RpgMakerMv, [](auto const& f) {
-             write_file(f.game / "js/rpg_core.js", "");
+        { "rpgMakerMv both layouts, no package.json: both, www first as detected", LocalEngine::RpgMakerMv,
+            [](auto const& f) { both_layouts(f, "rpg_core.js", std::nullopt); },
+            [](auto const&) { return std::vector { mv_of_two("www/save"), mv_of_two("save") }; } },
+        { "rpgMakerMv both layouts, main at the top", LocalEngine::RpgMakerMv,
+            [](auto const& f) { both_layouts(f, "rpg_core.js", R"({"name":"Game","main":"index.html"})"); },
+            [](auto const&) { return std::vector { rpg_maker_mv("save") }; } },
+        { "rpgMakerMv both layouts, main inside www", LocalEngine::RpgMakerMv,
+            [](auto const& f) { both_layouts(f, "rpg_core.js", R"({"main":"./www/index.html"})"); },
+            [](auto const&) { return std::vector { rpg_maker_mv("www/save") }; } },
+        { "rpgMakerMv both layouts, package.json damaged", LocalEngine::RpgMakerMv,
+            [](auto const& f) { both_layouts(f, "rpg_core.js", R"({"main":"index.html")"); },
+            [](auto const&) { return std::vector { mv_of_two("www/save"), mv_of_two("save") }; } },
+        { "rpgMakerMv one layout: package.json doesn't matter", LocalEngine::RpgMakerMv, [](auto const& f) {
              write_file(f.game / "www/js/rpg_core.js", "");
+             write_file(f.game / "package.json", R"({"main":"index.html"})");
          }, [](auto const&) { return std::vector { rpg_maker_mv("www/save") }; } },
         { "rpgMakerMv beside an MZ marker", LocalEngine::RpgMakerMv, [](auto const& f) {
              write_file(f.game / "www/js/rmmz_core.js", "");
@@ -127,10 +151,15 @@ std::vector<Case> cases()
             [](auto const&) { return std::vector { rpg_maker_mz("save") }; } },
         { "rpgMakerMz inside www", LocalEngine::RpgMakerMz, [](auto const& f) { write_file(f.game / "www/js/rmmz_core.js", ""); },
             [](auto const&) { return std::vector { rpg_maker_mz("www/save") }; } },
-        { "rpgMakerMz both layouts: the top first, as detected", LocalEngine::RpgMakerMz, [](auto const& f) {
-             write_file(f.game / "www/js/rmmz_core.js", "");
-             write_file(f.game / "js/rmmz_core.js", "");
-         }, [](auto const&) { return std::vector { rpg_maker_mz("save") }; } },
+        { "rpgMakerMz both layouts, no main: both, the top first as detected", LocalEngine::RpgMakerMz,
+            [](auto const& f) { both_layouts(f, "rmmz_core.js", R"({"name":"Game"})"); },
+            [](auto const&) {
+                return std::vector { in_game_location("RPG Maker MZ, in the game's folder (save)", "save"),
+                    in_game_location("RPG Maker MZ, in the game's folder (www/save)", "www/save") };
+            } },
+        { "rpgMakerMz both layouts, main inside www", LocalEngine::RpgMakerMz,
+            [](auto const& f) { both_layouts(f, "rmmz_core.js", R"({"main":"www/index.html"})"); },
+            [](auto const&) { return std::vector { rpg_maker_mz("www/save") }; } },
         { "rpgMakerVxAce", LocalEngine::RpgMakerVxAce, nothing, [](auto const&) {
              return std::vector { SaveLocation { place::InGame {}, "RPG Maker, in the game's folder", SaveFilter { "Save", "rvdata2" } } };
          } },

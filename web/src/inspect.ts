@@ -160,7 +160,17 @@ export function savesLeftElsewhereLine(backup: BackupBeforeMove | null): string 
 
 /** Whether moving an old folder to the Trash could lose saves: no backup holds some or all it has. */
 export function oldSavesAtRisk(backup: BackupBeforeMove | null): boolean {
-  return backup === null || backup.outcome === "failed" || savesLeftOut(backup) > 0;
+  return backup === null || backup.outcome === "failed" || savesLeftOut(backup) > 0 || notBackedUp(backup) > 0;
+}
+
+const notBackedUp = (backup: BackupBeforeMove | null) => backup?.notBackedUp ?? 0;
+
+/** The sentence on the files in the old folder's save folders that no backup holds, or null for none. */
+function notBackedUpLine(backup: BackupBeforeMove | null, after: string): string | null {
+  const count = notBackedUp(backup);
+  if (count === 1) return `1 file in its save folders isn't backed up${after}`;
+  if (count > 1) return `${count} files in its save folders aren't backed up${after}`;
+  return null;
 }
 
 /** The old-folder notice's sentence on the saves the folder holds. */
@@ -170,9 +180,9 @@ export function oldFolderSavesLine(backup: BackupBeforeMove | null): string {
     case "taken":
       if (backup.skipped === 1) return `1 save in it isn't backed up: it doesn't fit in a backup (${BACKUP_LIMITS}).`;
       if (backup.skipped > 1) return `${backup.skipped} saves in it aren't backed up: they don't fit in a backup (${BACKUP_LIMITS}).`;
-      return savesLeftElsewhereLine(backup) ? "Its saves are backed up." : "Your saves are backed up.";
+      return notBackedUpLine(backup, ".") ?? (savesLeftElsewhereLine(backup) ? "Its saves are backed up." : "Your saves are backed up.");
     case "noSaves":
-      return "Veskaro found no saves in it to back up.";
+      return notBackedUpLine(backup, ".") ?? "Veskaro found no saves in it to back up.";
     case "failed":
       return backup.reason ? `Veskaro couldn't back up its saves (${backup.reason}).` : "Veskaro couldn't back up its saves.";
   }
@@ -184,5 +194,9 @@ export function binFolderRisk(title: string, backup: BackupBeforeMove | null): s
   const skipped = savesLeftOut(backup);
   if (skipped === 1) return `1 of ${title}'s saves in it isn't backed up: it ${lost}`;
   if (skipped > 1) return `${skipped} of ${title}'s saves in it aren't backed up: they ${lost}`;
+  if (backup?.outcome !== "failed") {
+    const line = notBackedUpLine(backup, notBackedUp(backup) === 1 ? `: it ${lost}` : `: they ${lost}`);
+    if (line) return line;
+  }
   return `Its saves aren't backed up: ${title}'s saves in it ${lost}`;
 }

@@ -56,9 +56,15 @@ export function checkDoneText(done: CheckDone, userStarted: boolean): string | n
 
 /** The notice after a game's folder was located. */
 export function locateText(title: string, result: LocateResult): string {
-  const elsewhere = savesLeftElsewhereLine(result.backup);
-  const text = locatedText(title, result);
-  return elsewhere ? `${text} ${elsewhere}` : text;
+  const lines = [locatedText(title, result), savesLeftInLine(result.savesLeftIn), savesLeftElsewhereLine(result.backup)];
+  return lines.filter((line) => line !== null).join(" ");
+}
+
+/** Where the saves are that the new folder has no save folder for, or null when none were left. */
+function savesLeftInLine(folders: string[] | null | undefined): string | null {
+  if (!folders) return null;
+  const where = folders.length > 0 ? `${folders.map(isolate).join(", ")} and in your backups` : "your backups";
+  return `This version has no save folder for your saves: they stay in ${where}.`;
 }
 
 function locatedText(title: string, result: LocateResult): string {

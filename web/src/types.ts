@@ -151,6 +151,8 @@ export interface BackupBeforeMove {
   skipped: number;
   /** Saves it left out that lie outside the old folder: not backed up, but they stay where they are. */
   skippedElsewhere: number;
+  /** Other files in the old folder's save folders that no backup holds, such as a layout the game no longer reads; 0 when absent. */
+  notBackedUp?: number;
 }
 
 export interface LocateResult {
@@ -162,6 +164,8 @@ export interface LocateResult {
   carried: CarriedSaves | null;
   /** Null when no backup was attempted: the game left no folder that still exists. */
   backup: BackupBeforeMove | null;
+  /** When the new folder has no save folder for saves that were not carried: the old folder's folders that hold them. */
+  savesLeftIn?: string[] | null;
 }
 
 /** The old folder a folder change left behind for a game, and the backup taken as it left. */

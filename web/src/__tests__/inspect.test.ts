@@ -122,6 +122,8 @@ describe("the old folder's saves", () => {
     [{ outcome: "taken", reason: null, skipped: 0, skippedElsewhere: 1 }, "Its saves are backed up.", false],
     [{ outcome: "taken", reason: null, skipped: 1, skippedElsewhere: 1 }, `1 save in it isn't backed up: it doesn't fit in a backup ${limits}.`, true],
     [{ outcome: "noSaves", reason: null, skipped: 0, skippedElsewhere: 0 }, "Veskaro found no saves in it to back up.", false],
+    [{ outcome: "noSaves", reason: null, skipped: 0, skippedElsewhere: 0, notBackedUp: 1 }, "1 file in its save folders isn't backed up.", true],
+    [{ outcome: "taken", reason: null, skipped: 0, skippedElsewhere: 0, notBackedUp: 2 }, "2 files in its save folders aren't backed up.", true],
     [
       { outcome: "failed", reason: "couldn't create the backup folder: Read-only file system", skipped: 0, skippedElsewhere: 0 },
       "Veskaro couldn't back up its saves (couldn't create the backup folder: Read-only file system).",
@@ -138,6 +140,8 @@ describe("the old folder's saves", () => {
     [{ outcome: "taken", reason: null, skipped: 1, skippedElsewhere: 0 }, "1 of Amber's saves in it isn't backed up: it would go to the Trash too, and be lost once it is emptied."],
     [{ outcome: "taken", reason: null, skipped: 2, skippedElsewhere: 0 }, "2 of Amber's saves in it aren't backed up: they would go to the Trash too, and be lost once it is emptied."],
     [{ outcome: "taken", reason: null, skipped: 1, skippedElsewhere: 3 }, "1 of Amber's saves in it isn't backed up: it would go to the Trash too, and be lost once it is emptied."],
+    [{ outcome: "noSaves", reason: null, skipped: 0, skippedElsewhere: 0, notBackedUp: 1 }, "1 file in its save folders isn't backed up: it would go to the Trash too, and be lost once it is emptied."],
+    [{ outcome: "taken", reason: null, skipped: 0, skippedElsewhere: 0, notBackedUp: 2 }, "2 files in its save folders aren't backed up: they would go to the Trash too, and be lost once it is emptied."],
     [{ outcome: "failed", reason: "disk full", skipped: 0, skippedElsewhere: 0 }, "Its saves aren't backed up: Amber's saves in it would go to the Trash too, and be lost once it is emptied."],
     [null, "Its saves aren't backed up: Amber's saves in it would go to the Trash too, and be lost once it is emptied."],
   ] as [BackupBeforeMove | null, string][])("asks before the Trash after %o", (backup, question) => {

@@ -73,6 +73,12 @@ describe("locateText", () => {
       "Lanterns 0.5 is ready to play. Your saves came across (1 file); 2 saves over a backup's size limits are still in the old folder.",
     ],
     [
+      "saves with no save folder in the new version",
+      { ...base, savesLeftIn: ["/games/Lanterns 0.4/www/save"] },
+      "Found Game.exe (RPG Maker MZ). On disk: 0.5. This version has no save folder for your saves: they stay in \u2068/games/Lanterns 0.4/www/save\u2069 and in your backups.",
+    ],
+    ["saves left with the old folder gone", { ...base, savesLeftIn: [] }, "Found Game.exe (RPG Maker MZ). On disk: 0.5. This version has no save folder for your saves: they stay in your backups."],
+    [
       "a whole backup",
       { ...base, carried: { files: 2, fromVersion: "0.4" }, backup: { outcome: "taken", reason: null, skipped: 0, skippedElsewhere: 0 } },
       "Lanterns 0.5 is ready to play. Your saves came across from 0.4 (2 files).",
