@@ -69,8 +69,8 @@ public:
     [[nodiscard]] bool raised() const { return m_raised.load(); }
 
     // The work's result, or none when the signal was raised first (or already was). The work runs
-    // as a task of its own, so that a stop leaves it to end unwatched: a forum request keeps its
-    // turn of the client's throttle until its answer is in, and its result is dropped. None too
+    // as a task of its own, so that a stop leaves it to end unwatched and its result is dropped;
+    // work that should not go on (a forum request) is the caller's to cancel on none. None too
     // when the runtime is stopping and starts nothing.
     template<typename T>
     [[nodiscard]] asio::awaitable<std::optional<T>> unless_stopped(Runtime& runtime, asio::awaitable<T> work);

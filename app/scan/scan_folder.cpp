@@ -50,13 +50,17 @@ std::expected<void, std::string> check_scan_path(fs::path const& path, std::stri
     return {};
 }
 
-// One forum search that a Stop ends at once: the request goes on unwatched, holding the client's
-// turn until its answer is in, so the requests stay one at a time.
+// One forum search that a Stop ends at once. The request it leaves is cancelled: the forum may sit
+// on it until the client's time-out, and it holds the client's turn until it ends, so a search
+// made by hand after the Stop would wait for it.
 asio::awaitable<std::expected<std::vector<FeedEntry>, LookUpFailure>> search_unless_stopped(App& app, std::string query)
 {
-    auto answer = co_await app.state.scan_stop.unless_stopped(app.runtime, search_forum(*app.state.f95, std::move(query)));
-    if (!answer)
+    auto cancel = std::make_shared<RequestCancel>();
+    auto answer = co_await app.state.scan_stop.unless_stopped(app.runtime, search_forum(*app.state.f95, std::move(query), cancel));
+    if (!answer) {
+        cancel->cancel();
         co_return std::unexpected(LookUpStopped {});
+    }
     if (!*answer)
         co_return std::unexpected(std::move(answer->error()));
     co_return std::move(**answer);

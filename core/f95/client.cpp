@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::size_t challenge_scan_bytes = 4096;
 constexpr char const* closing_text = "Veskaro is closing";
+constexpr char const* cancelled_text = "the request was cancelled";
 
 std::string size_text(std::size_t bytes)
 {
@@ -89,6 +90,7 @@ void F95Client::shut_down()
 {
     m_closed = true;
     m_throttle.close();
+    m_session->interrupt();
 }
 
 asio::awaitable<std::expected<HttpAnswer, TransferFailure>> F95Client::transfer(HttpRequest request)
@@ -110,7 +112,7 @@ asio::awaitable<std::expected<HttpAnswer, TransferFailure>> F95Client::transfer(
 }
 
 asio::awaitable<std::expected<Fetched, F95Error>> F95Client::fetch_throttled(
-    std::string url, Throttle::Clock::duration gap, std::optional<std::size_t> body_limit)
+    std::string url, Throttle::Clock::duration gap, std::optional<std::size_t> body_limit, std::shared_ptr<RequestCancel> cancel)
 {
     HttpRequest request {
         .url = std::move(url),
@@ -119,24 +121,40 @@ asio::awaitable<std::expected<Fetched, F95Error>> F95Client::fetch_throttled(
         .body_limit = body_limit.value_or(m_config.body_limit),
         .allow_http = m_config.allow_http,
         .abort = &m_closed,
+        .cancel = cancel,
     };
+    auto const cancelled = [&cancel] { return cancel && cancel->cancelled(); };
     std::size_t const limit = request.body_limit;
     std::expected<Fetched, F95Error> result = std::unexpected(F95Error::network(closing_text));
     if (m_closed)
         co_return result;
+    if (cancelled())
+        co_return std::unexpected(F95Error::network(cancelled_text));
     {
         // The turn ends (and the next one is scheduled) once the answer is read and mapped,
         // whatever the outcome.
         auto turn = co_await m_throttle.take_turn(gap);
-        if (!m_closed)
-            result = map_answer(co_await transfer(std::move(request)), limit);
+        if (m_closed)
+            co_return result;
+        if (cancelled()) {
+            turn.pass_unused();
+            co_return std::unexpected(F95Error::network(cancelled_text));
+        }
+        auto answer = co_await transfer(std::move(request));
+        // A transfer that a stop cut short says so, not what libcurl made of it.
+        if (!answer && m_closed)
+            co_return result;
+        if (!answer && cancelled())
+            co_return std::unexpected(F95Error::network(cancelled_text));
+        result = map_answer(std::move(answer), limit);
     }
     co_return result;
 }
 
-asio::awaitable<std::expected<std::string, F95Error>> F95Client::fetch_text(std::string url, Throttle::Clock::duration gap)
+asio::awaitable<std::expected<std::string, F95Error>> F95Client::fetch_text(
+    std::string url, Throttle::Clock::duration gap, std::shared_ptr<RequestCancel> cancel)
 {
-    auto fetched = co_await fetch_throttled(std::move(url), gap);
+    auto fetched = co_await fetch_throttled(std::move(url), gap, std::nullopt, std::move(cancel));
     if (!fetched)
         co_return std::unexpected(std::move(fetched.error()));
     auto text = text::lossy_utf8(fetched->body);

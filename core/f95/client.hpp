@@ -49,17 +49,19 @@ public:
     [[nodiscard]] Throttle::Clock::duration request_gap() const { return m_config.request_gap; }
 
     // One GET of `url`, answered as `Fetched` or mapped to an error. `body_limit` defaults to the
-    // configured cap.
-    [[nodiscard]] asio::awaitable<std::expected<Fetched, F95Error>> fetch_throttled(
-        std::string url, Throttle::Clock::duration gap, std::optional<std::size_t> body_limit = std::nullopt);
+    // configured cap. A cancel through `cancel` ends the transfer at once, and its turn with it; a
+    // request cancelled before its turn came sends nothing and leaves the next turn's start as it
+    // was. Its answer is then a `Network` error that nobody is meant to read.
+    [[nodiscard]] asio::awaitable<std::expected<Fetched, F95Error>> fetch_throttled(std::string url, Throttle::Clock::duration gap,
+        std::optional<std::size_t> body_limit = std::nullopt, std::shared_ptr<RequestCancel> cancel = nullptr);
 
     // `fetch_throttled`, then the body as lossily decoded text; a browser-check page is
     // `Challenge` even with a 2xx status.
     [[nodiscard]] asio::awaitable<std::expected<std::string, F95Error>> fetch_text(
-        std::string url, Throttle::Clock::duration gap);
+        std::string url, Throttle::Clock::duration gap, std::shared_ptr<RequestCancel> cancel = nullptr);
 
-    // Ends the client's work for good as the program quits: the transfer under way stops within
-    // about a second and every later request fails at once with `Network`, without a turn.
+    // Ends the client's work for good as the program quits: the transfer under way stops at once
+    // and every later request fails at once with `Network`, without a turn.
     void shut_down();
 
 private:

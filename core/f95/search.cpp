@@ -106,12 +106,13 @@ std::expected<std::vector<FeedEntry>, F95Error> read_search_answer(std::string_v
     return std::move(*entries);
 }
 
-asio::awaitable<std::expected<std::vector<FeedEntry>, F95Error>> search_forum(F95Client& client, std::string query)
+asio::awaitable<std::expected<std::vector<FeedEntry>, F95Error>> search_forum(
+    F95Client& client, std::string query, std::shared_ptr<RequestCancel> cancel)
 {
     auto const words = search_text(query);
     if (words.empty())
         co_return std::vector<FeedEntry> {};
-    auto text = co_await client.fetch_text(search_url(client.base(), words), client.request_gap());
+    auto text = co_await client.fetch_text(search_url(client.base(), words), client.request_gap(), std::move(cancel));
     if (!text)
         co_return std::unexpected(std::move(text.error()));
     auto entries = read_search_answer(*text);

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -34,8 +35,10 @@ inline constexpr std::array<std::string_view, 33> STOP_WORDS {
 [[nodiscard]] std::string search_url(std::string_view base, std::string_view words);
 
 // The forum's first page of at most 30 games matching the name, most liked first. A name without
-// search words answers an empty list without a request.
-[[nodiscard]] asio::awaitable<std::expected<std::vector<FeedEntry>, F95Error>> search_forum(F95Client& client, std::string query);
+// search words answers an empty list without a request. A caller that stops waiting for the
+// answer cancels the request through `cancel`.
+[[nodiscard]] asio::awaitable<std::expected<std::vector<FeedEntry>, F95Error>> search_forum(
+    F95Client& client, std::string query, std::shared_ptr<RequestCancel> cancel = nullptr);
 
 // Reads a search answer's text into its entries.
 [[nodiscard]] std::expected<std::vector<FeedEntry>, F95Error> read_search_answer(std::string_view text);

@@ -35,6 +35,12 @@ Throttle::Turn::~Turn()
         m_throttle->unlock(Clock::now() + m_gap);
 }
 
+void Throttle::Turn::pass_unused()
+{
+    if (auto* throttle = std::exchange(m_throttle, nullptr))
+        throttle->unlock(std::nullopt);
+}
+
 asio::awaitable<void> Throttle::lock()
 {
     {
@@ -65,12 +71,13 @@ asio::awaitable<void> Throttle::lock()
         asio::use_awaitable);
 }
 
-void Throttle::unlock(Clock::time_point next_start)
+void Throttle::unlock(std::optional<Clock::time_point> next_start)
 {
     std::move_only_function<void()> wake;
     {
         std::lock_guard guard(m_mutex);
-        m_next_start = next_start;
+        if (next_start)
+            m_next_start = *next_start;
         if (m_waiters.empty()) {
             m_locked = false;
             return;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace veskaro {
 
@@ -31,6 +32,10 @@ public:
         Turn& operator=(Turn&&) = delete;
         ~Turn();
 
+        // Ends a turn that sent nothing: the next one may start when this one could have, without
+        // a gap of its own.
+        void pass_unused();
+
     private:
         friend class Throttle;
         Turn(Throttle& throttle, Clock::duration gap);
@@ -50,7 +55,8 @@ public:
 private:
     [[nodiscard]] asio::awaitable<void> lock();
     [[nodiscard]] asio::awaitable<void> sleep_until(Clock::time_point start);
-    void unlock(Clock::time_point next_start);
+    // Passes the lock on; `next_start`, when given, replaces the instant the next turn waits for.
+    void unlock(std::optional<Clock::time_point> next_start);
 
     std::mutex m_mutex;
     bool m_locked = false;

@@ -3,6 +3,7 @@
 
 #include <app/await.hpp>
 #include <app/events.hpp>
+#include <app/games/adding.hpp>
 #include <app/messages.hpp>
 #include <app/scan/scan_folder.hpp>
 #include <core/store/store.hpp>
@@ -63,12 +64,14 @@ protected:
     void SetUp() override
     {
         auto options = options_for(temp.path() / "data");
-        options.forum = test_config(forum, std::chrono::milliseconds(0));
+        options.forum = forum_config();
         shell = std::make_unique<Shell>(std::move(options));
         auto set_up = shell->setup(desktop);
         ASSERT_TRUE(set_up) << set_up.error();
         std::filesystem::create_directories(games());
     }
+
+    virtual F95Config forum_config() const { return test_config(forum, std::chrono::milliseconds(0)); }
 
     App& app() { return *shell->app(); }
     std::filesystem::path games() const { return temp.path() / "games"; }
@@ -258,15 +261,27 @@ TEST_F(ScanFolderTest, AStopBeforeTheFirstRowLooksNothingUp)
     EXPECT_EQ((*scan_games())["stopped"], false);
 }
 
-TEST_F(ScanFolderTest, AStopDuringAStalledLookUpEndsTheScanAtOnce)
+// The program's own gap, and a time-out that a wait for it could not hide.
+class ScanWithGapTest : public ScanFolderTest {
+protected:
+    static constexpr std::chrono::milliseconds gap { 500 };
+
+    F95Config forum_config() const override
+    {
+        auto config = test_config(forum, gap);
+        config.timeout = std::chrono::seconds(20);
+        return config;
+    }
+};
+
+TEST_F(ScanWithGapTest, AStopDuringAStalledLookUpEndsTheScanAndItsRequestAtOnce)
 {
     for (auto const* name : { "Aaa Game", "Bbb Game", "Ccc Game" })
         add_game_folder(name, "Game.exe");
     answer("aaa game", Json::array({ hit_json(1, "Aaa Game") }));
-    answer("bbb game", Json::array({ hit_json(2, "Bbb Game") }));
     answer("ccc game", Json::array({ hit_json(3, "Ccc Game") }));
     // The Stop comes while the forum sits on the second row's request, far inside the client's
-    // time-out.
+    // time-out; the forum never answers it.
     Clock::time_point stopped_at;
     stall("bbb game", [&] {
         stopped_at = Clock::now();
@@ -284,31 +299,18 @@ TEST_F(ScanFolderTest, AStopDuringAStalledLookUpEndsTheScanAtOnce)
     EXPECT_EQ((*result)["error"], nullptr) << "the user stopped it; the forum did not fail";
     EXPECT_EQ((*result)["stopped"], true);
 
-    // The request left in flight keeps the client's turn: the next scan's first request waits for
-    // its answer, then every row is looked up again.
-    std::thread release([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        release_stalls();
-    });
-    auto const again = scan_games();
-    release.join();
-    ASSERT_TRUE(again) << again.error();
-    EXPECT_EQ((*again)["found"][1]["hit"]["entry"]["threadId"], 2);
-    EXPECT_EQ((*again)["found"][2]["hit"]["entry"]["threadId"], 3);
-    EXPECT_EQ((*again)["stopped"], false);
-    // Listed as the answers were given: the first scan asked nothing after the stalled request.
-    EXPECT_EQ(queries(), (std::vector<std::string> { "aaa game", "bbb game", "aaa game", "bbb game", "ccc game" }));
+    // The request the Stop left is cancelled: a search by hand goes at the client's next turn,
+    // the gap after that request ended, not when the forum would have answered.
+    auto const hits = run_to_end(search_games(app(), "Ccc Game"));
+    auto const searched_at = Clock::now();
+    ASSERT_TRUE(hits) << hits.error();
+    EXPECT_EQ((*hits)[0]["entry"]["threadId"], 3);
+    EXPECT_LT(searched_at - stopped_at, gap + std::chrono::milliseconds(400));
+    // Seen as the handlers returned: the stalled one is still held, so the search is the second.
     auto const seen = forum.seen();
-    ASSERT_EQ(seen.size(), 5u);
-    // Seen in the order the handlers returned: the stalled request first ends after the next
-    // scan's first request was sent; that one must not have started before it ended.
-    auto const stalled = std::ranges::find_if(seen, [](SeenRequest const& request) { return request.target.find("bbb%20game") != std::string::npos; });
-    ASSERT_NE(stalled, seen.end());
-    for (auto const& request : seen) {
-        if (&request != &*stalled && request.start > stalled->start) {
-            EXPECT_GE(request.start, stalled->end) << request.target;
-        }
-    }
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(queries(), (std::vector<std::string> { "aaa game", "ccc game" }));
+    EXPECT_GE(seen[1].start - stopped_at, gap);
 }
 
 TEST_F(ScanFolderTest, AForumErrorKeepsTheRowsLookedUpAndEndsTheLookUps)

@@ -294,3 +294,62 @@ TEST(F95Client, ATransferNeverBlocksTheCallersThread)
     context.run();
     EXPECT_LT(timer_done + 200ms, fetch_done);
 }
+
+TEST(F95Client, ACancelledRequestEndsAtOnceAndTheNextGoesAtItsTurn)
+{
+    constexpr auto gap = 500ms;
+    // Well inside the gap, and far from what a wait for the time-out would take.
+    constexpr auto margin = 300ms;
+    SilentForum silent;
+    FakeForum forum([](httplib::Request const&, httplib::Response& response) { response.set_content("ok", "text/plain"); });
+    auto config = test_config(forum, gap);
+    config.timeout = 20s;
+    auto client = make_client(config);
+
+    // One thread, run by hand: polling it until nothing is ready leaves the first request in its
+    // transfer and the two others queued behind it, in that order.
+    asio::io_context context;
+    auto const stalled_cancel = std::make_shared<RequestCancel>();
+    auto const queued_cancel = std::make_shared<RequestCancel>();
+    auto stalled = asio::co_spawn(context, client->fetch_throttled(silent.base() + "/stalled", gap, std::nullopt, stalled_cancel), asio::use_future);
+    auto queued = asio::co_spawn(context, client->fetch_throttled(forum.base() + "/queued", gap, std::nullopt, queued_cancel), asio::use_future);
+    auto next = asio::co_spawn(context, client->fetch_throttled(forum.base() + "/next", gap), asio::use_future);
+    context.poll();
+    ASSERT_TRUE(silent.wait_for_request(5s));
+
+    // The queued one gives up first: it will send nothing and leave no gap of its own.
+    queued_cancel->cancel();
+    auto const cancelled_at = Clock::now();
+    stalled_cancel->cancel();
+    context.run();
+
+    EXPECT_EQ(stalled.get(), std::unexpected(F95Error::network("the request was cancelled")));
+    EXPECT_EQ(queued.get(), std::unexpected(F95Error::network("the request was cancelled")));
+    ASSERT_TRUE(next.get().has_value());
+    auto const hung_up = silent.wait_for_hang_up(5s);
+    ASSERT_TRUE(hung_up.has_value()) << "the cancelled request's connection stays open";
+    EXPECT_LT(*hung_up - cancelled_at, margin);
+    EXPECT_EQ(forum.targets(), std::vector<std::string> { "/next" });
+    // The stalled request ended after its cancel, so the next one may not start before the gap.
+    auto const next_start = forum.seen().at(0).start - cancelled_at;
+    EXPECT_GE(next_start, gap);
+    EXPECT_LT(next_start, gap + margin);
+}
+
+TEST(F95Client, AShutDownEndsAStalledTransferAtOnce)
+{
+    SilentForum silent;
+    auto client = make_client(F95Config { .base = silent.base(), .timeout = 20s, .allow_http = true });
+
+    asio::io_context context;
+    auto stalled = asio::co_spawn(context, client->fetch_throttled(silent.base() + "/stalled", 1ms), asio::use_future);
+    context.poll();
+    ASSERT_TRUE(silent.wait_for_request(5s));
+    auto const closed_at = Clock::now();
+    client->shut_down();
+    context.run();
+
+    EXPECT_EQ(stalled.get(), std::unexpected(F95Error::network("Veskaro is closing")));
+    EXPECT_LT(Clock::now() - closed_at, 300ms);
+    EXPECT_TRUE(silent.wait_for_hang_up(5s).has_value());
+}

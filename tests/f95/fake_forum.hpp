@@ -1,18 +1,24 @@
 #pragma once
 
-// A fake F95zone on 127.0.0.1 (a free port), and a helper that runs one forum coroutine to its end.
+// A fake F95zone on 127.0.0.1 (a free port), one that never answers, and a helper that runs one
+// forum coroutine to its end.
 
 #include "core/f95/client.hpp"
 
 #include <httplib.h>
 
+#include <asio/buffer.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
 #include <asio/use_future.hpp>
 
+#include <array>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -94,6 +100,71 @@ private:
     std::thread m_thread;
     mutable std::mutex m_mutex;
     std::vector<SeenRequest> m_seen;
+};
+
+// A forum that takes one request and never answers it, noting when the client hangs up.
+class SilentForum {
+public:
+    SilentForum()
+    {
+        m_acceptor.async_accept([this](std::error_code error, asio::ip::tcp::socket socket) {
+            if (!error) {
+                m_socket = std::move(socket);
+                read();
+            }
+        });
+        m_thread = std::thread([this] { m_context.run(); });
+    }
+
+    ~SilentForum()
+    {
+        m_context.stop();
+        m_thread.join();
+    }
+
+    [[nodiscard]] std::string base() const { return "http://127.0.0.1:" + std::to_string(m_acceptor.local_endpoint().port()); }
+
+    // Whether the whole request head arrived within the limit.
+    [[nodiscard]] bool wait_for_request(Clock::duration limit)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, limit, [this] { return m_received.find("\r\n\r\n") != std::string::npos; });
+    }
+
+    // When the client closed the connection, if it did within the limit.
+    [[nodiscard]] std::optional<Clock::time_point> wait_for_hang_up(Clock::duration limit)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, limit, [this] { return m_hung_up.has_value(); });
+        return m_hung_up;
+    }
+
+private:
+    void read()
+    {
+        m_socket.async_read_some(asio::buffer(m_buffer), [this](std::error_code error, std::size_t bytes) {
+            {
+                std::lock_guard lock(m_mutex);
+                if (error)
+                    m_hung_up = Clock::now();
+                else
+                    m_received.append(m_buffer.data(), bytes);
+            }
+            m_changed.notify_all();
+            if (!error)
+                read();
+        });
+    }
+
+    asio::io_context m_context;
+    asio::ip::tcp::acceptor m_acceptor { m_context, { asio::ip::make_address("127.0.0.1"), 0 } };
+    asio::ip::tcp::socket m_socket { m_context };
+    std::array<char, 4096> m_buffer {};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::string m_received;                  // guarded by m_mutex
+    std::optional<Clock::time_point> m_hung_up; // guarded by m_mutex
+    std::thread m_thread;
 };
 
 // A configuration aimed at the fake forum, with a short gap so tests run quickly.
