@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <expected>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,9 +21,5 @@ std::expected<void, std::string> write_file_durably(std::filesystem::path const&
 
 // Removes the temporary file of a write that an earlier run did not finish (it was killed).
 void remove_unfinished_write(std::filesystem::path const& file);
-
-// The contents of a regular file of at most `limit` bytes; none when it is missing, is not a
-// regular file, is larger, or cannot be read.
-std::optional<std::string> read_small_file(std::filesystem::path const& file, std::size_t limit);
 
 }

@@ -22,6 +22,7 @@
 #include "platform/paths.hpp"
 
 #include <base/descriptor_io.hpp>
+#include <base/small_file.hpp>
 
 namespace veskaro::platform {
 

@@ -4,6 +4,8 @@
 
 #include "platform/file_write.hpp"
 
+#include <base/small_file.hpp>
+
 namespace veskaro::platform {
 
 namespace fs = std::filesystem;

@@ -1,6 +1,7 @@
 #include "core/local/detect.hpp"
 
 #include <base/ascii.hpp>
+#include <base/small_file.hpp>
 
 #include "core/local/folder_entries.hpp"
 #include "core/local/folder_index.hpp"
@@ -12,7 +13,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <fstream>
 #include <string_view>
 #include <system_error>
 #include <unistd.h>
@@ -221,21 +221,8 @@ std::vector<RpgMakerCore> rpg_maker_cores_present(FolderIndex const& index, Loca
     return cores;
 }
 
-// A game's package.json is a few hundred bytes; anything far larger is not one to read whole.
-std::optional<std::string> read_small_file(fs::path const& path)
-{
-    constexpr std::streamsize limit = 1 << 20;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string text(static_cast<std::size_t>(limit) + 1, '\0');
-    in.read(text.data(), limit + 1);
-    auto const read = in.gcount();
-    if (read > limit || in.bad())
-        return std::nullopt;
-    text.resize(static_cast<std::size_t>(read));
-    return text;
-}
+// A game's package.json is a few hundred bytes; anything far larger is not one to read.
+constexpr std::size_t package_json_limit = std::size_t(1) << 20;
 
 // The working folder's name first, then the given folder's; a name that is not valid text is
 // passed over rather than guessed at.
@@ -309,7 +296,7 @@ std::vector<RpgMakerCore> rpg_maker_cores(local::FolderIndex const& index, Local
     for (auto const* entry : index.named("package.json")) {
         if (!entry->is_regular_file)
             continue;
-        auto const text = read_small_file(entry->path);
+        auto const text = read_small_file(entry->path, package_json_limit);
         auto const inside_www = text ? main_page_inside_www(*text) : std::nullopt;
         if (!inside_www)
             break;
