@@ -13,6 +13,7 @@
 #include <core/f95/client.hpp>
 #include <core/play/game_process.hpp>
 #include <core/saves/save_roots.hpp>
+#include <core/saves/unheld_saves.hpp>
 
 #include <atomic>
 #include <cstdint>
@@ -30,8 +31,18 @@ namespace veskaro {
 // Thread ids of the games whose play session is being tracked.
 using RunningGames = std::set<std::int64_t>;
 
+// The old folder a game's folder change left behind, until the user trashes or keeps it.
+struct OldFolderEntry {
+    std::filesystem::path folder;
+    // The game's installed version while it lived there, for a backup of the saves left in it.
+    std::optional<std::string> version;
+    // The saves in it that no backup held when the page was told of the folder: the page asks
+    // before those go to the trash with it. Any other must be in a backup first.
+    UnheldSaves told;
+};
+
 // Per thread id, the old folder kept after a folder change.
-using OldFolders = std::map<std::int64_t, std::filesystem::path>;
+using OldFolders = std::map<std::int64_t, OldFolderEntry>;
 
 // The folders never change after set-up and are read without a lock; every other field has its
 // own lock or is atomic.

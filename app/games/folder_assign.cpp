@@ -176,6 +176,7 @@ std::expected<LocateResult, std::string> assign_game_folder(App& app, std::int64
     // program's end does.
     std::optional<BackupBeforeMove> backup;
     std::optional<std::string> taken_id;
+    UnheldSaves unheld;
     if (old_folder && moved && saves::is_folder(*old_folder)) {
         auto const outcome = back_up_before_update(app.state, id, app.runtime.stop_flag());
         // The program's end stopped the backup: the game stays where it was, with its saves, rather
@@ -184,12 +185,11 @@ std::expected<LocateResult, std::string> assign_game_folder(App& app, std::int64
             return std::unexpected(std::string(CLOSING_TEXT));
         // Saves in a save folder the game doesn't read now (the other layout's) are in no backup,
         // yet go to the trash with the folder: the page asks first when there are any.
-        std::uint64_t unheld = 0;
         if (auto const old_context = save_context(app.state, game)) {
             auto const taken = outcome ? *outcome : std::nullopt;
-            unheld = count_unheld_in_game_saves(*old_context, app.state.vault_dir, id, taken);
+            unheld = saves_not_in_backup(*old_context, app.state.vault_dir, id, taken);
         }
-        backup = backup_before_move(outcome, unheld);
+        backup = backup_before_move(outcome, unheld.size());
         if (outcome && *outcome)
             taken_id = (*outcome)->id;
     }
@@ -208,9 +208,12 @@ std::expected<LocateResult, std::string> assign_game_folder(App& app, std::int64
             saves_left_in = folders_left_in(old_folder, left_behind);
     }
     auto keep = old_folder_still_a_game(old_folder, moved, found->folder);
-    if (keep && (folder_used_by_other_game(app.state, id, *keep) || folder_holds_user_folders(app.state, *keep)))
+    if (keep && (folder_used_by_other_game(app.state, id, *keep) || folder_holds_user_folders(app.state, *keep) || folder_holds_other_games(*keep)))
         keep.reset();
-    auto remembered = remember_old_folder(app.state, id, keep);
+    std::optional<OldFolderEntry> entry;
+    if (keep)
+        entry = OldFolderEntry { .folder = *keep, .version = game.installed_version, .told = std::move(unheld) };
+    auto remembered = remember_old_folder(app.state, id, std::move(entry));
 
     // The card is read once the hold has ended, so its running flag shows only a real session.
     busy->release();

@@ -5,6 +5,7 @@
 #include "app/games/blocking_call.hpp"
 #include "app/games/busy_game.hpp"
 #include "app/games/folder_assign.hpp"
+#include "app/games/old_folder_saves.hpp"
 #include "app/games/old_folders.hpp"
 #include "app/messages.hpp"
 #include "app/saves/vault.hpp"
@@ -48,15 +49,19 @@ std::optional<fs::path> picker_start(Game const& game)
     return parent;
 }
 
-// An old folder that a game uses again, that holds the user's own folders, or that no longer
-// holds a game must stay where it is.
-bool old_folder_in_use(AppState& state, Game const& game, fs::path const& folder)
+// Why an old folder must stay where it is, none when it may go. A game uses it again, it holds
+// the user's own folders, or it no longer holds a game: it is in use. It holds other games too:
+// they would go with it.
+std::optional<std::string> reason_to_leave(AppState& state, Game const& game, fs::path const& folder)
 {
+    auto const in_use = std::string("That folder is in use now, so Veskaro left it where it is.");
     if (game.game_dir && folders_nested(fs::path(*game.game_dir), folder))
-        return true;
-    if (folder_used_by_other_game(state, game.id, folder) || folder_holds_user_folders(state, folder))
-        return true;
-    return !detect_local_game(folder);
+        return in_use;
+    if (folder_used_by_other_game(state, game.id, folder) || folder_holds_user_folders(state, folder) || !detect_local_game(folder))
+        return in_use;
+    if (folder_holds_other_games(folder))
+        return folder_name_string(folder) + " holds other games too, so Veskaro left it where it is.";
+    return std::nullopt;
 }
 
 // Whether the path is something other than a folder; a path that isn't there is left for the
@@ -99,9 +104,10 @@ platform::CommandResult set_game_folder(App& app, std::int64_t id, std::string c
 
 asio::awaitable<platform::CommandResult> bin_old_folder(App& app, std::int64_t id)
 {
-    auto const folder = find_old_folder_entry(app.state, id);
-    if (!folder)
+    auto const entry = find_old_folder_entry(app.state, id);
+    if (!entry)
         co_return std::unexpected(std::string("Veskaro doesn't have an old folder for that game."));
+    auto const& folder = entry->folder;
     // Held busy until the move ends, so the game cannot be started or moved back into the folder
     // while it goes to the trash.
     auto busy = BusyGame::claim(app.state, id);
@@ -111,15 +117,22 @@ asio::awaitable<platform::CommandResult> bin_old_folder(App& app, std::int64_t i
     if (!game)
         co_return std::unexpected(game.error());
     // Detection and the other games' folders: file work and the library lock, on the blocking pool.
-    auto const in_use = co_await run_blocking(app, [&app, &game = *game, &folder = *folder] { return old_folder_in_use(app.state, game, folder); });
-    if (!in_use)
-        co_return std::unexpected(in_use.error());
-    if (*in_use) {
+    auto const left = co_await run_blocking(app, [&app, &game = *game, &folder] { return reason_to_leave(app.state, game, folder); });
+    if (!left)
+        co_return std::unexpected(left.error());
+    if (*left) {
         forget_old_folder_entry(app.state, id);
-        co_return std::unexpected(std::string("That folder is in use now, so Veskaro left it where it is."));
+        co_return std::unexpected(**left);
     }
-    auto const name = folder_name_string(*folder);
-    auto const trashed = co_await run_blocking(app, [&app, &folder = *folder] { return app.desktop.trash.move_to_trash(folder); });
+    // A save no backup holds goes to the trash only when the user was told of it. The entry stays
+    // when one can't be backed up, so binning can be tried again.
+    auto const saves_safe = co_await run_blocking(app, [&app, &game = *game, &entry = *entry] { return back_up_untold_saves(app, game, entry); });
+    if (!saves_safe)
+        co_return std::unexpected(saves_safe.error());
+    if (!*saves_safe)
+        co_return std::unexpected(saves_safe->error());
+    auto const name = folder_name_string(folder);
+    auto const trashed = co_await run_blocking(app, [&app, &folder] { return app.desktop.trash.move_to_trash(folder); });
     if (!trashed)
         co_return std::unexpected(trashed.error());
     auto const& moved = *trashed;

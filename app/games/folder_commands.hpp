@@ -29,8 +29,9 @@ namespace veskaro {
 [[nodiscard]] platform::CommandResult set_game_folder(App& app, std::int64_t id, std::string const& path, bool update);
 
 // A task: moves the game's remembered old folder to the trash (never deletes it) and answers the
-// folder's name. A folder still in use by a game, or holding the user's own folders, is refused
-// and forgotten.
+// folder's name. A folder still in use by a game, holding the user's own folders or other games,
+// is refused and forgotten. Saves in it that no backup holds and the user wasn't told of are
+// backed up first; when that fails the folder stays, and so does its entry.
 [[nodiscard]] asio::awaitable<platform::CommandResult> bin_old_folder(App& app, std::int64_t id);
 
 // Forgets the game's old folder and leaves it on disk; null.

@@ -6,8 +6,11 @@
 #include <core/local/folder_size.hpp>
 #include <core/local/user_folders.hpp>
 #include <core/saves/saves_util.hpp>
+#include <core/scan/folder_scan.hpp>
 #include <core/store/store.hpp>
 #include <core/text/unicode.hpp>
+
+#include <algorithm>
 
 namespace veskaro {
 
@@ -57,21 +60,29 @@ bool folder_holds_user_folders(AppState const& state, fs::path const& folder)
     return folder_holds_kept_folders(folder, kept);
 }
 
-std::optional<OldFolder> remember_old_folder(AppState& state, std::int64_t id, std::optional<fs::path> const& folder)
+bool folder_holds_other_games(fs::path const& folder)
 {
-    if (!folder)
+    // The scan reads a folder as one game, found there, or as a folder of games found below it.
+    auto const scan = scan_one_folder(folder);
+    return std::ranges::any_of(scan.found, [&](auto const& found) { return !same_path_components(found.first, folder); });
+}
+
+std::optional<OldFolder> remember_old_folder(AppState& state, std::int64_t id, std::optional<OldFolderEntry> entry)
+{
+    if (!entry)
         return std::nullopt;
-    state.old_folders.with([&](OldFolders& old_folders) { old_folders.insert_or_assign(id, *folder); });
+    auto const folder = entry->folder;
+    state.old_folders.with([&](OldFolders& old_folders) { old_folders.insert_or_assign(id, std::move(*entry)); });
     return OldFolder {
-        .name = folder_name_string(*folder),
-        .path = text::path_to_text(*folder),
-        .bytes = folder_size(*folder),
+        .name = folder_name_string(folder),
+        .path = text::path_to_text(folder),
+        .bytes = folder_size(folder),
     };
 }
 
-std::optional<fs::path> find_old_folder_entry(AppState& state, std::int64_t id)
+std::optional<OldFolderEntry> find_old_folder_entry(AppState& state, std::int64_t id)
 {
-    return state.old_folders.with([id](OldFolders& old_folders) -> std::optional<fs::path> {
+    return state.old_folders.with([id](OldFolders& old_folders) -> std::optional<OldFolderEntry> {
         auto const found = old_folders.find(id);
         if (found == old_folders.end())
             return std::nullopt;

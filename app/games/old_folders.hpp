@@ -40,13 +40,17 @@ struct OldFolder {
 // data folder.
 [[nodiscard]] bool folder_holds_user_folders(AppState const& state, std::filesystem::path const& folder);
 
-// Stores the folder as the game's old folder (replacing an earlier one) and answers what the page
-// shows of it; none, with the map untouched, when no folder is given. Walks the folder for its size.
+// Whether a folder scan would find games in the folder besides the one it was kept for: a folder
+// of games where a single-file game was kept at the top, which goes to the trash with them all.
+[[nodiscard]] bool folder_holds_other_games(std::filesystem::path const& folder);
+
+// Stores the entry as the game's old folder (replacing an earlier one) and answers what the page
+// shows of it; none, with the map untouched, when no entry is given. Walks the folder for its size.
 [[nodiscard]] std::optional<OldFolder> remember_old_folder(AppState& state, std::int64_t id,
-    std::optional<std::filesystem::path> const& folder);
+    std::optional<OldFolderEntry> entry);
 
 // The game's remembered old folder, if any.
-[[nodiscard]] std::optional<std::filesystem::path> find_old_folder_entry(AppState& state, std::int64_t id);
+[[nodiscard]] std::optional<OldFolderEntry> find_old_folder_entry(AppState& state, std::int64_t id);
 
 // Drops the game's old folder from the map, if it has one.
 void forget_old_folder_entry(AppState& state, std::int64_t id);

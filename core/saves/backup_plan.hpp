@@ -44,6 +44,7 @@ struct FileStamp {
     std::uint64_t size = 0;
     // Last write, nanoseconds since 1970; 0 for a time before 1970.
     Uint128 modified_ns = 0;
+    bool operator==(FileStamp const&) const = default;
 };
 
 // FNV-1a, 64 bits, over the stream that describes a game's save files.

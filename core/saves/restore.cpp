@@ -13,6 +13,8 @@
 #include "core/text/unicode.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <set>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -92,11 +94,15 @@ std::optional<std::string> refusal_at(RestoreGuard const& guard, int folder, fs:
     return guard.refusal_to_replace(destination, static_cast<std::uint64_t>(info.st_size));
 }
 
+// Why a file of the source may not be written to its place below the anchor (the relative path
+// given), none when it may.
+using Clash = std::function<std::optional<std::string>(fs::path const& below_anchor)>;
+
 // The anchor is the folder written below without following links: the game's folder for an
 // in-game source, the location's own folder otherwise. A folder made anew holds nothing but what
 // this restore puts there, so the guard has nothing to keep in it.
 void restore_folder(fs::path const& anchor, fs::path const& below, fs::path const& stored, RestoreGuard const* guard,
-    RestoreResult& result)
+    RestoreResult& result, Clash const& clash = {})
 {
     std::set<fs::path> swept;
     for (auto const& file : list_files_recursive(stored)) {
@@ -105,6 +111,10 @@ void restore_folder(fs::path const& anchor, fs::path const& below, fs::path cons
             continue;
         auto const inside = below / relative->parent_path();
         auto const destination = anchor / inside / relative->filename();
+        if (auto clashed = clash ? clash(inside / relative->filename()) : std::nullopt) {
+            result.failed.push_back(text::path_to_text(destination) + ": " + *clashed);
+            continue;
+        }
         if (auto refused = guard ? guard->refusal_to_write(destination) : std::nullopt) {
             result.failed.push_back(std::move(*refused));
             continue;
@@ -128,6 +138,60 @@ void restore_folder(fs::path const& anchor, fs::path const& below, fs::path cons
         ++result.files;
     }
 }
+
+
+// Where each in-game source's files go back to, and which source each place is written from.
+// Two sources may lead to one folder: a backup of a game that kept saves in both RPG Maker layouts,
+// restored into a version laid out one way. A file is then written once, from the source stored
+// from a folder the game keeps its saves in now, else from the first in the backup.
+class InGamePlan {
+public:
+    InGamePlan(Backup const& backup, fs::path const& backup_folder, LocalEngine engine, std::vector<SaveLocation> const& locations)
+    {
+        // Sources stored from a folder that is a save location now first: they stay where they were.
+        std::vector<std::size_t> at_home;
+        std::vector<std::size_t> moved;
+        for (std::size_t index = 0; index < backup.sources.size(); ++index) {
+            auto const* in_game = std::get_if<place::InGame>(&backup.sources[index].place);
+            if (!in_game)
+                continue;
+            auto const target = in_game_target(engine, in_game->relative, locations);
+            m_targets.emplace(index, target.value_or(in_game->relative));
+            bool const home = target && target->lexically_normal() == in_game->relative.lexically_normal();
+            (home ? at_home : moved).push_back(index);
+        }
+        for (auto const& sources : { at_home, moved }) {
+            for (auto const index : sources)
+                claim_places(index, backup_folder / backup.sources[index].stored_as);
+        }
+    }
+
+    [[nodiscard]] fs::path const& target(std::size_t source) const { return m_targets.at(source); }
+
+    // Why the source's file may not go to that place: another source's file goes there. Names the
+    // folder the file was stored from, which tells it from the one written.
+    [[nodiscard]] std::optional<std::string> clash(std::size_t source, fs::path const& below_game, Backup const& backup) const
+    {
+        auto const writer = m_writer.find(below_game.lexically_normal());
+        if (writer == m_writer.end() || writer->second == source)
+            return std::nullopt;
+        auto const& from = std::get<place::InGame>(backup.sources[source].place).relative;
+        return "another saved file of this backup goes to the same place (from " + text::lossy_utf8(from.generic_string()) + ")";
+    }
+
+private:
+    // The places the source's files go to that no source claimed before are its own.
+    void claim_places(std::size_t source, fs::path const& stored)
+    {
+        for (auto const& file : list_files_recursive(stored)) {
+            if (auto const relative = saves::relative_below(file, stored))
+                m_writer.emplace((m_targets.at(source) / *relative).lexically_normal(), source);
+        }
+    }
+
+    std::map<std::size_t, fs::path> m_targets;
+    std::map<fs::path, std::size_t> m_writer;
+};
 
 }
 
@@ -158,12 +222,14 @@ std::expected<RestoreResult, std::string> restore_backup_files(RestoreJob const&
         return std::unexpected(std::string(DAMAGED_BACKUP_TEXT));
 
     auto const guard = RestoreGuard::create(job.vault, job.game_id, job.before_restore, job.game_dir, job.locations);
+    InGamePlan const plan(*backup, backup_folder, job.engine, job.locations);
     RestoreResult result;
-    for (auto const& source : backup->sources) {
+    for (std::size_t index = 0; index < backup->sources.size(); ++index) {
+        auto const& source = backup->sources[index];
         auto const stored = backup_folder / source.stored_as;
-        if (auto const* in_game = std::get_if<place::InGame>(&source.place)) {
-            auto const target = in_game_target(job.engine, in_game->relative, job.locations).value_or(in_game->relative);
-            restore_folder(job.game_dir, target, stored, &guard, result);
+        if (std::holds_alternative<place::InGame>(source.place)) {
+            restore_folder(job.game_dir, plan.target(index), stored, &guard, result,
+                [&](fs::path const& below_game) { return plan.clash(index, below_game, *backup); });
             continue;
         }
         auto const* system = std::get_if<place::System>(&source.place);

@@ -144,13 +144,13 @@ protected:
     {
         return app().state.old_folders.with([](OldFolders& folders) -> std::optional<fs::path> {
             auto found = folders.find(ID);
-            return found == folders.end() ? std::nullopt : std::optional(found->second);
+            return found == folders.end() ? std::nullopt : std::optional(found->second.folder);
         });
     }
 
     void remember(fs::path const& folder)
     {
-        app().state.old_folders.with([&](OldFolders& folders) { folders[ID] = folder; });
+        app().state.old_folders.with([&](OldFolders& folders) { folders[ID] = OldFolderEntry { .folder = folder }; });
     }
 
     std::vector<Backup> backups() { return list_backups(app().state.vault_dir, ID); }
@@ -469,6 +469,64 @@ TEST_F(FolderTest, SavesNoBackupHoldsAreCountedForTheTrashQuestion)
     }
 }
 
+// A single-file game kept at the top of a folder of other games makes that folder its own, by
+// hand or by the import. Leaving it must not offer the whole folder, other games and all, to the
+// trash; an old version's folder with its engine's own sub-folders still is.
+TEST_F(FolderTest, AFolderHoldingOtherGamesIsNeverOffered)
+{
+    struct Case {
+        char const* name;
+        std::function<void(fs::path const&)> lay_out;
+        bool offered;
+    };
+    auto const executable = [](fs::path const& file) {
+        write_save(file, "#!/bin/sh\n");
+        fs::permissions(file, fs::perms::owner_all);
+    };
+    auto const shared = [&](fs::path const& folder) {
+        executable(folder / "Solo.sh");
+        make_game(folder / "OtherA-1.0", { "precious.sav" });
+        executable(folder / "OtherB/OtherB.sh");
+    };
+    Case const cases[] = {
+        { "a shared folder chosen by hand", shared, false },
+        { "a shared folder the import made the game's", shared, false },
+        { "a single-file game with a data folder", [&](fs::path const& folder) {
+             executable(folder / "Solo.sh");
+             write_save(folder / "data/levels.dat", "levels");
+         }, true },
+        { "an old Ren'Py version", [&](fs::path const& folder) { make_game(folder, { "1-1-LT1.save" }); }, true },
+        { "an old Unity version", [&](fs::path const& folder) {
+             write_save(folder / "Solo.exe", "exe");
+             write_save(folder / "Solo_Data/globalgamemanagers", "data");
+             write_save(folder / "MonoBleedingEdge/EmbedRuntime/mono.dll", "dll");
+         }, true },
+    };
+    int round = 0;
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto const base = temp.path() / std::to_string(++round);
+        auto const old_folder = base / "Games";
+        c.lay_out(old_folder);
+        if (std::string_view(c.name).find("import") != std::string_view::npos) {
+            auto library = lock_library(app().state);
+            ASSERT_TRUE(library);
+            ASSERT_TRUE(set_game_location(library->database(), ID, GameLocation { old_folder, old_folder / "Solo.sh", LocalEngine::Unknown }));
+        } else {
+            ASSERT_EQ(located(old_folder)["card"]["folder"], old_folder.string());
+        }
+        auto const new_folder = base / "Solo 2.0";
+        executable(new_folder / "Solo.sh");
+
+        auto const result = located(new_folder);
+
+        EXPECT_EQ(result["oldFolder"].is_null(), !c.offered);
+        EXPECT_EQ(old_folder_entry().has_value(), c.offered);
+        app().state.old_folders.with([](OldFolders& folders) { folders.clear(); });
+    }
+    EXPECT_TRUE(fs::exists(temp.path() / "1/Games/OtherA-1.0/game/saves/precious.sav"));
+}
+
 TEST_F(FolderTest, AnOldFolderWithoutSavesHasNothingToBackUp)
 {
     auto const old_folder = make_game(temp.path() / "Lighthouse 1.0");
@@ -772,6 +830,80 @@ TEST_F(OldFolderTest, TheUsersOwnFoldersAndTheDataFolderNeverGo)
     place(ID, temp.path());
     EXPECT_EQ(located(make_game(elsewhere.path() / "Lighthouse 4.0"))["oldFolder"], nullptr);
     EXPECT_FALSE(old_folder_entry());
+}
+
+TEST_F(OldFolderTest, AFolderThatHoldsOtherGamesNowIsLeftAndForgotten)
+{
+    make_game(old_folder() / "Another Game 1.0");
+    fs::remove_all(old_folder() / "renpy");
+    fs::remove_all(old_folder() / "game");
+
+    EXPECT_EQ(bin().error(), "Lighthouse 1.0 holds other games too, so Veskaro left it where it is.");
+    EXPECT_FALSE(old_folder_entry());
+    EXPECT_TRUE(fake.fakes.trash.moved().empty());
+}
+
+// The page asked about the saves no backup held when the folder was left. One written there since
+// (the old version played once more), or one of those written again, was never asked about: it is
+// backed up before the folder goes, or the folder stays.
+TEST_F(FolderTest, ASaveWrittenInTheOldFolderSinceTheChangeIsBackedUpBeforeTheTrash)
+{
+    struct Case {
+        char const* name;
+        char const* file;    // written in the old folder after the change
+        std::uint64_t bytes; // past the per-file limit no backup can hold it
+        bool binned;
+        std::size_t backups; // the one before the change, and one of what the old folder held then
+    };
+    Case const cases[] = {
+        { "nothing written since", nullptr, 0, true, 1 },
+        { "a new save", "www/save/file3.rpgsave", 0, true, 2 },
+        { "the save asked about, written again", "save/file2.rpgsave", 0, true, 2 },
+        { "a new save too big for a backup", "www/save/file9.rpgsave", 257 * 1024 * 1024, false, 1 },
+    };
+    int round = 0;
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto const base = temp.path() / std::to_string(++round);
+        // Both layouts; the game runs from "www", so "save" holds a file of an older layout.
+        auto const old_folder = make_mv_game(base / "Lighthouse 1.0", true, true, R"({"main":"www/index.html"})");
+        // Nothing of the rounds before: no backup to carry from, no folder to leave.
+        ASSERT_TRUE(call("forget_folder", Json { { "id", ID } }));
+        fs::remove_all(vault_folder(app().state.vault_dir, ID));
+        ASSERT_EQ(located(old_folder)["installed"], "1.0");
+        write_save(old_folder / "www/save/file1.rpgsave", "played");
+        write_save(old_folder / "save/file2.rpgsave", "stale");
+        // The page asks about the stale file before the trash; the user says yes.
+        ASSERT_EQ(located(make_mv_game(base / "Lighthouse 2.0", false, true))["backup"]["notBackedUp"], 1);
+        fake.journal.clear();
+        fake.fakes.trash.use_folder(base / "trash");
+        if (c.file) {
+            write_save(old_folder / c.file, "written since");
+            if (c.bytes)
+                fs::resize_file(old_folder / c.file, c.bytes);
+        }
+
+        auto const answer = call("bin_old_folder", Json { { "id", ID } });
+
+        EXPECT_EQ(answer.has_value(), c.binned) << (answer ? answer->dump() : answer.error());
+        EXPECT_EQ(fs::exists(old_folder), !c.binned);
+        ASSERT_EQ(backups().size(), c.backups);
+        if (!c.binned) {
+            EXPECT_EQ(answer.error(), "Lighthouse 1.0 holds a save file that no backup has (too big for a backup), so Veskaro left it where it is.");
+            EXPECT_EQ(old_folder_entry(), old_folder);
+            EXPECT_TRUE(fake.journal.lines().empty());
+        } else if (c.backups == 2) {
+            auto const newest = backups().front();
+            EXPECT_EQ(newest.reason, BackupReason::BeforeUpdate);
+            EXPECT_EQ(newest.version, "1.0");
+            auto const restored = call("restore_backup", Json { { "id", ID }, { "backupId", newest.id } });
+            ASSERT_TRUE(restored) << restored.error();
+            EXPECT_EQ(read_text(base / "Lighthouse 2.0/www/save" / fs::path(c.file).filename()), "written since");
+            EXPECT_EQ(journal_names().front(), "event:saves:changed");
+        } else {
+            EXPECT_EQ(journal_names(), std::vector<std::string> { "event:library:changed" });
+        }
+    }
 }
 
 class RealTrashTest : public OldFolderTest {

@@ -620,3 +620,45 @@ TEST(RestoreElsewhere, AnRpgMakerBackupComesBackIntoTheLayoutTheGameHasNow)
     EXPECT_EQ(read_file(game / "www/save/file1.rpgsave"), "top save");
     EXPECT_FALSE(fs::exists(game / "save"));
 }
+
+// An MZ game that could run from either layout saved into both; the version it is restored into is
+// laid out one way, so two saved files lead to each of its files. The copy from the folder the
+// game saves in now is written, once; the other is named.
+TEST(RestoreElsewhere, TwoSavedFilesForOnePlaceAreWrittenOnceFromTheFolderTheGameUsesNow)
+{
+    struct Case {
+        char const* layout_now;
+        char const* loser;
+    };
+    Case const cases[] = { { "save", "www/save" }, { "www/save", "save" } };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.layout_now);
+        TempFolder temp;
+        auto const old_game = temp.path() / "MZ 1.0";
+        auto const game = temp.path() / "MZ 2.0";
+        auto const vault = temp.path() / "vault";
+        write_file(old_game / "save/file1.rmmzsave", "from save");
+        write_file(old_game / "save/global.rmmzsave", "global");
+        write_file(old_game / "www/save/file1.rmmzsave", "from www/save");
+        write_file(old_game / "www/save/file2.rmmzsave", "second slot");
+        std::vector<SaveLocation> const both { in_game_location("MZ (save)", "save"), in_game_location("MZ (www/save)", "www/save") };
+        auto const backup = take_backup({ vault, GAME_ID, { old_game, LocalEngine::RpgMakerMz, both }, BackupReason::Manual,
+            std::nullopt, [] { return std::int64_t { 1000 }; } });
+        ASSERT_TRUE(backup && *backup);
+        ASSERT_EQ((*backup)->files, 4u);
+
+        RestoreJob job { vault, GAME_ID, (*backup)->id, game, { in_game_location("MZ", c.layout_now) } };
+        job.engine = LocalEngine::RpgMakerMz;
+        auto const result = restore_backup_files(job);
+
+        ASSERT_TRUE(result) << result.error();
+        auto const now = game / c.layout_now;
+        EXPECT_EQ(result->files, 3u);
+        EXPECT_EQ(result->failed, std::vector<std::string> { (now / "file1.rmmzsave").string()
+            + ": another saved file of this backup goes to the same place (from " + c.loser + ")" });
+        EXPECT_EQ(read_file(now / "file1.rmmzsave"), std::string("from ") + c.layout_now);
+        EXPECT_EQ(read_file(now / "global.rmmzsave"), "global");
+        EXPECT_EQ(read_file(now / "file2.rmmzsave"), "second slot");
+        EXPECT_FALSE(fs::exists(game / c.loser / "file1.rmmzsave"));
+    }
+}
