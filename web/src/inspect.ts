@@ -85,7 +85,7 @@ export interface VersionLabel {
 }
 
 const fixedLabel = (text: string): VersionLabel => ({ before: text, version: "", other: null, after: "" });
-const versionLabel = (before: string, version: string, other: string | null = null, after = ""): VersionLabel => ({ before, version, other, after });
+export const versionLabel = (before: string, version: string, other: string | null = null, after = ""): VersionLabel => ({ before, version, other, after });
 
 export const labelText = (l: VersionLabel) => l.before + l.version + l.after;
 

@@ -1,6 +1,7 @@
 // The context menus' items and the rules for moving through them and placing them.
 
 import type { GameActions } from "./actions";
+import { labelText, versionLabel, type VersionLabel } from "./inspect";
 import type { IconName } from "./lists";
 import { primaryActionOf } from "./lists";
 import type { GameCard } from "./types";
@@ -17,6 +18,8 @@ export interface MenuAction {
   checked?: boolean;
   /** Asked before the item runs: the first selection shows this text instead. */
   confirm?: string;
+  /** The label with the version it names apart, which gives way first where the menu can't hold it. */
+  fit?: VersionLabel;
 }
 
 export type MenuItem =
@@ -33,10 +36,17 @@ export interface Menu {
   from?: Element | null;
 }
 
-export const isSelectable = (item: MenuItem): item is MenuAction =>
-  (item.kind === undefined || item.kind === "item") && !item.disabled;
+export const isAction = (item: MenuItem): item is MenuAction => item.kind === undefined || item.kind === "item";
+
+export const isSelectable = (item: MenuItem): item is MenuAction => isAction(item) && !item.disabled;
 
 const SEPARATOR: MenuItem = { kind: "separator" };
+
+/** An item's label that names a version: `other` is the version it is told from, the one on disk or the latest. */
+const naming = (before: string, version: string, other: string | null, after = "") => {
+  const fit = versionLabel(before, version, other, after);
+  return { label: labelText(fit), fit };
+};
 
 /**
  * The next selectable item from `active` in direction `step`, wrapping at the ends;
@@ -77,8 +87,8 @@ export function gameMenuItems(card: GameCard, actions: GameActions): MenuItem[] 
       items.push({ label: "Playing now", icon: "play", disabled: true, onSelect: () => {} });
       break;
     case "play": {
-      const version = s.kind === "newToPlay" || s.kind === "caughtUp" ? ` ${s.version}` : "";
-      items.push({ label: `Play${version}`, icon: "play", hint: "Enter", onSelect: () => actions.act(card) });
+      const label = s.kind === "newToPlay" || s.kind === "caughtUp" ? naming("Play ", s.version, null) : { label: "Play" };
+      items.push({ ...label, icon: "play", hint: "Enter", onSelect: () => actions.act(card) });
       break;
     }
     case "locate":
@@ -86,13 +96,16 @@ export function gameMenuItems(card: GameCard, actions: GameActions): MenuItem[] 
       break;
     case "get": {
       const label =
-        s.kind === "updateAvailable" ? `Get ${s.latest} on F95zone` : `Download ${card.latestVersion} on F95zone`;
-      items.push({ label, icon: "download", hint: "Enter", onSelect: () => actions.act(card) });
+        s.kind === "updateAvailable"
+          ? naming("Get ", s.latest, s.installed, " on F95zone")
+          : naming("Download ", card.latestVersion, null, " on F95zone");
+      items.push({ ...label, icon: "download", hint: "Enter", onSelect: () => actions.act(card) });
       break;
     }
   }
   if (s.kind === "updateAvailable" && card.folder && !card.running) {
-    items.push({ label: `Play ${s.installed}, the one you have`, icon: "play", onSelect: () => actions.play(card) });
+    const label = naming("Play ", s.installed, s.latest, ", the one you have");
+    items.push({ ...label, icon: "play", onSelect: () => actions.play(card) });
   }
   items.push({
     label: "Open thread on F95zone",
@@ -104,16 +117,16 @@ export function gameMenuItems(card: GameCard, actions: GameActions): MenuItem[] 
 
   const more: MenuItem[] = [];
   if (s.kind === "updateAvailable" && card.folder) {
-    more.push({ label: `Unpacked ${s.latest}? Choose its folder…`, onSelect: () => void actions.locateUpdate(card) });
+    more.push({ ...naming("Unpacked ", s.latest, s.installed, "? Choose its folder…"), onSelect: () => void actions.locateUpdate(card) });
   }
   if (s.kind === "newToPlay") {
-    more.push({ label: `Mark ${s.version} as played`, icon: "check", onSelect: () => actions.markPlayed(card) });
+    more.push({ ...naming("Mark ", s.version, null, " as played"), icon: "check", onSelect: () => actions.markPlayed(card) });
   }
   if (s.kind === "updateAvailable") {
-    more.push({ label: `I've installed ${s.latest}`, icon: "check", onSelect: () => actions.markInstalled(card) });
+    more.push({ ...naming("I've installed ", s.latest, s.installed), icon: "check", onSelect: () => actions.markInstalled(card) });
   }
   if (s.kind === "notInstalled") {
-    more.push({ label: `I've installed ${card.latestVersion}`, icon: "check", onSelect: () => actions.markInstalled(card) });
+    more.push({ ...naming("I've installed ", card.latestVersion, null), icon: "check", onSelect: () => actions.markInstalled(card) });
   }
   if (s.kind !== "notInstalled" && !card.running) {
     more.push({ label: "Mark as not installed", onSelect: () => actions.markNotInstalled(card) });

@@ -25,7 +25,7 @@ export function useViewport(
   useLayoutEffect(() => {
     const el = ref.current;
     if (!el) return;
-    const ro = new ResizeObserver(() => {
+    const measure = () => {
       const next = { top: el.scrollTop, height: el.clientHeight, width: el.clientWidth };
       // Applied before the frame is painted, so no frame shows the list drawn for the old size.
       flushSync(() =>
@@ -35,6 +35,11 @@ export function useViewport(
           return v.height === height && v.width === width && v.top === next.top ? v : { ...next, height, width };
         }),
       );
+      return next.top;
+    };
+    // Drawn for its size, the list may scroll to keep a row in view: the rows there show in the same frame.
+    const ro = new ResizeObserver(() => {
+      if (measure() !== el.scrollTop) measure();
     });
     ro.observe(el);
     // The rows for a new position are drawn before the browser shows the frame; left to a later

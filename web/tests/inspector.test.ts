@@ -228,6 +228,57 @@ describe("context menus", () => {
   });
 });
 
+describe("the game menu with long versions", () => {
+  const up = (installed: string, latest: string, folder: string | null) => ({ standing: { kind: "updateAvailable", installed, latest }, latestVersion: latest, folder });
+  const patch = (store: string) => `v0.14.2.1 Public Beta Extended Edition with the Winter Patch (${store})`;
+  const build = (day: number) => `Complete Edition with every DLC, the gallery unlocker, the extended epilogue, the artbook, the soundtrack and the commentary, Windows build 2024.05.${day}`;
+  const [steam, itch, old, now] = [patch("Steam"), patch("Itch"), build(17), build(18)];
+  // Each game and the items of its menu that name a version: the words before, the version,
+  // the one it is told from (none when there is none to tell it from), the words after.
+  const GAMES: [ReturnType<typeof card>, [string, string, string | null, string][]][] = [
+    [
+      card(1, "Winter Patch", up(steam, itch, "/games/Winter Patch")),
+      [
+        ["Get ", itch, steam, " on F95zone"],
+        ["Play ", steam, itch, ", the one you have"],
+        ["Unpacked ", itch, steam, "? Choose its folder…"],
+        ["I've installed ", itch, steam, ""],
+      ],
+    ],
+    [card(2, "Last Character", up(old, now, null)), [["Get ", now, old, " on F95zone"], ["I've installed ", now, old, ""]]],
+    [card(3, "New Build", { latestVersion: now, standing: { kind: "newToPlay", version: now } }), [["Play ", now, null, ""], ["Mark ", now, null, " as played"]]],
+  ];
+
+  it("keeps what tells each version apart, the item's words whole, and the whole label on hover and by name", async () => {
+    expect(old.length).toBe(150);
+    const { context, page } = await openLive({ answers: startAnswers(GAMES.map(([g]) => g)) }, { width: 960, height: 600 });
+    try {
+      for (const [game, items] of GAMES) {
+        await row(page, game.title).click({ button: "right" });
+        for (const [before, version, other, after] of items) {
+          const whole = before + version + after;
+          const item = menu(page).getByRole("menuitem", { name: whole });
+          expect(await item.count(), whole).toBe(1);
+          const label = item.locator(".cmenu__label");
+          const [drawn] = await drawnText(label);
+          // The stylesheet cuts nothing: the label fits as drawn.
+          expect(drawn, whole).toBe(await label.textContent());
+          if (drawn === whole) continue;
+          expect(drawn.startsWith(before) && drawn.endsWith(after), drawn).toBe(true);
+          const shown = drawn.slice(before.length, drawn.length - after.length);
+          if (other !== null) expect(readsAsPartOf(shown, other), drawn).toBe(false);
+          expect(await label.getAttribute("title"), drawn).toBe(whole);
+        }
+        expect(await badlyCut(menu(page))).toEqual([]);
+        await page.keyboard.press("Escape");
+        await menu(page).waitFor({ state: "detached" });
+      }
+    } finally {
+      await context.close();
+    }
+  });
+});
+
 /** A saves view made when asked, so its ages read the same whenever a test runs. */
 const savesView = () => ({
   located: true,

@@ -134,6 +134,62 @@ describe("menus and dialogs", () => {
   });
 });
 
+describe("the selected game when the list's filter changes", () => {
+  // Two hundred games listed by title under one date: Game 001 first.
+  const MANY = Array.from({ length: 200 }, (_, i) => card(i + 1, `Game ${String(i + 1).padStart(3, "0")}`));
+  const list = (page: Page) => page.locator('[aria-label="Games"][tabindex="0"]');
+
+  /** How the selected row or tile sits in the list's scroll area, below its sticky header. */
+  const placeOfSelected = (page: Page) =>
+    list(page).evaluate((el) => {
+      const item = el.querySelector('[data-game][aria-selected="true"]');
+      const area = el.getBoundingClientRect();
+      const top = area.top + (el.querySelector(".thead")?.getBoundingClientRect().height ?? 0);
+      const bottom = area.top + el.clientHeight;
+      const box = item?.getBoundingClientRect();
+      return {
+        title: item?.querySelector(".col-title__name, .tile__title")?.textContent ?? null,
+        whole: box !== undefined && box.top >= top - 0.5 && box.bottom <= bottom + 0.5,
+        scrollTop: el.scrollTop,
+        focused: el === document.activeElement,
+      };
+    });
+
+  // Each case: the layout, the game selected, the search typed, whether Escape clears it, and
+  // whether the game stays where it was in the list, in view.
+  it.each<[string, "List" | "Covers", string, string, boolean, boolean]>([
+    ["near the top, Escape after a search that leaves a short list", "List", "Game 010", "game 00", true, false],
+    ["row 101, Escape after a search that found nothing", "List", "Game 101", "xyz", true, false],
+    ["row 101, a search that keeps it further up", "List", "Game 101", "game 1", false, false],
+    ["row 50, a search that keeps it where it was", "List", "Game 050", "game 0", false, true],
+    ["tile 101, Escape after a search that found nothing", "Covers", "Game 101", "xyz", true, false],
+  ])("%s (%s): is wholly in view", async (_, layout, title, query, escape, stays) => {
+    await withLive(
+      async (page) => {
+        await page.getByRole("button", { name: /^All games/ }).click();
+        await page.getByRole("button", { name: layout, exact: true }).click();
+        const index = MANY.findIndex((g) => g.title === title);
+        await list(page).evaluate((el, f) => (el.scrollTop = f * el.scrollHeight - el.clientHeight / 3), index / MANY.length);
+        await page.locator(`[data-game="${index + 1}"]`).click();
+        await page.getByRole("complementary", { name: `${title} details`, exact: true }).waitFor();
+        const before = await placeOfSelected(page);
+        expect(before.whole).toBe(true);
+
+        await list(page).focus();
+        await page.keyboard.press("Control+k");
+        await page.keyboard.type(query);
+        if (escape) await page.keyboard.press("Escape");
+        else await page.getByRole("heading", { name: `Results for “${query}”` }).waitFor();
+        await expect.poll(() => placeOfSelected(page)).toMatchObject({ title, whole: true, focused: escape });
+        // In view already, it keeps its place: the list doesn't move.
+        if (stays) expect((await placeOfSelected(page)).scrollTop).toBe(before.scrollTop);
+      },
+      { library: MANY },
+      { width: 960, height: 600 },
+    );
+  });
+});
+
 describe("the focus never falls to the page's body", () => {
   const grid = (page: Page) => page.getByRole("grid", { name: "Games" });
   const heading = (page: Page) => page.locator(".inspector__title");

@@ -91,6 +91,28 @@ describe("gameMenuItems", () => {
   });
 });
 
+describe("the game menu's items that name a version", () => {
+  const actions = new Proxy({}, { get: () => vi.fn() }) as unknown as GameActions;
+  const named = (c: ReturnType<typeof card>) =>
+    gameMenuItems(c, actions).flatMap((i) => (i.kind === undefined && i.fit ? [[i.label, i.fit.version, i.fit.other]] : []));
+
+  it.each([
+    [
+      card({ kind: "updateAvailable", installed: "1.0", latest: "2.0" }),
+      [
+        ["Get 2.0 on F95zone", "2.0", "1.0"],
+        ["Play 1.0, the one you have", "1.0", "2.0"],
+        ["Unpacked 2.0? Choose its folder…", "2.0", "1.0"],
+        ["I've installed 2.0", "2.0", "1.0"],
+      ],
+    ],
+    [card({ kind: "newToPlay", version: "1.5" }), [["Play 1.5", "1.5", null], ["Mark 1.5 as played", "1.5", null]]],
+    [card({ kind: "notInstalled" }, { folder: null }), [["Download 2.0 on F95zone", "2.0", null], ["I've installed 2.0", "2.0", null]]],
+  ])("pair each version with the one it is told from: %#", (c, expected) => {
+    expect(named(c)).toEqual(expected);
+  });
+});
+
 describe("backgroundMenuItems", () => {
   const ops = { addGame: noop, addFolder: noop, checkNow: noop, openSettings: noop };
   it("offers the layout only where asked and disables the check while one runs", () => {

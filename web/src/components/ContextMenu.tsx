@@ -1,6 +1,7 @@
 import { createContext, useEffect, useLayoutEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from "react";
 import { focusNear, focusOrigin, returnFocus, setMenuOpener } from "../focus";
-import { edgeActive, isSelectable, placeMenu, stepActive, type Menu, type MenuAction, type MenuItem } from "../menus";
+import { edgeActive, isAction, isSelectable, placeMenu, stepActive, type Menu, type MenuAction, type MenuItem } from "../menus";
+import { fitLabel, type FittedLabel } from "./fitLabel";
 import { Icon } from "./Icon";
 import { RatingStars } from "./RatingStars";
 
@@ -9,6 +10,7 @@ export const ContextMenuContext = createContext<(e: ReactMouseEvent, items: Menu
 
 function Item({
   item,
+  fitted,
   active,
   waiting,
   onHover,
@@ -16,6 +18,8 @@ function Item({
   itemRef,
 }: {
   item: MenuAction;
+  /** The label as the menu holds it, for one that names a version. */
+  fitted: FittedLabel | undefined;
   active: boolean;
   waiting: boolean;
   onHover: (on: boolean) => void;
@@ -27,6 +31,7 @@ function Item({
   if (item.danger) cls.push("cmenu__item--danger");
   if (waiting) cls.push("cmenu__item--confirm");
   const radio = item.checked !== undefined;
+  const cut = !waiting && fitted?.cut === true;
   return (
     <button
       ref={itemRef}
@@ -43,10 +48,37 @@ function Item({
       <span className="cmenu__icon">
         {radio ? item.checked && <Icon name="check" size={14} /> : item.icon && <Icon name={item.icon} size={14} />}
       </span>
-      <span className="cmenu__label">{waiting ? item.confirm : item.label}</span>
+      {/* A cut label reads whole on hover and to assistive technology. */}
+      <span className="cmenu__label" title={cut ? item.label : undefined} aria-hidden={cut || undefined}>
+        {waiting ? item.confirm : (fitted?.text ?? item.label)}
+      </span>
+      {cut && <span className="visually-hidden">{item.label}</span>}
       {item.hint && !waiting && <span className="cmenu__hint">{item.hint}</span>}
     </button>
   );
+}
+
+/**
+ * The labels of the items that name a version, fitted to the widest the menu may be: what an
+ * item draws beside its label takes the same room at any width, and the menu then takes the
+ * width of its widest item.
+ */
+function fitLabels(menu: HTMLElement, probe: HTMLElement, items: MenuItem[], els: (HTMLButtonElement | null)[]) {
+  const style = getComputedStyle(menu);
+  const widest =
+    parseFloat(style.maxWidth) -
+    (menu.offsetWidth - menu.clientWidth) -
+    parseFloat(style.paddingLeft) -
+    parseFloat(style.paddingRight);
+  const fitted = new Map<number, FittedLabel>();
+  items.forEach((item, i) => {
+    const el = els[i];
+    const label = el?.querySelector(".cmenu__label");
+    if (!isAction(item) || !item.fit || !el || !label) return;
+    const room = widest - (el.getBoundingClientRect().width - label.getBoundingClientRect().width);
+    fitted.set(i, fitLabel(item.fit, probe, room));
+  });
+  return fitted;
 }
 
 /** The page's own context menu: placed inside the window and driven by mouse and keys. */
@@ -57,6 +89,9 @@ export function ContextMenu({ menu, onClose }: { menu: Menu; onClose: () => void
   const [waiting, setWaiting] = useState<number | null>(null);
   const { items } = menu;
   const itemEls = useRef<(HTMLButtonElement | null)[]>([]);
+  const probe = useRef<HTMLSpanElement>(null);
+  const [fitted, setFitted] = useState<{ menu: Menu; labels: Map<number, FittedLabel> } | null>(null);
+  const labels = fitted?.menu === menu ? fitted.labels : null;
   // What had the focus before the menu: it gets it back when the menu closes. With nothing
   // before, the focus goes near what the menu was about rather than to the page's body.
   const [opener] = useState(focusOrigin);
@@ -70,14 +105,20 @@ export function ContextMenu({ menu, onClose }: { menu: Menu; onClose: () => void
     };
   }, [opener]);
 
+  // The labels are fitted first and the menu measured with them, before either is painted.
   useLayoutEffect(() => {
     const el = ref.current;
-    if (!el) return;
-    const r = el.getBoundingClientRect();
-    setPos(placeMenu(menu.x, menu.y, r.width, r.height, window.innerWidth, window.innerHeight));
+    if (!el || !probe.current) return;
+    setFitted({ menu, labels: fitLabels(el, probe.current, menu.items, itemEls.current) });
     setActive(null);
     setWaiting(null);
   }, [menu]);
+  useLayoutEffect(() => {
+    const el = ref.current;
+    if (!el || fitted?.menu !== menu) return;
+    const r = el.getBoundingClientRect();
+    setPos(placeMenu(menu.x, menu.y, r.width, r.height, window.innerWidth, window.innerHeight));
+  }, [fitted]);
 
   // The active item holds the focus itself, so that assistive technology names it; with none
   // active the menu does.
@@ -179,6 +220,7 @@ export function ContextMenu({ menu, onClose }: { menu: Menu; onClose: () => void
               <Item
                 key={i}
                 item={item}
+                fitted={labels?.get(i)}
                 active={active === i}
                 waiting={waiting === i}
                 onHover={(on) => (on ? setActive(isSelectable(item) ? i : null) : setActive((a) => (a === i ? null : a)))}
@@ -188,6 +230,7 @@ export function ContextMenu({ menu, onClose }: { menu: Menu; onClose: () => void
             );
         }
       })}
+      <span ref={probe} className="fit-probe" aria-hidden="true" />
     </div>
   );
 }

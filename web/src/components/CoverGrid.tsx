@@ -1,4 +1,4 @@
-import { memo, useEffect, useRef } from "react";
+import { memo, useEffect, useLayoutEffect, useRef } from "react";
 import { formatPlaytimeShort } from "../format";
 import type { ScrollRequest } from "../lists";
 import type { GameCard } from "../types";
@@ -16,6 +16,15 @@ const PAD = 16;
 const TILE_BORDER = 1;
 /** Height of a tile's text below its cover. */
 const INFO_H = 70;
+
+/** The grid's columns and the height of a tile and of a line of them, for the grid's width. */
+function gridLayout(width: number) {
+  const inner = Math.max(MIN_TILE, width - 2 * PAD);
+  const columns = Math.max(1, Math.floor((inner + GAP) / (MIN_TILE + GAP)));
+  const tileW = (inner - (columns - 1) * GAP) / columns;
+  const tileH = Math.round((tileW * 9) / 16) + INFO_H;
+  return { columns, tileW, tileH, lineH: tileH + GAP };
+}
 
 interface TileProps {
   card: GameCard;
@@ -75,18 +84,16 @@ interface Props {
   onSelect: (id: number) => void;
   onAct: (card: GameCard) => void;
   scrollRequest: ScrollRequest | null;
+  /** What chooses the rows (the list and the search): when it changes, the shown tile comes into view. */
+  filter: string;
 }
 
 /** The covers view: tiles in as many columns as fit, drawing only the lines in view. */
-export function CoverGrid({ rows, shownId, onSelect, onAct, scrollRequest }: Props) {
+export function CoverGrid({ rows, shownId, onSelect, onAct, scrollRequest, filter }: Props) {
   const ref = useRef<HTMLDivElement>(null);
   const view = useViewport(ref);
   const scrollTo = useScrollTo(ref);
-  const inner = Math.max(MIN_TILE, view.width - 2 * PAD);
-  const columns = Math.max(1, Math.floor((inner + GAP) / (MIN_TILE + GAP)));
-  const tileW = (inner - (columns - 1) * GAP) / columns;
-  const tileH = Math.round((tileW * 9) / 16) + INFO_H;
-  const lineH = tileH + GAP;
+  const { columns, tileW, tileH, lineH } = gridLayout(view.width);
   const lines = Math.ceil(rows.length / columns);
   const { start, end } = visibleRange(Math.max(0, view.top - PAD), view.height, lineH, lines, 2);
 
@@ -96,6 +103,23 @@ export function CoverGrid({ rows, shownId, onSelect, onAct, scrollRequest }: Pro
     if (i >= 0) scrollTo(PAD + Math.floor(i / columns) * lineH, tileH, scrollRequest.block);
     // Only a new request scrolls; later changes of the rows or the width do not.
   }, [scrollRequest]);
+
+  // As in the table, another filter brings the shown tile into view. A grid drawn anew has only
+  // the window's width to go by until it is measured, and its lines with it: the scroll waits.
+  const drawnBefore = useRef(false);
+  const owed = useRef(false);
+  useLayoutEffect(() => {
+    const fresh = !drawnBefore.current;
+    drawnBefore.current = true;
+    owed.current = !(fresh && rows[0]?.id === shownId);
+  }, [filter]);
+  useLayoutEffect(() => {
+    const el = ref.current;
+    if (!owed.current || !el || el.clientWidth !== view.width) return;
+    owed.current = false;
+    const i = shownId === null ? -1 : rows.findIndex((r) => r.id === shownId);
+    if (i >= 0) scrollTo(PAD + Math.floor(i / columns) * lineH, tileH, "nearest");
+  }, [filter, view.width]);
 
   const tiles = rows.slice(start * columns, end * columns);
   return (

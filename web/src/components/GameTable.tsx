@@ -261,6 +261,8 @@ interface Props {
   onSort: (s: Sort) => void;
   tier: Tier;
   scrollRequest: ScrollRequest | null;
+  /** What chooses the rows (the list and the search): when it changes, the shown row comes into view. */
+  filter: string;
   tick: number;
 }
 
@@ -278,7 +280,7 @@ function useSpareRowsDrawn(rows: readonly GameCard[]): boolean {
 }
 
 /** The list view: a sortable table drawing only the rows in view. */
-export function GameTable({ rows, shownId, onSelect, onAct, sort, onSort, tier, scrollRequest, tick }: Props) {
+export function GameTable({ rows, shownId, onSelect, onAct, sort, onSort, tier, scrollRequest, filter, tick }: Props) {
   const ref = useRef<HTMLDivElement>(null);
   const view = useViewport(ref, { keepTaller: true, outside: AROUND_LIST_H, widthMatters: false });
   const scrollTo = useScrollTo(ref);
@@ -296,6 +298,19 @@ export function GameTable({ rows, shownId, onSelect, onAct, sort, onSort, tier, 
     if (i >= 0) scrollTo(HEAD_H + i * ROW_H, ROW_H, scrollRequest.block, HEAD_H);
     // Only a new request scrolls; later changes of the rows do not.
   }, [scrollRequest]);
+
+  // New rows keep the scroll the last ones left (none when the list is drawn anew), which may
+  // leave the shown game out of view: another filter (a search typed or cleared, another list)
+  // brings its row in by the least movement.
+  const drawnBefore = useRef(false);
+  useLayoutEffect(() => {
+    const fresh = !drawnBefore.current;
+    drawnBefore.current = true;
+    // A list drawn anew shows its first row: reading the layout for it would slow its first frame.
+    if (shownIndex < 0 || (fresh && shownIndex === 0)) return;
+    scrollTo(HEAD_H + shownIndex * ROW_H, ROW_H, "nearest", HEAD_H);
+    // Only another filter scrolls: a sort or a refreshed library leaves the list where it is.
+  }, [filter]);
 
   // Rows are keyed by their place, so that a sort, a search or another list updates the row
   // elements in view instead of building new ones. The spare rows above and below the view are

@@ -1,6 +1,6 @@
 import { useLayoutEffect, useRef, useState, type ButtonHTMLAttributes, type ReactNode } from "react";
 import { labelText, type VersionLabel } from "../inspect";
-import { fitVersion } from "../versionCut";
+import { fitLabel } from "./fitLabel";
 
 interface Props extends Omit<ButtonHTMLAttributes<HTMLButtonElement>, "children"> {
   label: VersionLabel;
@@ -33,14 +33,7 @@ export function LabelButton({ label, icon, textClass, title, ...rest }: Props) {
         parseFloat(style.paddingLeft) -
         parseFloat(style.paddingRight) -
         (glyph ? glyph.getBoundingClientRect().width + parseFloat(style.columnGap) : 0);
-      const fits = (form: string) => {
-        measure.textContent = before + form + after;
-        return measure.getBoundingClientRect().width <= room + 0.5;
-      };
-      const form = version === "" ? "" : fitVersion(version, other, fits);
-      const cut = form !== version || !fits(form);
-      measure.textContent = "";
-      const text = before + form + after;
+      const { text, cut } = fitLabel({ before, version, other, after }, measure, room);
       setFit((was) => (was.text === text && was.cut === cut ? was : { text, cut }));
     };
     place();

@@ -66,6 +66,7 @@ export function MainArea(p: Props) {
   const list = listById(p.listId);
   const heading = searching ? `Results for “${q}”` : list.label;
   const ready = p.library.state === "ready";
+  const filter = `${p.listId}\n${q}`;
 
   let body: React.ReactNode;
   if (p.library.state === "loading") {
@@ -123,11 +124,14 @@ export function MainArea(p: Props) {
         onSort={p.onSort}
         tier={tier}
         scrollRequest={p.scrollRequest}
+        filter={filter}
         tick={p.tick}
       />
     );
   } else {
-    body = <CoverGrid rows={p.rows} shownId={p.shownId} onSelect={p.onSelect} onAct={p.onAct} scrollRequest={p.scrollRequest} />;
+    body = (
+      <CoverGrid rows={p.rows} shownId={p.shownId} onSelect={p.onSelect} onAct={p.onAct} scrollRequest={p.scrollRequest} filter={filter} />
+    );
   }
 
   return (
