@@ -139,7 +139,6 @@ void restore_folder(fs::path const& anchor, fs::path const& below, fs::path cons
     }
 }
 
-
 // Where each in-game source's files go back to, and which source each place is written from.
 // Two sources may lead to one folder: a backup of a game that kept saves in both RPG Maker layouts,
 // restored into a version laid out one way. A file is then written once, from the source stored
