@@ -124,8 +124,8 @@ void Shell::on_second_instance(std::vector<std::string> const&)
 void Shell::on_exit()
 {
     // Every wait ends on the stop signal and a forum transfer at the client's shut-down, so the
-    // tasks end well inside the limit; it only guards the program's
-    // end against blocking work that runs long (a walk of a huge folder), which is then dropped.
+    // tasks end well inside the limit; it only guards the program's end against blocking work that
+    // runs long (a walk of a huge folder), which is then dropped.
     constexpr auto task_limit = std::chrono::milliseconds(1500);
     if (m_exited)
         return;

@@ -49,19 +49,22 @@ std::optional<fs::path> picker_start(Game const& game)
     return parent;
 }
 
-// Why an old folder must stay where it is, none when it may go. A game uses it again, it holds
-// the user's own folders, or it no longer holds a game: it is in use. It holds other games too:
-// they would go with it.
-std::optional<std::string> reason_to_leave(AppState& state, Game const& game, fs::path const& folder)
+// The game an old folder still holds when the folder may go, else why it must stay where it is. A
+// game uses it again, it holds the user's own folders, or it no longer holds a game: it is in use.
+// It holds other games too: they would go with it.
+std::expected<LocalGame, std::string> game_left_in(AppState& state, Game const& game, fs::path const& folder)
 {
-    auto const in_use = std::string("That folder is in use now, so Veskaro left it where it is.");
+    auto const in_use = std::unexpected(std::string("That folder is in use now, so Veskaro left it where it is."));
     if (game.game_dir && folders_nested(fs::path(*game.game_dir), folder))
         return in_use;
-    if (folder_used_by_other_game(state, game.id, folder) || folder_holds_user_folders(state, folder) || !detect_local_game(folder))
+    if (folder_used_by_other_game(state, game.id, folder) || folder_holds_user_folders(state, folder))
+        return in_use;
+    auto found = detect_local_game(folder);
+    if (!found)
         return in_use;
     if (folder_holds_other_games(folder))
-        return folder_name_string(folder) + " holds other games too, so Veskaro left it where it is.";
-    return std::nullopt;
+        return std::unexpected(folder_name_string(folder) + " holds other games too, so Veskaro left it where it is.");
+    return std::move(*found);
 }
 
 // Whether the path is something other than a folder; a path that isn't there is left for the
@@ -117,16 +120,18 @@ asio::awaitable<platform::CommandResult> bin_old_folder(App& app, std::int64_t i
     if (!game)
         co_return std::unexpected(game.error());
     // Detection and the other games' folders: file work and the library lock, on the blocking pool.
-    auto const left = co_await run_blocking(app, [&app, &game = *game, &folder] { return reason_to_leave(app.state, game, folder); });
+    auto const left = co_await run_blocking(app, [&app, &game = *game, &folder] { return game_left_in(app.state, game, folder); });
     if (!left)
         co_return std::unexpected(left.error());
-    if (*left) {
+    if (!*left) {
         forget_old_folder_entry(app.state, id);
-        co_return std::unexpected(**left);
+        co_return std::unexpected(left->error());
     }
     // A save no backup holds goes to the trash only when the user was told of it. The entry stays
     // when one can't be backed up, so binning can be tried again.
-    auto const saves_safe = co_await run_blocking(app, [&app, &game = *game, &entry = *entry] { return back_up_untold_saves(app, game, entry); });
+    auto const saves_safe = co_await run_blocking(app, [&app, &game = *game, &entry = *entry, &found = **left] {
+        return back_up_untold_saves(app, game, entry, found);
+    });
     if (!saves_safe)
         co_return std::unexpected(saves_safe.error());
     if (!*saves_safe)

@@ -2,10 +2,8 @@
 
 #include "app/saves/vault.hpp"
 
-#include <core/local/detect.hpp>
 #include <core/local/folder_entries.hpp>
 #include <core/saves/backup_plan.hpp>
-#include <core/saves/save_locations.hpp>
 #include <core/saves/take_backup.hpp>
 #include <core/saves/unheld_saves.hpp>
 #include <core/store/store.hpp>
@@ -33,18 +31,11 @@ UnheldSaves untold_saves(AppState const& state, std::int64_t id, SaveContext con
 
 }
 
-std::expected<void, std::string> back_up_untold_saves(App& app, Game const& game, OldFolderEntry const& entry)
+std::expected<void, std::string> back_up_untold_saves(App& app, Game const& game, OldFolderEntry const& entry,
+    LocalGame const& found)
 {
     auto& state = app.state;
-    auto const found = detect_local_game(entry.folder);
-    if (!found)
-        return {};
-    SaveContext const context {
-        .game_dir = entry.folder,
-        .engine = found->engine,
-        .locations = save_locations(found->engine, entry.folder, found->launch, game.title, state.save_roots.current()),
-    };
-    auto const folders = in_game_save_folders(context);
+    auto const folders = in_game_save_folders(save_context(state, game.title, found));
     auto const untold = untold_saves(state, game.id, folders, entry);
     if (untold.empty())
         return {};

@@ -7,6 +7,7 @@
 
 #include "app/app.hpp"
 
+#include <core/local/detect.hpp>
 #include <core/store/game.hpp>
 
 #include <expected>
@@ -14,10 +15,11 @@
 
 namespace veskaro {
 
-// Backs up the old folder's save folders (as detection finds the game in it now, in either RPG
-// Maker layout) when they hold a save that no backup has and the user wasn't told of; the backup
-// records the version the game had there. Answers why the folder must stay when such a save still
-// has no copy. Blocking file work: runs on the blocking pool.
-[[nodiscard]] std::expected<void, std::string> back_up_untold_saves(App& app, Game const& game, OldFolderEntry const& entry);
+// Backs up the old folder's save folders (those of `found`, the game detection finds in it now, in
+// either RPG Maker layout) when they hold a save that no backup has and the user wasn't told of;
+// the backup records the version the game had there. Answers why the folder must stay when such a
+// save still has no copy. Blocking file work: runs on the blocking pool.
+[[nodiscard]] std::expected<void, std::string> back_up_untold_saves(App& app, Game const& game, OldFolderEntry const& entry,
+    LocalGame const& found);
 
 }

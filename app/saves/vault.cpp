@@ -39,11 +39,15 @@ std::optional<SaveContext> save_context(AppState& state, Game const& game)
 {
     if (!game.game_dir || !game.launch_path || !game.local_engine)
         return std::nullopt;
-    std::filesystem::path const game_dir(*game.game_dir);
+    return save_context(state, game.title, LocalGame { .folder = *game.game_dir, .launch = *game.launch_path, .engine = *game.local_engine });
+}
+
+SaveContext save_context(AppState& state, std::string_view title, LocalGame const& found)
+{
     return SaveContext {
-        .game_dir = game_dir,
-        .engine = *game.local_engine,
-        .locations = save_locations(*game.local_engine, game_dir, *game.launch_path, game.title, state.save_roots.current()),
+        .game_dir = found.folder,
+        .engine = found.engine,
+        .locations = save_locations(found.engine, found.folder, found.launch, title, state.save_roots.current()),
     };
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/app.hpp"
 
+#include <core/local/detect.hpp>
 #include <core/saves/backup.hpp>
 #include <core/saves/save_location.hpp>
 #include <core/store/game.hpp>
@@ -27,6 +28,9 @@ namespace veskaro {
 // disk is not known. Engines without known locations (html, unknown) give an empty list. The save
 // roots are asked anew each time, so a Wine prefix made since the last call is found.
 [[nodiscard]] std::optional<SaveContext> save_context(AppState& state, Game const& game);
+
+// The same for the game as detection found it in a folder (an old folder the record no longer names).
+[[nodiscard]] SaveContext save_context(AppState& state, std::string_view title, LocalGame const& found);
 
 // "Veskaro doesn't know where {} is yet. Locate its folder first."
 [[nodiscard]] std::string not_located_text(std::string_view title);

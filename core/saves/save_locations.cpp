@@ -172,19 +172,24 @@ std::vector<SaveLocation> unity_locations(fs::path const& game_dir, SaveRoots co
 // file, in the layout it runs from as detection tells it. When that can't be told, both layouts'
 // folders are locations, each labelled with its folder. Without a core file (the folder is gone)
 // MV's usual "www/save" and MZ's "save" stand.
+std::string rpg_maker_label(LocalEngine engine)
+{
+    return engine == LocalEngine::RpgMakerMv ? "RPG Maker MV, in the game's folder" : "RPG Maker MZ, in the game's folder";
+}
+
 std::vector<SaveLocation> rpg_maker_locations(fs::path const& game_dir, LocalEngine engine)
 {
-    bool const mv = engine == LocalEngine::RpgMakerMv;
-    std::string const label = mv ? "RPG Maker MV, in the game's folder" : "RPG Maker MZ, in the game's folder";
     auto const cores = rpg_maker_cores(local::FolderIndex::read(game_dir), engine);
     if (cores.empty())
-        return { in_game_location(label, mv ? "www/save" : "save") };
+        return { in_game_location(rpg_maker_label(engine), engine == LocalEngine::RpgMakerMv ? "www/save" : "save") };
     std::vector<SaveLocation> locations;
     for (auto const& core : cores) {
         // "www" as spelled on disk.
         auto folder = core.inside_www ? core.file.parent_path().parent_path().filename() / "save" : fs::path("save");
-        auto named = cores.size() == 1 ? label : label + " (" + text::lossy_utf8(folder.native()) + ")";
-        locations.push_back(in_game_location(std::move(named), std::move(folder)));
+        if (cores.size() == 1)
+            locations.push_back(in_game_location(rpg_maker_label(engine), std::move(folder)));
+        else
+            locations.push_back(rpg_maker_location_named(engine, std::move(folder)));
     }
     return locations;
 }
@@ -202,6 +207,12 @@ std::vector<SaveLocation> unreal_locations(fs::path const& game_dir, SaveRoots c
     return {};
 }
 
+}
+
+SaveLocation rpg_maker_location_named(LocalEngine engine, fs::path relative)
+{
+    auto label = rpg_maker_label(engine) + " (" + text::lossy_utf8(relative.native()) + ")";
+    return in_game_location(std::move(label), std::move(relative));
 }
 
 SaveLocation in_game_location(std::string label, fs::path relative)

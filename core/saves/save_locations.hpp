@@ -23,6 +23,10 @@ namespace veskaro {
 [[nodiscard]] std::vector<SaveLocation> save_locations(LocalEngine engine, std::filesystem::path const& game_dir,
     std::filesystem::path const& launch_file, std::string_view title, SaveRoots const& roots);
 
+// RPG Maker MV's or MZ's save folder at `relative` in the game's folder, its label naming that
+// folder: the form of a game that may save in either layout.
+[[nodiscard]] SaveLocation rpg_maker_location_named(LocalEngine engine, std::filesystem::path relative);
+
 // Whether a folder that a backup recorded is one where this game keeps saves by its engine's
 // rules, whether or not it exists now: one of its system locations, one of the native folders
 // (listed above only once they exist), or a folder directly under a base where the engine finds

@@ -2,6 +2,7 @@
 
 #include "core/saves/backup_list.hpp"
 #include "core/saves/save_files.hpp"
+#include "core/saves/save_locations.hpp"
 #include "core/saves/saves_util.hpp"
 #include "core/saves/vault_files.hpp"
 
@@ -119,14 +120,13 @@ SaveContext in_game_save_folders(SaveContext const& context)
     }
     if (context.engine != LocalEngine::RpgMakerMv && context.engine != LocalEngine::RpgMakerMz)
         return folders;
-    auto const label = context.engine == LocalEngine::RpgMakerMv ? "RPG Maker MV, in the game's folder" : "RPG Maker MZ, in the game's folder";
     for (char const* folder : { "save", "www/save" }) {
         auto const listed = std::ranges::any_of(folders.locations, [&](SaveLocation const& location) {
             auto const* in_game = std::get_if<place::InGame>(&location.place);
             return in_game && in_game->relative.lexically_normal() == fs::path(folder);
         });
         if (!listed)
-            folders.locations.push_back(in_game_location(std::string(label) + " (" + folder + ")", folder));
+            folders.locations.push_back(rpg_maker_location_named(context.engine, folder));
     }
     return folders;
 }
